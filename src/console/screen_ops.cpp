@@ -1,0 +1,26 @@
+#include "console/screen_ops.h"
+
+#include "console/console.h"
+#include "console/output.h"
+
+namespace console {
+
+void print_banner() { print(banner); }
+
+void clear_screen() { print(clear_sequence); }
+
+bool pause_screen() {
+  print(pause_prompt);
+  if (!current().wait_key()) return false;
+  print("\n");
+  return true;
+}
+
+void set_start_colours() { print(start_colours); }
+
+void restore_colours() {
+  print(reset_colours);
+  current().flush();
+}
+
+}  // namespace console

@@ -1,0 +1,51 @@
+#include "console/console.h"
+#include "console/screen_ops.h"
+#include "courses/course_screens.h"
+#include "menus/screen.h"
+#include "selection/selection_screens.h"
+#include "students/student_screens.h"
+
+namespace menus {
+
+namespace {
+
+ScreenProc procedure_of(Screen s) {
+  switch (s) {
+    case Screen::home: return home;
+    case Screen::stu_operate: return stu_operate;
+    case Screen::cou_operate: return cou_operate;
+    case Screen::choose: return selection::choose;
+    case Screen::statistic: return selection::statistic;
+    case Screen::input_stu: return students::input_stu;
+    case Screen::search_stu: return students::search_stu;
+    case Screen::search_stu_id: return students::search_stu_id;
+    case Screen::search_stu_name: return students::search_stu_name;
+    case Screen::show_stu: return students::show_stu;
+    case Screen::edit_stu: return students::edit_stu;
+    case Screen::delete_stu: return students::delete_stu;
+    case Screen::input_cou: return courses::input_cou;
+    case Screen::search_cou: return courses::search_cou;
+    case Screen::search_cou_id: return courses::search_cou_id;
+    case Screen::search_cou_name: return courses::search_cou_name;
+    case Screen::show_cou: return courses::show_cou;
+    case Screen::edit_cou: return courses::edit_cou;
+    case Screen::delete_cou: return courses::delete_cou;
+    case Screen::end_of_run: break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void run_screens(Screen first) {
+  for (Screen s = first; s != Screen::end_of_run;) s = procedure_of(s)();
+}
+
+int run_session() {
+  console::set_start_colours();
+  run_screens(Screen::home);
+  console::restore_colours();
+  return console::current().exit_status();
+}
+
+}  // namespace menus

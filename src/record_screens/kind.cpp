@@ -1,0 +1,20 @@
+#include "record_screens/kind.h"
+
+#include "records/text_field.h"
+
+namespace record_screens {
+
+std::string_view text_at(const Kind& k, int pos, int f) {
+  return records::text_of(k.fields_at(pos).field[f].storage);
+}
+
+std::string tab_joined(const TextFields& fields) {
+  std::string out;
+  for (int f = 0; f < fields.count; ++f) {
+    if (f > 0) out += '\t';
+    out += records::text_of(fields.field[f].storage);
+  }
+  return out;
+}
+
+}  // namespace record_screens

@@ -1,0 +1,112 @@
+// What the student screens and the course screens have in common is one
+// piece of code, driven by a Kind: a description of one record table, its
+// export file and its texts. Everything in which students and courses differ
+// is a member here, so the differences stand side by side in
+// students/student_kind.cpp and courses/course_kind.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "menus/screen.h"
+#include "records/table_ops.h"
+
+namespace record_screens {
+
+// One text field of one record.
+struct FieldRef {
+  std::span<char> storage;  // the field's bytes, terminator included
+  std::string_view title;   // its column title
+};
+
+// The text fields of one record in record order: the key first, the name
+// second.
+struct TextFields {
+  std::array<FieldRef, 7> field;
+  int count;
+
+  std::span<const FieldRef> all() const { return {field.data(), static_cast<std::size_t>(count)}; }
+};
+
+inline constexpr int key_field = 0;
+inline constexpr int name_field = 1;
+
+struct Kind {
+  // --- The table ---
+  std::int32_t* last;                  // its counter: i or j
+  int capacity;                        // SIZE_STU or SIZE_COU
+  TextFields (*fields_at)(int pos);    // the text fields of the slot at pos
+  void (*start_record)(int pos);       // what a new record holds besides its typed words
+  void (*move_down_after)(int pos);    // closes the gap at pos and lowers the counter
+  records::SelectionSide side;         // which side of a selection names this table
+  bool (*may_have_selections)(int pos);  // whether a removal must search sel
+
+  // --- The export file ---
+  const char* file_name;
+  std::string_view file_header;        // the header line, without its line break
+  std::string (*file_line)(int pos);   // a record line, without its line break
+  bool (*renew)();                     // the rewrite of the file: renew_stu or renew_cou
+
+  // --- Screens ---
+  menus::Screen menu;                  // where the screens of this table return
+  menus::Screen search_mode, by_key, by_name, edit, remove;
+  menus::Screen after_entry_open_failure;
+
+  // --- Entry texts ---
+  std::string_view entry_titles;       // printed with a line break
+  std::string_view entry_duplicate;    // printed with a line break
+  std::string_view entry_full;         // printed with a line break
+
+  // --- Lookup texts ---
+  std::string_view search_choices;
+  std::string_view key_prompt, name_prompt;
+  std::string_view key_not_found, name_not_found;  // printed exactly
+
+  // --- Display block ---
+  std::string_view list_header;        // the header of found, list and... rows
+  std::string (*list_row)(int pos);
+  std::string_view list_rule;          // the rule of the list and edit screens
+  std::string_view edit_header;        // the edit screen shows the record this way
+  std::string (*edit_row)(int pos);
+
+  // --- Edit and removal texts ---
+  std::string_view edit_prompt;        // also the prompt of the removal screen
+  std::string_view edit_key_in_use;
+  std::string_view key_missing;        // printed with a line break
+};
+
+// The rules of the lookups, the same for both tables.
+inline constexpr std::string_view rule_65 =
+    "\n\t-----------------------------------------------------------------";
+inline constexpr std::string_view rule_57 =
+    "\n\t---------------------------------------------------------";
+inline constexpr std::string_view rule_61 =
+    "\n\t-------------------------------------------------------------";
+
+// The shared screens.
+menus::Screen entry(const Kind& k);
+menus::Screen search_mode(const Kind& k);
+menus::Screen lookup_by_key(const Kind& k);
+menus::Screen lookup_by_name(const Kind& k);
+menus::Screen show_list(const Kind& k);
+menus::Screen edit_record(const Kind& k);
+menus::Screen remove_record(const Kind& k);
+
+// Rewrites the export file from the whole table. False when input ended
+// during the pause that shows a failure.
+[[nodiscard]] bool rewrite_export(const Kind& k);
+
+// The text of field f of the record at pos.
+std::string_view text_at(const Kind& k, int pos, int f);
+
+}  // namespace record_screens
+
+namespace record_screens {
+
+// The texts of all the fields, separated by single tabs.
+std::string tab_joined(const TextFields& fields);
+
+}  // namespace record_screens

@@ -1,0 +1,137 @@
+// The list of all records, with its menu, and the edit and removal of one
+// record chosen from it.
+#include <optional>
+
+#include "console/output.h"
+#include "console/read.h"
+#include "console/screen_ops.h"
+#include "record_screens/field_input.h"
+#include "record_screens/kind.h"
+#include "records/table_ops.h"
+
+namespace record_screens {
+
+namespace {
+
+constexpr std::string_view nothing_entered = "\n还没有录入信息！";
+constexpr std::string_view list_menu =
+    "\n\t1.修改"
+    "\n\t2.删除"
+    "\n\t3.返回"
+    "\n\n  选择要进行的操作：";
+constexpr std::string_view before_change = "\n这是修改前的数据，请依次输入修改值：\n\t";
+constexpr std::string_view done_text = "修改成功！";
+
+// The key typed on the edit and removal screens, after the character that
+// the list menu's number left: the position of its record, -1 when no
+// record has it, or nothing when input ended.
+std::optional<int> ask_key(const Kind& k) {
+  console::print(k.edit_prompt);
+  if (!console::skip_char()) return std::nullopt;
+  std::optional<std::string> word = console::read_word();
+  if (!word) return std::nullopt;
+  return records::find_first(*k.last, [&](int p) { return text_at(k, p, key_field); }, *word);
+}
+
+menus::Screen key_missing(const Kind& k) {
+  console::print_line(k.key_missing);
+  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  console::clear_screen();
+  return k.menu;
+}
+
+// "修改成功！" on a window that is cleared first or not, the pause, and back.
+menus::Screen report_done(const Kind& k, bool clear_first) {
+  if (clear_first) console::clear_screen();
+  console::print_line(done_text);
+  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  console::clear_screen();
+  return k.menu;
+}
+
+// Another record than `self` whose key is `key`, or -1.
+int other_with_key(const Kind& k, int self, const std::string& key) {
+  for (int p = 0; p <= *k.last; ++p)
+    if (p != self && text_at(k, p, key_field) == key) return p;
+  return -1;
+}
+
+}  // namespace
+
+menus::Screen show_list(const Kind& k) {
+  if (*k.last == -1) {
+    console::print_line(nothing_entered);
+    if (!console::pause_screen()) return menus::Screen::end_of_run;
+    console::clear_screen();
+    return k.menu;
+  }
+  console::clear_screen();
+  console::print(k.list_header);
+  console::print(k.list_rule);
+  for (int pos = 0; pos <= *k.last; ++pos) console::print(k.list_row(pos));
+  console::flush_input();
+  console::print(list_menu);
+  console::flush_input();
+  console::NumberRead answer = console::read_number();
+  if (answer.status == console::NumberRead::Status::ended) return menus::Screen::end_of_run;
+  if (answer.status == console::NumberRead::Status::number) {
+    if (answer.value == 1) return k.edit;
+    if (answer.value == 2) return k.remove;
+  } else {
+    console::flush_input();  // not a number: the way back, like 3
+  }
+  console::clear_screen();
+  return k.menu;
+}
+
+menus::Screen edit_record(const Kind& k) {
+  std::optional<int> found = ask_key(k);
+  if (!found) return menus::Screen::end_of_run;
+  if (*found < 0) return key_missing(k);
+  int pos = *found;
+
+  console::clear_screen();
+  console::print(k.edit_header);
+  console::print(k.list_rule);
+  console::print(k.edit_row(pos));
+  console::print(before_change);
+  console::flush_input();
+
+  // The new values are kept apart until all are read, so that input ending
+  // halfway leaves the record as it was.
+  TextFields fields = k.fields_at(pos);
+  TypedRecord typed{{}, fields.count};
+  if (!read_words(typed) || !check_lengths(fields, typed)) return menus::Screen::end_of_run;
+  while (other_with_key(k, pos, typed.word[key_field]) >= 0) {
+    console::print(k.edit_key_in_use);
+    console::flush_input();
+    std::optional<std::string> key = console::read_word();
+    if (!key) return menus::Screen::end_of_run;
+    typed.word[key_field] = std::move(*key);
+    if (!check_length(fields, typed, key_field)) return menus::Screen::end_of_run;
+  }
+  store_all(fields, typed);
+
+  if (!k.renew()) return menus::Screen::end_of_run;
+  return report_done(k, true);
+}
+
+menus::Screen remove_record(const Kind& k) {
+  std::optional<int> found = ask_key(k);
+  if (!found) return menus::Screen::end_of_run;
+  if (*found < 0) return key_missing(k);
+  int p = *found;
+
+  console::clear_screen();
+  if (k.may_have_selections(p)) records::purge_selections(k.side, p);
+  records::renumber_after(k.side, p);
+
+  // Removing the only record leaves its message in view above the success
+  // text; otherwise the window is cleared once more after the rewrite.
+  bool only_record = *k.last == 0;
+  k.move_down_after(p);
+  if (!k.renew()) return menus::Screen::end_of_run;
+  return report_done(k, !only_record);
+}
+
+}  // namespace record_screens

@@ -1,0 +1,101 @@
+// The student table as the shared record screens see it: its fields, its
+// file, its texts and its rules.
+#include "records/table_ops.h"
+#include "records/tables.h"
+#include "record_screens/kind.h"
+#include "students/student_screens.h"
+
+namespace students {
+
+namespace {
+
+using records::stu;
+using record_screens::TextFields;
+
+TextFields fields_at(int pos) {
+  records::student_info& s = stu[pos];
+  return {{{
+              {s.stu_ID, "学号"},
+              {s.stu_name, "姓名"},
+              {s.sex, "性别"},
+              {s.age, "年龄"},
+              {s.collage, "系别"},
+              {s.grade, "班级"},
+              {s.contact, "联系方式"},
+          }},
+          7};
+}
+
+// A new student is nothing but its seven typed words.
+void start_record(int) {}
+
+void move_down_after(int pos) { records::remove_at(stu, records::i, pos); }
+
+// A student's selections are always searched for.
+bool may_have_selections(int) { return true; }
+
+std::string file_line(int pos) { return record_screens::tab_joined(fields_at(pos)); }
+
+std::string row(int pos) { return "\n\t" + record_screens::tab_joined(fields_at(pos)) + "\n"; }
+
+bool renew() { return record_screens::rewrite_export(kind()); }
+
+}  // namespace
+
+const record_screens::Kind& kind() {
+  static const record_screens::Kind k{
+      .last = &records::i,
+      .capacity = records::SIZE_STU,
+      .fields_at = fields_at,
+      .start_record = start_record,
+      .move_down_after = move_down_after,
+      .side = &records::select::s,
+      .may_have_selections = may_have_selections,
+
+      .file_name = "student.txt",
+      .file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .file_line = file_line,
+      .renew = renew,
+
+      .menu = menus::Screen::stu_operate,
+      .search_mode = menus::Screen::search_stu,
+      .by_key = menus::Screen::search_stu_id,
+      .by_name = menus::Screen::search_stu_name,
+      .edit = menus::Screen::edit_stu,
+      .remove = menus::Screen::delete_stu,
+      .after_entry_open_failure = menus::Screen::home,
+
+      .entry_titles = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .entry_duplicate = "该学号已存在，请重新输入！",
+      .entry_full = "学生记录已满（最多10条），无法继续录入！",
+
+      .search_choices = "\n  1.学号查询\n  2.姓名查询",
+      .key_prompt = "\n输入学生的学号:",
+      .name_prompt = "\n输入学生的姓名:",
+      .key_not_found = "没有此学号！\n",
+      .name_not_found = "没有此姓名！",
+
+      .list_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .list_row = row,
+      .list_rule = record_screens::rule_57,
+      .edit_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .edit_row = row,
+
+      .edit_prompt = "\n输入需要编辑的学生的学号：",
+      .edit_key_in_use = "\n此学号已存在！重新输入学号：",
+      .key_missing = "\n此学号不存在！",
+  };
+  return k;
+}
+
+menus::Screen input_stu() { return record_screens::entry(kind()); }
+menus::Screen search_stu() { return record_screens::search_mode(kind()); }
+menus::Screen search_stu_id() { return record_screens::lookup_by_key(kind()); }
+menus::Screen search_stu_name() { return record_screens::lookup_by_name(kind()); }
+menus::Screen show_stu() { return record_screens::show_list(kind()); }
+menus::Screen edit_stu() { return record_screens::edit_record(kind()); }
+menus::Screen delete_stu() { return record_screens::remove_record(kind()); }
+
+bool renew_stu() { return renew(); }
+
+}  // namespace students
