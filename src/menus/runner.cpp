@@ -37,8 +37,10 @@ ScreenProc procedure_of(Screen s) {
 
 }  // namespace
 
+Screen run_one_screen(Screen s) { return procedure_of(s)(); }
+
 void run_screens(Screen first) {
-  for (Screen s = first; s != Screen::end_of_run;) s = procedure_of(s)();
+  for (Screen s = first; s != Screen::end_of_run;) s = run_one_screen(s);
 }
 
 int run_session() {

@@ -1,0 +1,42 @@
+// End-to-end test support: runs the built program in a fresh temporary
+// working directory with piped standard input, and keeps its standard
+// output, exit status and peak memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramRun {
+  std::string out;       // everything written to standard output
+  int exit_status = -1;  // the status it exited with, or -1 when killed
+  int signal = 0;        // the signal that killed it, or 0
+  long max_rss_kib = 0;  // its peak resident set size
+};
+
+class ProgramDir {
+ public:
+  ProgramDir();   // a new empty working directory
+  ~ProgramDir();  // removed with everything in it
+  ProgramDir(const ProgramDir&) = delete;
+  ProgramDir& operator=(const ProgramDir&) = delete;
+
+  // Runs the program there with `input` on standard input and `locale` as
+  // LC_ALL. With discard_output, standard output goes to /dev/null.
+  ProgramRun run(std::string_view input, const std::string& locale = "C",
+                 bool discard_output = false) const;
+
+  std::string file(const std::string& name) const;
+  void write_file(const std::string& name, std::string_view bytes) const;
+  const std::string& path() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// The path of the program under test.
+std::string program_path();
+
+}  // namespace testing_support

@@ -1,0 +1,72 @@
+#include "scripted_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/gbk_edge.h"
+#include "records/tables.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+void ScriptedSession::SetUp() {
+  records::reset_tables();
+  old_cwd_ = fs::current_path().string();
+  std::string templ = (fs::temp_directory_path() / "course-select-XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  dir_ = templ;
+  fs::current_path(dir_);
+  type("");
+}
+
+void ScriptedSession::TearDown() {
+  fs::current_path(old_cwd_);
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void ScriptedSession::type(std::string_view input) {
+  console_ = std::make_unique<console::ScriptConsole>(input);
+  console::use(*console_);
+}
+
+std::string ScriptedSession::run_from(menus::Screen first, std::string_view input) {
+  type(input);
+  menus::run_screens(first);
+  return console_->output();
+}
+
+menus::Screen ScriptedSession::run_one(menus::Screen s, std::string_view input) {
+  type(input);
+  return menus::run_one_screen(s);
+}
+
+std::string ScriptedSession::file(const std::string& name) const {
+  std::ifstream in(fs::path(dir_) / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ScriptedSession::write_file(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(fs::path(dir_) / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readable(std::string_view gbk) {
+  console::GbkToUtf8 to_utf8;
+  std::string utf8 = to_utf8.convert(gbk);
+  std::string out;
+  for (char ch : utf8) {
+    if (ch == '\x1b') out += "\\e";
+    else if (ch == '\r') out += "\\r";
+    else if (ch == '\t') out += "\\t";
+    else out += ch;
+  }
+  return out;
+}
+
+}  // namespace testing_support
