@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all build run test clean
+.PHONY: all build run test fuzz clean
 
 all: build
 
@@ -21,6 +21,14 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# Needs clang; not part of `make test`.
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S fuzz -B $(BUILD_DIR)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS)
+	mkdir -p $(BUILD_DIR)/fuzz/corpus
+	$(abspath $(BUILD_DIR))/fuzz/session_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(abspath $(BUILD_DIR))/fuzz/corpus
 
 clean:
 	rm -rf $(BUILD_DIR)

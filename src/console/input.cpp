@@ -1,5 +1,7 @@
 #include "console/input.h"
 
+#include <string>
+
 #include "console/console.h"
 
 namespace console {
@@ -20,8 +22,12 @@ InputLine& input_line() { return line; }
 
 bool fetch_line() {
   line.pos = 0;
-  while (installed->next_line(line.text))
+  while (installed->next_line(line.text)) {
+    // A zero byte cannot stand in a zero-terminated field: kept, it would
+    // make a typed key differ from the text that is stored of it.
+    std::erase(line.text, '\0');
     if (!line.text.empty()) return true;
+  }
   line.text.clear();
   return false;
 }

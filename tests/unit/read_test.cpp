@@ -118,3 +118,16 @@ TEST_F(Reads, APauseTakesALineOfItsOwnAndLeavesTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reads, ZeroBytesNeverReachAWord) {
+  // A zero byte inside a key would let "2\0" + "2" pass for a key other
+  // than "2" and then be stored as "2".
+  type(std::string("2\0" "2 x\0\n\0\n", 9));
+  EXPECT_EQ(next_word(), "22");
+  EXPECT_EQ(next_word(), "x");
+  EXPECT_EQ(next_word(), "<end>");
+}
+
+}  // namespace
