@@ -1,5 +1,7 @@
 #include "run_program.h"
 
+#include "files.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -32,23 +32,18 @@ ProgramDir::~ProgramDir() {
 }
 
 std::string ProgramDir::file(const std::string& name) const {
-  std::ifstream in(fs::path(dir_) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_bytes((fs::path(dir_) / name).string());
 }
 
 void ProgramDir::write_file(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(fs::path(dir_) / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  write_bytes((fs::path(dir_) / name).string(), bytes);
 }
 
 ProgramRun ProgramDir::run(std::string_view input, const std::string& locale,
                            bool discard_output) const {
   // The input goes through a file, so a long script never blocks the test.
   std::string input_path = dir_ + "/.stdin";
-  {
-    std::ofstream in(input_path, std::ios::binary);
-    in.write(input.data(), static_cast<std::streamsize>(input.size()));
-  }
+  write_bytes(input_path, input);
   int out_pipe[2];
   if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
 

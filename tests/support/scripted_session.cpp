@@ -1,11 +1,11 @@
 #include "scripted_session.h"
 
+#include "files.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "console/gbk_edge.h"
 #include "records/tables.h"
@@ -47,13 +47,11 @@ menus::Screen ScriptedSession::run_one(menus::Screen s, std::string_view input) 
 }
 
 std::string ScriptedSession::file(const std::string& name) const {
-  std::ifstream in(fs::path(dir_) / name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return read_bytes((fs::path(dir_) / name).string());
 }
 
 void ScriptedSession::write_file(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(fs::path(dir_) / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  write_bytes((fs::path(dir_) / name).string(), bytes);
 }
 
 std::string readable(std::string_view gbk) {
