@@ -1,0 +1,424 @@
+// Whole sessions through the real program: students and courses entered,
+// courses chosen, records edited and removed, and the statistics screen and
+// the export files after each step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/screen_ops.h"
+#include "run_program.h"
+#include "scripted_session.h"
+
+namespace {
+
+using testing_support::ProgramDir;
+using testing_support::ProgramRun;
+using testing_support::readable;
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+const std::string banner{console::banner};
+const std::string cls{console::clear_sequence};
+const std::string start{console::start_colours};
+const std::string reset{console::reset_colours};
+const std::string paused = std::string(console::pause_prompt) + "\n";
+
+const std::string home_menu = banner +
+    "\n\n                        请选择你要进行的操作："
+    "\n\n                             1.学生操作"
+    "\n                             2.课程操作"
+    "\n                             3.开始选课"
+    "\n                             4.选课统计"
+    "\n                             5.退出系统"
+    "\n                                                      "
+    "\n                        请输入：";
+const std::string record_menu_tail =
+    "\n\n                             1.添加"
+    "\n                             2.查询"
+    "\n                             3.显示"
+    "\n                             4.返回主页面"
+    "\n                                                      "
+    "\n                        请输入：";
+const std::string student_menu =
+    banner + "\n\n                 请选择你要对学生记录进行的操作：" + record_menu_tail;
+const std::string course_menu =
+    banner + "\n\n                 请选择你要对课程记录进行的操作：" + record_menu_tail;
+const std::string go_on = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
+
+const std::string student_prompt = "\n\n" + spaces(17) + "请输入选课人学号：";
+const std::string course_prompt = "\n\n" + spaces(17) + "请输入选修课程号：";
+const std::string no_student = "\n" + spaces(17) + "不存在此学号\n";
+const std::string no_course = "\n" + spaces(17) + "不存在此课程号\n";
+const std::string recorded = "\n" + spaces(17) + "录入成功!\n";
+const std::string table_full = "\n\n" + spaces(17) + "选课记录已满（最多10条），无法继续选课！\n";
+
+const std::string student_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";
+const std::string course_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n";
+
+// --- What a user types -----------------------------------------------------
+
+// Entry of several records, one line each, answering y between them.
+std::string enter(const char* menu_answer, const std::vector<std::string>& lines) {
+  std::string in = std::string(menu_answer) + "\n1\n";
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    in += lines[n] + (n + 1 < lines.size() ? "\ny\n" : "\nn\n");
+  return in;
+}
+std::string enter_students(const std::vector<std::string>& lines) { return enter("1", lines); }
+std::string enter_courses(const std::vector<std::string>& lines) { return enter("2", lines); }
+std::string choose(const std::string& student, const std::string& course) {
+  return "3\n" + student + "\n" + course + "\n\n";
+}
+std::string statistics_screen() { return "4\n\n"; }
+// The list, answer 1 or 2, the key, (new values,) the pause, back home.
+std::string edit_student(const std::string& id, const std::string& values) {
+  return "1\n3\n1\n" + id + "\n" + values + "\n\n4\n";
+}
+std::string remove_student(const std::string& id) { return "1\n3\n2\n" + id + "\n\n4\n"; }
+std::string edit_course(const std::string& id, const std::string& values) {
+  return "2\n3\n1\n" + id + "\n" + values + "\n\n4\n";
+}
+std::string remove_course(const std::string& id) { return "2\n3\n2\n" + id + "\n\n4\n"; }
+std::string list_courses() { return "2\n3\n3\n4\n"; }
+const std::string quit = "5\n";
+
+// --- What the program shows ------------------------------------------------
+
+struct Shown {
+  std::string stu_id, stu_name, cou_id, cou_name;
+};
+
+// The statistics screen up to and including its pause.
+std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
+  const std::string margin = "\n" + spaces(21);
+  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
+                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
+  if (blocks.empty()) {
+    out += "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
+  } else {
+    out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
+    for (std::size_t n = 0; n < blocks.size(); ++n) {
+      out += margin + std::string(16, '=');
+      out += margin + "第" + std::to_string(n + 1) + "条";
+      out += margin + "学生学号：" + blocks[n].stu_id;
+      out += margin + "学生姓名：" + blocks[n].stu_name;
+      out += margin + "课程号：" + blocks[n].cou_id;
+      out += margin + "课程名：" + blocks[n].cou_name;
+    }
+    out += "\n\n" + spaces(12);
+  }
+  return out + paused;
+}
+
+// Every piece of `out` that starts with `opening` and runs up to and
+// including the next `closing`, in order.
+std::vector<std::string> pieces(const std::string& out, const std::string& opening,
+                                const std::string& closing) {
+  std::vector<std::string> found;
+  for (std::size_t at = out.find(opening); at != std::string::npos; at = out.find(opening, at + 1)) {
+    std::size_t end = out.find(closing, at + opening.size());
+    found.push_back(out.substr(at, end == std::string::npos ? std::string::npos
+                                                             : end + closing.size() - at));
+  }
+  return found;
+}
+
+std::vector<std::string> statistics_screens(const std::string& out) {
+  return pieces(out, banner + "\n\n" + spaces(21) + "共有学生信息：", paused);
+}
+
+// The selection screens, each up to its pause.
+std::vector<std::string> choose_screens(const std::string& out) {
+  return pieces(out, banner + student_prompt, paused);
+}
+
+std::string readable_all(const std::vector<std::string>& screens) {
+  std::string out;
+  for (const std::string& s : screens) out += readable(s) + "\n----\n";
+  return out;
+}
+
+const std::vector<std::string> three_students = {
+    "S1 张三 男 19 计算机 一班 1001",
+    "S2 李四 女 20 数学系 二班 1002",
+    "S3 王五 男 21 物理系 三班 1003",
+};
+const std::vector<std::string> three_courses = {
+    "C1 数学 必修 64 4 秋",
+    "C2 英语 必修 48 3 春",
+    "C3 物理 选修 32 2 秋",
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(WholeSystem, FirstSelectionByteForByte) {
+  ProgramDir dir;
+  ProgramRun run = dir.run(enter_students({three_students[0]}) + enter_courses({three_courses[0]}) +
+                           statistics_screen() + choose("S1", "C1") + statistics_screen() + quit);
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string expected =
+      start + home_menu + cls +
+      student_menu + cls + "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\n" + go_on + cls +
+      home_menu + cls +
+      course_menu + cls + "代码\t名称\t性质\t总学时\t学分\t开课学期\n" + go_on + cls +
+      home_menu + cls + statistics(1, 1, {}) + cls +
+      home_menu + cls + banner + student_prompt + course_prompt + recorded + paused + cls +
+      home_menu + cls + statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + cls +
+      home_menu + cls + cls + "BYE!" + reset;
+  EXPECT_EQ(run.out, expected) << readable(run.out);
+  // The selection rewrote nothing: the count in course.txt is still 0.
+  EXPECT_EQ(dir.file("course.txt"), course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n");
+  EXPECT_EQ(dir.file("student.txt"),
+            student_header + "S1\t张三\t男\t19\t计算机\t一班\t1001\r\n");
+}
+
+TEST(WholeSystem, NothingToChooseFrom) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> choose;
+    std::string statistics;
+  };
+  const Case cases[] = {
+      {"empty tables", choose("S1", "C1") + statistics_screen() + quit,
+       {banner + student_prompt + no_student + paused}, statistics(0, 0, {})},
+      {"students but no courses",
+       enter_students({three_students[0], three_students[1]}) + choose("S2", "C1") +
+           statistics_screen() + quit,
+       {banner + student_prompt + course_prompt + no_course + paused}, statistics(2, 0, {})},
+  };
+  for (const Case& c : cases) {
+    ProgramDir dir;
+    ProgramRun run = dir.run(c.input);
+    EXPECT_EQ(run.exit_status, 0) << c.what;
+    EXPECT_EQ(choose_screens(run.out), c.choose) << c.what << "\n" << readable(run.out);
+    EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{c.statistics})
+        << c.what << "\n" << readable(run.out);
+    EXPECT_TRUE(run.out.ends_with(cls + home_menu + cls + cls + "BYE!" + reset))
+        << c.what << "\n" << readable(run.out);
+  }
+  // Without students the code is never asked for: the C1 line was the
+  // pause's key, and the statistics came next.
+  ProgramDir dir;
+  ProgramRun run = dir.run(choose("S1", "C1") + statistics_screen() + quit);
+  EXPECT_EQ(run.out, start + home_menu + cls + banner + student_prompt + no_student + paused + cls +
+                         home_menu + cls + statistics(0, 0, {}) + cls + home_menu + cls + cls +
+                         "BYE!" + reset)
+      << readable(run.out);
+  EXPECT_EQ(run.out.find(course_prompt), std::string::npos);
+}
+
+// One term: choices, misses, edits of a student and a course, removals of
+// a student and a course that have selections, and a choice after them.
+TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
+  ProgramDir dir;
+  ProgramRun run = dir.run(
+      enter_students(three_students) + enter_courses(three_courses) + statistics_screen() +
+      choose("S1", "C1") + choose("s1", "C1") + choose("S2", "C1") + choose("S3", "C2") +
+      choose("S1", "c3") + choose("S1", "C3") + choose("S3", "C1") + choose("S", "C1") +
+      statistics_screen() +
+      edit_student("S2", "T2 赵六 女 20 数学系 二班 1002") + edit_course("C1", "K1 高数 必修 64 4 秋") +
+      statistics_screen() +
+      remove_student("S1") + statistics_screen() +
+      remove_course("K1") + statistics_screen() +
+      choose("T2", "C3") + choose("S1", "C3") + choose("T2", "K1") + statistics_screen() + quit);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(run.out.ends_with(cls + home_menu + cls + cls + "BYE!" + reset)) << readable(run.out);
+
+  const std::string chosen = banner + student_prompt + course_prompt + recorded + paused;
+  const std::string unknown_student = banner + student_prompt + no_student + paused;
+  const std::string unknown_course = banner + student_prompt + course_prompt + no_course + paused;
+  const std::vector<std::string> expected_choose = {
+      chosen, unknown_student, chosen, chosen, unknown_course, chosen, chosen, unknown_student,
+      // after the removals: S1 and K1 are gone
+      chosen, unknown_student, unknown_course,
+  };
+  EXPECT_EQ(choose_screens(run.out), expected_choose) << readable_all(choose_screens(run.out));
+
+  const Shown s1_c1{"S1", "张三", "C1", "数学"}, s2_c1{"S2", "李四", "C1", "数学"},
+      s3_c2{"S3", "王五", "C2", "英语"}, s1_c3{"S1", "张三", "C3", "物理"},
+      s3_c1{"S3", "王五", "C1", "数学"};
+  const Shown s1_k1{"S1", "张三", "K1", "高数"}, t2_k1{"T2", "赵六", "K1", "高数"},
+      s3_k1{"S3", "王五", "K1", "高数"}, t2_c3{"T2", "赵六", "C3", "物理"};
+  const std::vector<std::string> expected_statistics = {
+      statistics(3, 3, {}),
+      statistics(3, 3, {s1_c1, s2_c1, s3_c2, s1_c3, s3_c1}),
+      // edited in place: the same selections show the new number, code and names
+      statistics(3, 3, {s1_k1, t2_k1, s3_c2, s1_c3, s3_k1}),
+      // S1 and its two selections gone: the rest numbered from 1 again
+      statistics(2, 3, {t2_k1, s3_c2, s3_k1}),
+      // K1 and its two selections gone
+      statistics(2, 2, {s3_c2}),
+      // the records that moved down are chosen at their new positions
+      statistics(2, 2, {s3_c2, t2_c3}),
+  };
+  std::vector<std::string> shown = statistics_screens(run.out);
+  ASSERT_EQ(shown.size(), expected_statistics.size()) << readable_all(shown);
+  for (std::size_t n = 0; n < shown.size(); ++n)
+    EXPECT_EQ(shown[n], expected_statistics[n])
+        << "statistics screen " << n << "\nexpected:\n" << readable(expected_statistics[n])
+        << "\nshown:\n" << readable(shown[n]);
+
+  EXPECT_EQ(dir.file("student.txt"), student_header +
+                                         "T2\t赵六\t女\t20\t数学系\t二班\t1002\r\n"
+                                         "S3\t王五\t男\t21\t物理系\t三班\t1003\r\n");
+  // Last rewritten when K1 was removed: C3 had lost S1's selection then, and
+  // T2's later choice of it is not in the file yet.
+  EXPECT_EQ(dir.file("course.txt"), course_header +
+                                        "C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
+                                        "C3\t物理\t选修\t32\t2\t秋\t\t0\r\n");
+}
+
+// A student or a course that nobody chose leaves every selection in place,
+// but the selections of the records behind it must follow them down.
+TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
+  ProgramDir dir;
+  ProgramRun run = dir.run(enter_students(three_students) + enter_courses(three_courses) +
+                           choose("S2", "C2") + choose("S3", "C3") + remove_student("S1") +
+                           statistics_screen() + remove_course("C1") + statistics_screen() +
+                           choose("S3", "C2") + statistics_screen() + quit);
+  EXPECT_EQ(run.exit_status, 0);
+  const Shown s2_c2{"S2", "李四", "C2", "英语"}, s3_c3{"S3", "王五", "C3", "物理"},
+      s3_c2{"S3", "王五", "C2", "英语"};
+  const std::vector<std::string> expected = {
+      statistics(2, 3, {s2_c2, s3_c3}),
+      statistics(2, 2, {s2_c2, s3_c3}),
+      statistics(2, 2, {s2_c2, s3_c3, s3_c2}),
+  };
+  std::vector<std::string> shown = statistics_screens(run.out);
+  ASSERT_EQ(shown.size(), expected.size()) << readable_all(shown);
+  for (std::size_t n = 0; n < shown.size(); ++n)
+    EXPECT_EQ(shown[n], expected[n]) << "statistics screen " << n << "\nexpected:\n"
+                                     << readable(expected[n]) << "\nshown:\n" << readable(shown[n]);
+  // C1's removal rewrote course.txt with the counts of that moment.
+  EXPECT_EQ(dir.file("course.txt"), course_header +
+                                        "C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
+                                        "C3\t物理\t选修\t32\t2\t秋\t\t1\r\n");
+}
+
+// The last student or the last course goes with all its selections, and
+// choosing finds nothing to choose afterwards.
+TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
+  const std::string chosen_twice = enter_students({three_students[0]}) +
+                                   enter_courses({three_courses[0]}) + choose("S1", "C1") +
+                                   choose("S1", "C1");
+  struct Case {
+    const char* what;
+    std::string removal;
+    std::string statistics;
+    std::string choose_screen;
+    std::string student_file, course_file;
+  };
+  const Case cases[] = {
+      {"the only student", remove_student("S1"), statistics(0, 1, {}),
+       banner + student_prompt + no_student + paused, student_header,
+       course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"},
+      {"the only course", remove_course("C1"), statistics(1, 0, {}),
+       banner + student_prompt + course_prompt + no_course + paused,
+       student_header + "S1\t张三\t男\t19\t计算机\t一班\t1001\r\n", course_header},
+  };
+  for (const Case& c : cases) {
+    ProgramDir dir;
+    ProgramRun run = dir.run(chosen_twice + c.removal + statistics_screen() + choose("S1", "C1") +
+                             statistics_screen() + quit);
+    EXPECT_EQ(run.exit_status, 0) << c.what;
+    EXPECT_EQ(statistics_screens(run.out), (std::vector<std::string>{c.statistics, c.statistics}))
+        << c.what << "\n" << readable(run.out);
+    std::vector<std::string> screens = choose_screens(run.out);
+    ASSERT_EQ(screens.size(), 3u) << c.what;
+    EXPECT_EQ(screens[2], c.choose_screen) << c.what << "\n" << readable(screens[2]);
+    EXPECT_EQ(dir.file("student.txt"), c.student_file) << c.what;
+    EXPECT_EQ(dir.file("course.txt"), c.course_file) << c.what;
+  }
+}
+
+// The selection screen and the removal of a student change the counts
+// without rewriting course.txt; the next course edit brings it up to date.
+// Each step is seen in a run of its own that ends right after it.
+TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
+  const std::string entered =
+      enter_students({three_students[0], three_students[1]}) +
+      enter_courses({three_courses[0], three_courses[1]});
+  const std::string after_choosing = entered + choose("S1", "C1") + choose("S2", "C1") +
+                                     choose("S1", "C2");
+  const std::string c2_again = "C2 英语 必修 48 3 春";
+  const std::string after_rewrite = after_choosing + edit_course("C2", c2_again);
+  const std::string after_removal = after_rewrite + remove_student("S1") + list_courses();
+  const std::string after_second_rewrite = after_removal + edit_course("C1", "C1 数学 必修 64 4 秋");
+
+  auto course_file = [](int c1, int c2) {
+    return course_header + "C1\t数学\t必修\t64\t4\t秋\t\t" + std::to_string(c1) + "\r\n" +
+           "C2\t英语\t必修\t48\t3\t春\t\t" + std::to_string(c2) + "\r\n";
+  };
+  struct Step {
+    const char* what;
+    std::string input;
+    std::string course_file;
+  };
+  const Step steps[] = {
+      {"entered", entered, course_file(0, 0)},
+      {"three selections made", after_choosing, course_file(0, 0)},
+      {"a course edited", after_rewrite, course_file(2, 1)},
+      {"a student with two selections removed", after_removal, course_file(2, 1)},
+      {"another course edited", after_second_rewrite, course_file(1, 0)},
+  };
+  for (const Step& s : steps) {
+    ProgramDir dir;
+    ProgramRun run = dir.run(s.input + statistics_screen() + quit);
+    EXPECT_EQ(run.exit_status, 0) << s.what;
+    EXPECT_EQ(dir.file("course.txt"), s.course_file)
+        << s.what << "\n" << readable(dir.file("course.txt"));
+  }
+
+  // In the run that removed the student, the table was ahead of the file:
+  // the course list and the statistics show one selection, of C1 by S2.
+  ProgramDir dir;
+  ProgramRun run = dir.run(after_removal + statistics_screen() + quit);
+  EXPECT_NE(run.out.find("\n\tC1\t数学\t必修\t64\t4\t秋\t\t1\n"), std::string::npos)
+      << readable(run.out);
+  EXPECT_NE(run.out.find("\n\tC2\t英语\t必修\t48\t3\t春\t\t0\n"), std::string::npos)
+      << readable(run.out);
+  EXPECT_EQ(statistics_screens(run.out),
+            std::vector<std::string>{statistics(1, 2, {{"S2", "李四", "C1", "数学"}})})
+      << readable(run.out);
+}
+
+TEST(WholeSystem, TheEleventhSelectionIsRefused) {
+  std::string input = enter_students({three_students[0]}) + enter_courses({three_courses[0]});
+  for (int n = 0; n < 11; ++n) input += choose("S1", "C1");
+  ProgramDir dir;
+  ProgramRun run = dir.run(input + statistics_screen() + list_courses() + quit);
+  EXPECT_EQ(run.exit_status, 0);
+
+  const std::string chosen = banner + student_prompt + course_prompt + recorded + paused;
+  EXPECT_EQ(choose_screens(run.out), std::vector<std::string>(10, chosen))
+      << readable_all(choose_screens(run.out));
+  // No number is asked for: the pause takes the S1 line as its key, and
+  // the main menu meets the C1 line, no number, and is shown again.
+  const std::string refused = banner + table_full + paused;
+  EXPECT_EQ(pieces(run.out, refused, cls + home_menu + cls + home_menu),
+            std::vector<std::string>{refused + cls + home_menu + cls + home_menu})
+      << readable(run.out);
+
+  std::vector<Shown> blocks(10, {"S1", "张三", "C1", "数学"});
+  EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{statistics(1, 1, blocks)})
+      << readable(run.out);
+  EXPECT_NE(run.out.find("\n\tC1\t数学\t必修\t64\t4\t秋\t\t10\n"), std::string::npos)
+      << readable(run.out);
+}
+
+TEST(WholeSystem, EndOfInputAtTheCourseCodeEndsTheRun) {
+  ProgramDir dir;
+  const std::string entered =
+      enter_students({three_students[0]}) + enter_courses({three_courses[0]});
+  for (const std::string& last : {std::string("S1\n"), std::string("S1 C1\n"), std::string("S1")}) {
+    ProgramRun run = dir.run(entered + "3\n" + last);
+    EXPECT_EQ(run.exit_status, 0) << last;
+    EXPECT_TRUE(run.out.ends_with(cls + banner + student_prompt + course_prompt + reset))
+        << readable(run.out);
+    EXPECT_EQ(dir.file("course.txt"), course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,547 @@
+// Choosing a course for a student, and the statistics over all selections,
+// driven one screen at a time through a scripted console.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/screen_ops.h"
+#include "courses/course_screens.h"
+#include "invariants.h"
+#include "menus/screen.h"
+#include "records/tables.h"
+#include "records/text_field.h"
+#include "scripted_session.h"
+#include "students/student_screens.h"
+
+namespace {
+
+using menus::Screen;
+using testing_support::readable;
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+const std::string banner{console::banner};
+const std::string cls{console::clear_sequence};
+const std::string pause_prompt{console::pause_prompt};
+// The pause as it shows when a key was given: its request, then a line break.
+const std::string paused = pause_prompt + "\n";
+
+// The texts of the selection screen, built from their layout: line breaks,
+// a margin of 17 spaces, the words.
+const std::string student_prompt = "\n\n" + spaces(17) + "请输入选课人学号：";
+const std::string course_prompt = "\n\n" + spaces(17) + "请输入选修课程号：";
+const std::string no_student = "\n" + spaces(17) + "不存在此学号\n";
+const std::string no_course = "\n" + spaces(17) + "不存在此课程号\n";
+const std::string recorded = "\n" + spaces(17) + "录入成功!\n";
+const std::string table_full = "\n\n" + spaces(17) + "选课记录已满（最多10条），无法继续选课！\n";
+
+void put(std::span<char> field, const std::string& text) {
+  ASSERT_TRUE(records::fits(field, text)) << text;
+  records::store(field, text);
+}
+
+// New records straight into the tables, as the entry screens leave them.
+void add_student(const std::string& id, const std::string& name) {
+  records::i += 1;
+  records::student_info& s = records::stu[records::i];
+  put(s.stu_ID, id);
+  put(s.stu_name, name);
+  for (std::span<char> f : {std::span<char>(s.sex), std::span<char>(s.age), std::span<char>(s.collage),
+                            std::span<char>(s.grade), std::span<char>(s.contact)})
+    put(f, "x");
+}
+
+void add_course(const std::string& id, const std::string& name) {
+  records::j += 1;
+  records::course_info& c = records::cou[records::j];
+  put(c.course_ID, id);
+  put(c.course_name, name);
+  for (std::span<char> f : {std::span<char>(c.property), std::span<char>(c.period),
+                            std::span<char>(c.credit), std::span<char>(c.time)})
+    put(f, "x");
+  c.people = 0;
+}
+
+void add_selection(int s, int c) {
+  records::x += 1;
+  records::sel[records::x] = {s, c};
+  records::cou[c].people += 1;
+}
+
+// ---------------------------------------------------------------------------
+// choose
+
+class Choose : public testing_support::ScriptedSession {
+ protected:
+  // The whole screen when the student is found and the course is asked for.
+  static std::string asked_both(const std::string& outcome) {
+    return banner + student_prompt + course_prompt + outcome + paused + cls;
+  }
+
+  void expect_no_file_written() {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir()) / "student.txt"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir()) / "course.txt"));
+  }
+
+  void expect_sound_tables() {
+    std::vector<std::string> broken = testing_support::broken_invariants();
+    EXPECT_TRUE(broken.empty()) << (broken.empty() ? "" : broken.front());
+  }
+};
+
+TEST_F(Choose, WithoutStudentsNoNumberIsFoundAndNoCourseIsAskedFor) {
+  add_course("C1", "数学");
+  for (const char* typed : {"S1\n", "C1\n", "\n\n   S1\n", "张三\n"}) {
+    EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n"), Screen::home) << typed;
+    EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls) << readable(output());
+    EXPECT_EQ(records::x, -1);
+    EXPECT_EQ(records::cou[0].people, 0);
+  }
+  expect_no_file_written();
+}
+
+TEST_F(Choose, WithoutCoursesTheRecordTakenIsGivenBack) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  for (const char* typed : {"C1", "S1", "\n\n  c"}) {
+    EXPECT_EQ(run_one(Screen::choose, "S2\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
+    EXPECT_EQ(output(), asked_both(no_course)) << readable(output());
+    EXPECT_EQ(records::x, -1);
+  }
+  expect_no_file_written();
+
+  // The statistics show the students, and no selection.
+  EXPECT_EQ(run_one(Screen::statistic, "\n"), Screen::home);
+  EXPECT_EQ(output(), banner + "\n\n" + spaces(21) + "共有学生信息：2 条" + "\n" + spaces(21) +
+                          "共有课程信息：0 条" + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" +
+                          spaces(21) + paused + cls)
+      << readable(output());
+}
+
+TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  ASSERT_TRUE(students::renew_stu());
+  ASSERT_TRUE(courses::renew_cou());
+  const std::string student_file = file("student.txt");
+  const std::string course_file = file("course.txt");
+  ASSERT_NE(course_file.find("C2\t英语\tx\tx\tx\tx\t\t0\r\n"), std::string::npos);
+
+  EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
+  EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
+  EXPECT_EQ(records::x, 0);
+  EXPECT_EQ(records::sel[0].s, 1);
+  EXPECT_EQ(records::sel[0].c, 1);
+  EXPECT_EQ(records::cou[1].people, 1);
+  EXPECT_EQ(records::cou[0].people, 0);
+  // The count in course.txt stays behind until a course screen rewrites it.
+  EXPECT_EQ(file("student.txt"), student_file);
+  EXPECT_EQ(file("course.txt"), course_file);
+  expect_sound_tables();
+}
+
+TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
+  EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
+  EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
+  EXPECT_EQ(records::x, 1);
+  for (int n : {0, 1}) {
+    EXPECT_EQ(records::sel[n].s, 0);
+    EXPECT_EQ(records::sel[n].c, 0);
+  }
+  EXPECT_EQ(records::cou[0].people, 2);
+  expect_sound_tables();
+}
+
+// Keys are equal only when they have the same bytes and the same length.
+TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
+  add_student("Ab12", "张三");
+  add_student("ABCDEFGH", "李四");  // a key of the full 8 bytes
+  add_student("学生甲", "王五");
+  add_course("Cx7", "数学");
+  add_course("KLMNOPQR", "英语");
+  add_course("课程甲", "物理");
+  const char* students_missed[] = {
+      "ab12", "AB12", "Ab1", "A", "Ab123", "Ab12Ab12",
+      "abcdefgh", "ABCDEFG", "ABCDEFGHI",
+      // longer than any key buffer: compared whole, never cut to a prefix
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Ab12xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+      "学生", "学生甲乙", "学",
+  };
+  for (const char* typed : students_missed) {
+    EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n\n"), Screen::home) << typed;
+    EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls)
+        << typed << "\n" << readable(output());
+  }
+  const char* courses_missed[] = {
+      "cx7", "CX7", "Cx", "Cx77", "klmnopqr", "KLMNOPQ", "KLMNOPQRS",
+      "KLMNOPQRSTUVWXYZKLMNOPQRSTUVWXYZ", "课程", "课程甲乙",
+  };
+  for (const char* typed : courses_missed) {
+    EXPECT_EQ(run_one(Screen::choose, "Ab12\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
+    EXPECT_EQ(output(), asked_both(no_course)) << typed << "\n" << readable(output());
+  }
+  EXPECT_EQ(records::x, -1);
+  for (int c = 0; c <= records::j; ++c) EXPECT_EQ(records::cou[c].people, 0);
+
+  // And each stored key is found as typed, after any white space.
+  struct Hit {
+    const char* input;
+    int s, c;
+  };
+  const Hit hits[] = {
+      {"Ab12\nCx7\n\n", 0, 0},
+      {"  ABCDEFGH\t\n\n \tKLMNOPQR \n\n", 1, 1},
+      {"\n\n学生甲\n课程甲\n\n", 2, 2},
+      {"\tAb12\r\n\r\n课程甲\r\n\n", 0, 2},
+  };
+  for (const Hit& h : hits) {
+    int before = records::x;
+    EXPECT_EQ(run_one(Screen::choose, h.input), Screen::home) << h.input;
+    EXPECT_EQ(output(), asked_both(recorded)) << h.input << "\n" << readable(output());
+    ASSERT_EQ(records::x, before + 1) << h.input;
+    EXPECT_EQ(records::sel[records::x].s, h.s) << h.input;
+    EXPECT_EQ(records::sel[records::x].c, h.c) << h.input;
+  }
+  expect_sound_tables();
+}
+
+TEST_F(Choose, OfRecordsThatShareAKeyTheLowestPositionIsTaken) {
+  add_student("S0", "甲");
+  add_student("S1", "乙");
+  add_student("S1", "丙");
+  add_course("C0", "数学");
+  add_course("C1", "英语");
+  add_course("C1", "物理");
+  EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
+  EXPECT_EQ(records::sel[0].s, 1);
+  EXPECT_EQ(records::sel[0].c, 1);
+  EXPECT_EQ(records::cou[1].people, 1);
+  EXPECT_EQ(records::cou[2].people, 0);
+}
+
+// flush_input runs before each of the two words: what the main menu's line
+// or the student number's line still holds is never taken as the next key.
+TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  std::string out = run_from(Screen::home, "3 S1\nS2 C1\nC2\n\n5\n");
+  EXPECT_EQ(records::x, 0);
+  EXPECT_EQ(records::sel[0].s, 1);  // S2, not the S1 on the menu's line
+  EXPECT_EQ(records::sel[0].c, 1);  // C2, not the C1 after the student number
+  EXPECT_EQ(records::cou[0].people, 0);
+  EXPECT_EQ(records::cou[1].people, 1);
+  std::size_t screen = out.find(cls + banner + student_prompt);
+  ASSERT_NE(screen, std::string::npos) << readable(out);
+  EXPECT_EQ(out.substr(screen + cls.size(), asked_both(recorded).size()), asked_both(recorded))
+      << readable(out);
+  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+}
+
+TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  add_selection(0, 0);
+  add_selection(0, 0);
+  // The screen waits for a code of its own; here the input ends instead.
+  EXPECT_EQ(run_one(Screen::choose, "S1 C1\n"), Screen::end_of_run);
+  EXPECT_EQ(output(), banner + student_prompt + course_prompt) << readable(output());
+  EXPECT_EQ(records::x, 1);
+  EXPECT_EQ(records::cou[0].people, 2);
+}
+
+TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  add_selection(0, 0);
+  struct Case {
+    const char* input;
+    std::string output;
+    int x;
+    int people;
+  };
+  const Case cases[] = {
+      // waiting for the student number: nothing was taken
+      {"", banner + student_prompt, 0, 1},
+      {"\n  \n", banner + student_prompt, 0, 1},
+      // waiting for the course code: the record taken is given back
+      {"S1\n", banner + student_prompt + course_prompt, 0, 1},
+      {"S1\n\n\n", banner + student_prompt + course_prompt, 0, 1},
+      // at the pause that follows a miss, nothing had changed
+      {"S9\n", banner + student_prompt + no_student + pause_prompt, 0, 1},
+      {"S1\nC9\n", banner + student_prompt + course_prompt + no_course + pause_prompt, 0, 1},
+      // at the pause after the success message the selection is made
+      {"S1\nC1\n", banner + student_prompt + course_prompt + recorded + pause_prompt, 1, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_one(Screen::choose, c.input), Screen::end_of_run) << c.input;
+    EXPECT_EQ(output(), c.output) << readable(c.input) << "\n" << readable(output());
+    EXPECT_EQ(records::x, c.x) << readable(c.input);
+    EXPECT_EQ(records::cou[0].people, c.people) << readable(c.input);
+  }
+  expect_sound_tables();
+}
+
+TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  add_course("C3", "物理");
+  const char* student_of[] = {"S1", "S2"};
+  const char* course_of[] = {"C1", "C2", "C3"};
+  for (int n = 0; n < records::SIZE_SEL; ++n) {
+    std::string input = std::string(student_of[n % 2]) + "\n" + course_of[n % 3] + "\n\n";
+    ASSERT_EQ(run_one(Screen::choose, input), Screen::home) << n;
+    ASSERT_EQ(output(), asked_both(recorded)) << n << "\n" << readable(output());
+    ASSERT_EQ(records::x, n);
+    EXPECT_EQ(records::sel[n].s, n % 2);
+    EXPECT_EQ(records::sel[n].c, n % 3);
+  }
+  EXPECT_EQ(records::cou[0].people, 4);
+  EXPECT_EQ(records::cou[1].people, 3);
+  EXPECT_EQ(records::cou[2].people, 3);
+
+  // The pause takes the first line as its key: no number is asked for.
+  EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n"), Screen::home);
+  EXPECT_EQ(output(), banner + table_full + paused + cls) << readable(output());
+  EXPECT_EQ(console().unread(), "C1\n");
+  EXPECT_EQ(records::x, records::SIZE_SEL - 1);
+  EXPECT_EQ(records::cou[0].people, 4);
+  EXPECT_EQ(records::sel[records::SIZE_SEL - 1].c, 0);
+
+  // Once a selection is gone there is room again.
+  records::delete_sel(0);
+  records::x -= 1;
+  EXPECT_EQ(run_one(Screen::choose, "S2\nC3\n\n"), Screen::home);
+  EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
+  EXPECT_EQ(records::x, records::SIZE_SEL - 1);
+  EXPECT_EQ(records::sel[records::x].s, 1);
+  EXPECT_EQ(records::sel[records::x].c, 2);
+  expect_sound_tables();
+  expect_no_file_written();
+}
+
+// ---------------------------------------------------------------------------
+// statistic
+
+struct Shown {
+  std::string stu_id, stu_name, cou_id, cou_name;
+};
+
+// What the statistics screen prints before its pause, built from the
+// layout of each piece.
+std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
+  const std::string margin = "\n" + spaces(21);
+  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
+                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
+  if (blocks.empty()) return out + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
+  out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    out += margin + std::string(16, '=');
+    out += margin + "第" + std::to_string(n + 1) + "条";
+    out += margin + "学生学号：" + blocks[n].stu_id;
+    out += margin + "学生姓名：" + blocks[n].stu_name;
+    out += margin + "课程号：" + blocks[n].cou_id;
+    out += margin + "课程名：" + blocks[n].cou_name;
+  }
+  return out + "\n\n" + spaces(12);
+}
+
+class Statistic : public testing_support::ScriptedSession {
+ protected:
+  void expect_screen(const std::string& before_pause) {
+    EXPECT_EQ(run_one(Screen::statistic, "\n"), Screen::home);
+    EXPECT_EQ(output(), before_pause + paused + cls)
+        << "expected:\n" << readable(before_pause) << "\nprinted:\n" << readable(output());
+  }
+};
+
+TEST_F(Statistic, EmptyTablesShowZeroCountsAndNoSelection) {
+  // Written out in full once, every space counted.
+  expect_screen(banner +
+                "\n\n                     共有学生信息：0 条"
+                "\n                     共有课程信息：0 条"
+                "\n                       选课记录：0 条"
+                "\n\n                     ");
+}
+
+TEST_F(Statistic, CountsAreShownEvenWithoutSelections) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_student("S3", "王五");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  expect_screen(statistics(3, 2, {}));
+  // The counts are those of the tables at this moment.
+  records::i = 0;
+  expect_screen(statistics(1, 2, {}));
+}
+
+TEST_F(Statistic, EverySelectionIsOneBlockOpenedByItsRule) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  add_selection(1, 0);
+  // Written out in full once, every space counted.
+  expect_screen(banner +
+                "\n\n                     共有学生信息：2 条"
+                "\n                     共有课程信息：2 条"
+                "\n\n                        选课记录 1 条："
+                "\n                     ================"
+                "\n                     第1条"
+                "\n                     学生学号：S2"
+                "\n                     学生姓名：李四"
+                "\n                     课程号：C1"
+                "\n                     课程名：数学"
+                "\n\n            ");
+
+  add_selection(0, 1);
+  add_selection(1, 0);  // the same pair again: a block of its own
+  add_selection(1, 1);
+  expect_screen(statistics(2, 2, {{"S2", "李四", "C1", "数学"},
+                                  {"S1", "张三", "C2", "英语"},
+                                  {"S2", "李四", "C1", "数学"},
+                                  {"S2", "李四", "C2", "英语"}}));
+}
+
+TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
+  add_student("12345678", "张三");
+  add_student("A", "Li");
+  add_course("ABCDEFGH", "数据结构");
+  add_course("c", "C");
+  add_selection(0, 0);
+  add_selection(1, 1);
+  expect_screen(statistics(2, 2, {{"12345678", "张三", "ABCDEFGH", "数据结构"}, {"A", "Li", "c", "C"}}));
+}
+
+TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
+  std::vector<Shown> blocks;
+  for (int n = 0; n < records::SIZE_STU; ++n) {
+    add_student("S" + std::to_string(n), "生" + std::to_string(n));
+    add_course("C" + std::to_string(n), "课" + std::to_string(n));
+  }
+  for (int n = 0; n < records::SIZE_SEL; ++n) {
+    int s = n, c = records::SIZE_COU - 1 - n;
+    add_selection(s, c);
+    blocks.push_back({"S" + std::to_string(s), "生" + std::to_string(s), "C" + std::to_string(c),
+                      "课" + std::to_string(c)});
+  }
+  expect_screen(statistics(10, 10, blocks));
+  EXPECT_NE(output().find("\n" + spaces(21) + "第10条"), std::string::npos);
+  EXPECT_NE(output().find("选课记录 10 条："), std::string::npos);
+}
+
+// A selection holds positions, so the screen shows whatever now stands
+// there: edits show through, and after a removal the blocks are renumbered.
+TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
+  add_student("S1", "张三");
+  add_student("S2", "李四");
+  add_student("S3", "王五");
+  add_course("C1", "数学");
+  add_course("C2", "英语");
+  add_selection(0, 0);
+  add_selection(1, 1);
+  add_selection(0, 1);
+  add_selection(2, 0);
+
+  // Fields changed in place.
+  records::store(records::stu[0].stu_ID, "T1");
+  records::store(records::stu[0].stu_name, "赵六");
+  records::store(records::cou[1].course_ID, "K2");
+  records::store(records::cou[1].course_name, "英语二");
+  expect_screen(statistics(3, 2, {{"T1", "赵六", "C1", "数学"},
+                                  {"S2", "李四", "K2", "英语二"},
+                                  {"T1", "赵六", "K2", "英语二"},
+                                  {"S3", "王五", "C1", "数学"}}));
+
+  // The removal screens: the first student goes with two selections, then
+  // the first course with the one left of it.
+  EXPECT_EQ(run_one(Screen::delete_stu, "\nT1\n\n"), Screen::stu_operate);
+  expect_screen(statistics(2, 2, {{"S2", "李四", "K2", "英语二"}, {"S3", "王五", "C1", "数学"}}));
+  EXPECT_EQ(run_one(Screen::delete_cou, "\nC1\n\n"), Screen::cou_operate);
+  expect_screen(statistics(2, 1, {{"S2", "李四", "K2", "英语二"}}));
+  EXPECT_EQ(records::sel[0].s, 0);
+  EXPECT_EQ(records::sel[0].c, 0);
+  EXPECT_EQ(records::cou[0].people, 1);
+
+  EXPECT_EQ(run_one(Screen::delete_stu, "\nS2\n\n"), Screen::stu_operate);
+  expect_screen(statistics(1, 1, {}));
+}
+
+TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  add_selection(0, 0);
+  ASSERT_TRUE(students::renew_stu());
+  ASSERT_TRUE(courses::renew_cou());
+  const std::string student_file = file("student.txt");
+  const std::string course_file = file("course.txt");
+  const auto stu = records::stu;
+  const auto cou = records::cou;
+  const auto sel = records::sel;
+
+  // The key is one whole line, whatever it holds; the next line reaches the
+  // main menu.
+  std::string out = run_from(Screen::statistic, "4 any key\n5\n");
+  std::string screen = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
+  EXPECT_TRUE(out.starts_with(screen)) << readable(out);
+  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+  EXPECT_EQ(out.find(banner, screen.size()), screen.size());  // the main menu comes next
+
+  EXPECT_EQ(std::memcmp(&stu, &records::stu, sizeof stu), 0);
+  EXPECT_EQ(std::memcmp(&cou, &records::cou, sizeof cou), 0);
+  EXPECT_EQ(std::memcmp(&sel, &records::sel, sizeof sel), 0);
+  EXPECT_EQ(records::i, 0);
+  EXPECT_EQ(records::j, 0);
+  EXPECT_EQ(records::x, 0);
+  EXPECT_EQ(file("student.txt"), student_file);
+  EXPECT_EQ(file("course.txt"), course_file);
+}
+
+TEST_F(Statistic, EndOfInputAtThePauseEndsTheRun) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  add_selection(0, 0);
+  EXPECT_EQ(run_one(Screen::statistic, ""), Screen::end_of_run);
+  EXPECT_EQ(output(), statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + pause_prompt)
+      << readable(output());
+}
+
+// ---------------------------------------------------------------------------
+// Both screens reached from the main menu.
+
+class SelectionFromTheMainMenu : public testing_support::ScriptedSession {};
+
+TEST_F(SelectionFromTheMainMenu, AMissThenAChoiceThenTheStatistics) {
+  add_student("S1", "张三");
+  add_course("C1", "数学");
+  std::string out = run_from(Screen::home, "3\nS9\n\n3\nS1\nC9\n\n3\nS1\nC1\n\n4\n\n5\n");
+  const std::string choose_screen = banner + student_prompt;
+  std::vector<std::string> screens;
+  for (std::size_t at = out.find(choose_screen); at != std::string::npos;
+       at = out.find(choose_screen, at + 1))
+    screens.push_back(out.substr(at, out.find(cls, at) + cls.size() - at));
+  ASSERT_EQ(screens.size(), 3u) << readable(out);
+  EXPECT_EQ(screens[0], banner + student_prompt + no_student + paused + cls);
+  EXPECT_EQ(screens[1], banner + student_prompt + course_prompt + no_course + paused + cls);
+  EXPECT_EQ(screens[2], banner + student_prompt + course_prompt + recorded + paused + cls);
+  std::string stats = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
+  EXPECT_NE(out.find(cls + stats), std::string::npos) << readable(out);
+  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+  EXPECT_EQ(records::x, 0);
+  EXPECT_EQ(records::cou[0].people, 1);
+}
+
+}  // namespace
