@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -20,48 +20,7 @@ using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 using testing_support::readable;
 
-const std::string banner{console::banner};
-const std::string cls{console::clear_sequence};
-const std::string start{console::start_colours};
-const std::string reset{console::reset_colours};
-const std::string pause = std::string(console::pause_prompt) + "\n";
-
-const std::string answer_prompt =
-    "\n                                                      "
-    "\n                        请输入：";
-const std::string home_menu = banner +
-    "\n\n                        请选择你要进行的操作："
-    "\n\n                             1.学生操作"
-    "\n                             2.课程操作"
-    "\n                             3.开始选课"
-    "\n                             4.选课统计"
-    "\n                             5.退出系统" +
-    answer_prompt;
-const std::string record_choices =
-    "\n\n                             1.添加"
-    "\n                             2.查询"
-    "\n                             3.显示"
-    "\n                             4.返回主页面";
-const std::string course_menu =
-    banner + "\n\n                 请选择你要对课程记录进行的操作：" + record_choices + answer_prompt;
-const std::string student_menu =
-    banner + "\n\n                 请选择你要对学生记录进行的操作：" + record_choices + answer_prompt;
-const std::string bye = cls + cls + "BYE!" + reset;
-
-const std::string titles = "代码\t名称\t性质\t总学时\t学分\t开课学期\n";
-const std::string question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
-const std::string file_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n";
-
-const std::string search_menu = "\n请选择查询方式：\n  1.课程号查询\n  2.课程名查询\n请选择：";
-const std::string header7 = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数";
-const std::string header6 = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期";
-const std::string rule_65 = "\n\t-----------------------------------------------------------------";
-const std::string rule_57 = "\n\t---------------------------------------------------------";
-const std::string rule_61 = "\n\t-------------------------------------------------------------";
-const std::string list_menu = "\n\t1.修改\n\t2.删除\n\t3.返回\n\n  选择要进行的操作：";
-const std::string key_prompt = "\n输入需要编辑的课程号：";
-const std::string before_change = "\n这是修改前的数据，请依次输入修改值：\n\t";
-const std::string done = "修改成功！\n";
+using namespace expected;
 
 using Course = std::array<std::string, 6>;
 const Course math = {"MA101", "高等数学", "必修", "64", "4", "2024春"};
@@ -78,7 +37,7 @@ std::string row7(const Course& c, int people) {
   return "\n\t" + joined(c, '\t') + "\t\t" + std::to_string(people) + "\n";
 }
 std::string file_of(const std::vector<std::pair<Course, int>>& lines) {
-  std::string out = file_header;
+  std::string out = course_file_header;
   for (const auto& [c, people] : lines) out += joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
   return out;
 }
@@ -91,10 +50,10 @@ struct Session {
   // From the main menu: the courses typed in one entry visit, back home.
   Session& enter_courses(const std::vector<Course>& courses) {
     input += "2\n1\n";
-    expected += cls + course_menu + cls + titles;
+    expected += cls + course_menu + cls + course_titles_line;
     for (std::size_t n = 0; n < courses.size(); ++n) {
       input += typed(courses[n]) + (n + 1 < courses.size() ? "y\n" : "n\n");
-      expected += question;
+      expected += entry_question;
     }
     expected += cls + home_menu;
     return *this;
@@ -103,10 +62,10 @@ struct Session {
   // From the main menu: students known by number alone, back home.
   Session& enter_students(const std::vector<std::string>& ids) {
     input += "1\n1\n";
-    expected += cls + student_menu + cls + "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\n";
+    expected += cls + student_menu + cls + student_titles_line;
     for (std::size_t n = 0; n < ids.size(); ++n) {
       input += ids[n] + " 张三 男 20 计算机 一班 123\n" + (n + 1 < ids.size() ? "y\n" : "n\n");
-      expected += question;
+      expected += entry_question;
     }
     expected += cls + home_menu;
     return *this;
@@ -115,9 +74,7 @@ struct Session {
   // From the main menu: one selection recorded, back home.
   Session& choose(const std::string& student, const std::string& course) {
     input += "3\n" + student + "\n" + course + "\n\n";
-    expected += cls + banner + "\n\n                 请输入选课人学号：" +
-                "\n\n                 请输入选修课程号：" + "\n                 录入成功!\n" + pause +
-                cls + home_menu;
+    expected += cls + banner + student_prompt + course_prompt + recorded + paused + cls + home_menu;
     return *this;
   }
 
@@ -131,7 +88,7 @@ struct Session {
   // From the course menu: the list of these rows, then one list choice.
   Session& list(const std::vector<std::pair<Course, int>>& rows, const std::string& answer) {
     input += "3\n" + answer;
-    expected += cls + cls + header7 + rule_61;
+    expected += cls + cls + course_block_header + rule_61;
     for (const auto& [c, people] : rows) expected += row7(c, people);
     expected += list_menu;
     return *this;
@@ -140,7 +97,7 @@ struct Session {
   // From the course menu: home, then the end of the run.
   ProgramRun quit(const ProgramDir& dir) {
     input += "4\n5\n";
-    expected += cls + home_menu + bye;
+    expected += cls + home_menu + bye_and_reset;
     return dir.run(input);
   }
 };
@@ -165,9 +122,9 @@ TEST(CoursesProgram, EntryRefusesAUsedCodeAndAnOverLongValue) {
   Session s;
   s.input += "2\n1\n" + typed(math) + "y\n" + "MA101 计算机科学导论 选修 32 2 2025春\n计算机\n" +
              typed(english) + "n\n";
-  s.expected += cls + course_menu + cls + titles + question +
-                "\n名称过长（最多8字节），请重新输入：" + "该课程号已存在，请重新输入！\n" + question + cls +
-                home_menu;
+  s.expected += cls + course_menu + cls + course_titles_line + entry_question +
+                "\n名称过长（最多8字节），请重新输入：" + "该课程号已存在，请重新输入！\n" +
+                entry_question + cls + home_menu;
   s.course_menu_from_home();
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -179,17 +136,17 @@ TEST(CoursesProgram, LookupsFoundAndNotFound) {
   Session s;
   s.enter_courses({math, english}).course_menu_from_home();
   s.input += "2\n1\nEN201\n\n";
-  s.expected += cls + cls + search_menu + cls + "\n输入课程号:" + cls + "查找成功!" + header7 + rule_65 +
-                row7(english, 0) + pause + cls + course_menu;
+  s.expected += cls + cls + course_search_menu + cls + "\n输入课程号:" + cls + found +
+                course_block_header + rule_65 + row7(english, 0) + paused + cls + course_menu;
   s.input += "2\n1\nen201\n\n";
-  s.expected += cls + cls + search_menu + cls + "\n输入课程号:" + cls + "没有此课程号！\n" + pause + cls +
-                course_menu;
+  s.expected += cls + cls + course_search_menu + cls + "\n输入课程号:" + cls + "没有此课程号！\n" +
+                paused + cls + course_menu;
   s.input += "2\n2\n高等数学\n\n";
-  s.expected += cls + cls + search_menu + cls + "\n输入课程名:" + cls + "查找成功!" + header7 + rule_57 +
-                row7(math, 0) + pause + cls + course_menu;
+  s.expected += cls + cls + course_search_menu + cls + "\n输入课程名:" + cls + found +
+                course_block_header + rule_57 + row7(math, 0) + paused + cls + course_menu;
   s.input += "2\n2\n高等\n\n";
-  s.expected += cls + cls + search_menu + cls + "\n输入课程名:" + cls + "没有此课程名！" + pause + cls +
-                course_menu;
+  s.expected += cls + cls + course_search_menu + cls + "\n输入课程名:" + cls + "没有此课程名！" +
+                paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
 }
@@ -218,8 +175,9 @@ TEST(CoursesProgram, EditingShowsSixColumnsAndKeepsTheCounts) {
   s.course_menu_from_home().list({{math, 0}, {english, 1}, {art, 2}}, "1\n");
   const Course changed = {"EN202", "英语", "选修", "32", "2", "2025秋"};
   s.input += "EN201\nMA101 英语 选修 32 2 2025秋\nEN202\n\n";
-  s.expected += key_prompt + cls + header6 + rule_61 + "\n\tEN201\t大学英语\t必修\t48\t3\t2024秋\n" +
-                before_change + "\n此课程号已存在，重新输入：" + cls + done + pause + cls + course_menu;
+  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
+                "\n\tEN201\t大学英语\t必修\t48\t3\t2024秋\n" + before_change +
+                "\n此课程号已存在，重新输入：" + cls + done_line + paused + cls + course_menu;
   s.list({{math, 0}, {changed, 1}, {art, 2}}, "3\n");
   s.expected += cls + course_menu;
   ProgramRun run = s.quit(dir);
@@ -233,7 +191,7 @@ TEST(CoursesProgram, RemovingTheFirstCourseMovesTheOthersWithTheirSelections) {
   Session s = with_selections();
   s.course_menu_from_home().list({{math, 0}, {english, 1}, {art, 2}}, "2\n");
   s.input += "MA101\n\n";
-  s.expected += key_prompt + cls + cls + done + pause + cls + course_menu;
+  s.expected += course_key_prompt + cls + cls + done_line + paused + cls + course_menu;
   s.list({{english, 1}, {art, 2}}, "3\n");
   s.expected += cls + course_menu;
   // The statistics screen still pairs every selection with its course.
@@ -263,12 +221,12 @@ TEST(CoursesProgram, RemovingTheOnlyCourseClearsOnceAndLeavesTheHeader) {
   s.enter_students({"S1", "S2"}).enter_courses({art}).choose("S1", "AR301").choose("S2", "AR301");
   s.course_menu_from_home().list({{art, 2}}, "2\n");
   s.input += "AR301\n\n";
-  s.expected += key_prompt + cls + done + pause + cls + course_menu;
+  s.expected += course_key_prompt + cls + done_line + paused + cls + course_menu;
   s.input += "3\n\n";
-  s.expected += cls + "\n还没有录入信息！\n" + pause + cls + course_menu;
+  s.expected += cls + nothing_entered_line + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
-  EXPECT_EQ(dir.file("course.txt"), file_header);
+  EXPECT_EQ(dir.file("course.txt"), course_file_header);
 }
 
 TEST(CoursesProgram, AnUnknownCodeOnTheEditAndRemovalScreens) {
@@ -278,7 +236,8 @@ TEST(CoursesProgram, AnUnknownCodeOnTheEditAndRemovalScreens) {
   for (const char* choice : {"1\n", "2\n"}) {
     s.list({{math, 0}}, choice);
     s.input += "MA1011\n\n";
-    s.expected += key_prompt + "\n此课程号不存在！\n" + pause + cls + course_menu;
+    s.expected +=
+        std::string(course_key_prompt) + "\n此课程号不存在！\n" + paused + cls + course_menu;
   }
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -290,7 +249,7 @@ TEST(CoursesProgram, AnEntryFileThatCannotBeOpenedLeadsToTheCourseMenu) {
   fs::create_directory(fs::path(dir.path()) / "course.txt");
   Session s;
   s.input += "2\n1\n\n";
-  s.expected += cls + course_menu + cls + "打开文件失败！" + pause + cls + course_menu;
+  s.expected += cls + course_menu + cls + entry_open_failed + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
 }
@@ -298,12 +257,12 @@ TEST(CoursesProgram, AnEntryFileThatCannotBeOpenedLeadsToTheCourseMenu) {
 TEST(CoursesProgram, WriteFailuresAreShownAndPausedOn) {
   ProgramDir dir;
   fs::create_symlink("/dev/full", fs::path(dir.path()) / "course.txt");
-  const std::string failed = "\n写入文件失败,无法保存至文件。\n";
   Session s;
   s.input += "2\n1\n" + typed(math) + "\nn\n\n";
-  s.expected += cls + course_menu + cls + titles + failed + pause + question + failed + pause + cls + home_menu;
+  s.expected += cls + course_menu + cls + course_titles_line + write_failed_line + paused +
+                entry_question + write_failed_line + paused + cls + home_menu;
   ProgramRun run = dir.run(s.input + "5\n");
-  s.expected += bye;
+  s.expected += bye_and_reset;
   expect_transcript(run, s);
 }
 
@@ -317,13 +276,13 @@ TEST(CoursesProgram, TheEleventhCourseIsRefused) {
   }
   Session s;
   s.input += "2\n1\n";
-  s.expected += cls + course_menu + cls + titles;
+  s.expected += cls + course_menu + cls + course_titles_line;
   for (const Course& c : ten) {
     s.input += typed(c) + "y\n";
-    s.expected += question;
+    s.expected += entry_question;
   }
   s.input += "\n";
-  s.expected += "课程记录已满（最多10条），无法继续录入！\n" + pause + cls + home_menu;
+  s.expected += "课程记录已满（最多10条），无法继续录入！\n" + paused + cls + home_menu;
   s.course_menu_from_home();
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -337,7 +296,8 @@ TEST(CoursesProgram, EndOfInputInsideARecordKeepsWhatWasAccepted) {
   dir.write_file("course.txt", file_of({{art, 4}}));
   ProgramRun run = dir.run("2\n1\n" + typed(math) + "y\nEN201 大学英语 必修");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, start + home_menu + cls + course_menu + cls + titles + question + reset)
+  EXPECT_EQ(run.out,
+            start + home_menu + cls + course_menu + cls + course_titles_line + entry_question + reset)
       << readable(run.out);
   EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}}));
 }
@@ -347,8 +307,8 @@ TEST(CoursesProgram, EndOfInputInsideTheEditLeavesTheCourseAndTheFile) {
   Session s;
   s.enter_courses({math}).course_menu_from_home().list({{math, 0}}, "1\n");
   s.input += "MA101\nMA102 线性代数";
-  s.expected += key_prompt + cls + header6 + rule_61 + "\n\tMA101\t高等数学\t必修\t64\t4\t2024春\n" +
-                before_change + reset;
+  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
+                "\n\tMA101\t高等数学\t必修\t64\t4\t2024春\n" + before_change + reset;
   ProgramRun run = dir.run(s.input);
   expect_transcript(run, s);
   EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}}));
@@ -359,8 +319,9 @@ TEST(CoursesProgram, ATypoAtTheSearchModeShowsItAgainAfterOneClear) {
   Session s;
   s.enter_courses({math}).course_menu_from_home();
   s.input += "2\n7\nabc\n1\nMA101\n\n";
-  s.expected += cls + cls + search_menu + cls + search_menu + cls + search_menu + cls + "\n输入课程号:" + cls +
-                "查找成功!" + header7 + rule_65 + row7(math, 0) + pause + cls + course_menu;
+  s.expected += cls + cls + course_search_menu + cls + course_search_menu + cls +
+                course_search_menu + cls + "\n输入课程号:" + cls + found + course_block_header +
+                rule_65 + row7(math, 0) + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -13,36 +13,14 @@ namespace {
 using testing_support::ProgramDir;
 using testing_support::readable;
 
-const std::string banner{console::banner};
-const std::string cls{console::clear_sequence};
-const std::string start{console::start_colours};
-const std::string reset{console::reset_colours};
-
-const std::string home_menu = banner +
-    "\n\n                        请选择你要进行的操作："
-    "\n\n                             1.学生操作"
-    "\n                             2.课程操作"
-    "\n                             3.开始选课"
-    "\n                             4.选课统计"
-    "\n                             5.退出系统"
-    "\n                                                      "
-    "\n                        请输入：";
-
-const std::string student_menu = banner +
-    "\n\n                 请选择你要对学生记录进行的操作："
-    "\n\n                             1.添加"
-    "\n                             2.查询"
-    "\n                             3.显示"
-    "\n                             4.返回主页面"
-    "\n                                                      "
-    "\n                        请输入：";
+using namespace expected;
 
 TEST(ProgramExit, EveryNumberOutsideTheChoicesEndsTheRunWithBye) {
   for (const char* answer : {"5", "0", "6", "99", "-1", "99999999999", "-99999999999"}) {
     ProgramDir dir;
     testing_support::ProgramRun run = dir.run(std::string(answer) + "\n");
     EXPECT_EQ(run.exit_status, 0) << answer;
-    EXPECT_EQ(run.out, start + home_menu + cls + cls + "BYE!" + reset)
+    EXPECT_EQ(run.out, start + home_menu + bye_and_reset)
         << answer << "\n" << readable(run.out);
   }
 }
@@ -57,8 +35,7 @@ TEST(ProgramMenus, BackFromTheStudentMenuThenExit) {
   ProgramDir dir;
   testing_support::ProgramRun run = dir.run("1 4\n5\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, start + home_menu + cls + student_menu + cls + home_menu + cls + cls + "BYE!" +
-                         reset)
+  EXPECT_EQ(run.out, start + home_menu + cls + student_menu + cls + home_menu + bye_and_reset)
       << readable(run.out);
 }
 
@@ -67,7 +44,7 @@ TEST(ProgramMenus, TextThatIsNoNumberShowsTheMainMenuAgain) {
   testing_support::ProgramRun run = dir.run("abc 1\n5\n");
   EXPECT_EQ(run.exit_status, 0);
   // The rest of the line ("1") is discarded with the typo.
-  EXPECT_EQ(run.out, start + home_menu + cls + home_menu + cls + cls + "BYE!" + reset)
+  EXPECT_EQ(run.out, start + home_menu + cls + home_menu + bye_and_reset)
       << readable(run.out);
 }
 
@@ -76,7 +53,7 @@ TEST(ProgramMenus, OutOfRangeAnswerInASubMenuShowsItAgain) {
   testing_support::ProgramRun run = dir.run("1\n7\nx\n4\n5\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, start + home_menu + cls + student_menu + cls + student_menu + cls +
-                         student_menu + cls + home_menu + cls + cls + "BYE!" + reset)
+                         student_menu + cls + home_menu + bye_and_reset)
       << readable(run.out);
 }
 
@@ -89,15 +66,7 @@ TEST(ProgramMenus, EndOfInputAtAnyMenuEndsTheRunQuietly) {
       {"", start + home_menu + reset},
       {"\n\n  \n", start + home_menu + reset},
       {"1\n", start + home_menu + cls + student_menu + reset},
-      {"2", start + home_menu + cls + banner +
-                "\n\n                 请选择你要对课程记录进行的操作："
-                "\n\n                             1.添加"
-                "\n                             2.查询"
-                "\n                             3.显示"
-                "\n                             4.返回主页面"
-                "\n                                                      "
-                "\n                        请输入：" +
-                reset},
+      {"2", start + home_menu + cls + course_menu + reset},
   };
   for (const Case& c : cases) {
     ProgramDir dir;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -21,45 +21,10 @@ using testing_support::readable;
 
 using Student = std::array<std::string, 7>;
 
-const std::string banner{console::banner};
-const std::string cls{console::clear_sequence};
-const std::string start{console::start_colours};
-const std::string reset{console::reset_colours};
-const std::string pause = "请按任意键继续. . .\n";
+using namespace expected;
 
-const std::string answer_prompt =
-    "\n                                                      "
-    "\n                        请输入：";
-const std::string home_menu = banner +
-    "\n\n                        请选择你要进行的操作："
-    "\n\n                             1.学生操作"
-    "\n                             2.课程操作"
-    "\n                             3.开始选课"
-    "\n                             4.选课统计"
-    "\n                             5.退出系统" +
-    answer_prompt;
-const std::string student_menu = banner +
-    "\n\n                 请选择你要对学生记录进行的操作："
-    "\n\n                             1.添加"
-    "\n                             2.查询"
-    "\n                             3.显示"
-    "\n                             4.返回主页面" +
-    answer_prompt;
-const std::string bye = home_menu + cls + cls + "BYE!" + reset;
-
-const std::string titles = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\n";
-const std::string question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
-const std::string duplicate = "该学号已存在，请重新输入！\n";
-const std::string file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";
-
-const std::string search_menu = "\n请选择查询方式：\n  1.学号查询\n  2.姓名查询\n请选择：";
-const std::string block_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式";
-const std::string rule_65 = "\n\t" + std::string(65, '-');
-const std::string rule_57 = "\n\t" + std::string(57, '-');
-const std::string list_menu = "\n\t1.修改\n\t2.删除\n\t3.返回\n\n  选择要进行的操作：";
-const std::string key_prompt = "\n输入需要编辑的学生的学号：";
-const std::string before_change = "\n这是修改前的数据，请依次输入修改值：\n\t";
-const std::string done = "修改成功！\n";
+// Back at the main menu, the answer 5 ends the run.
+const std::string bye_from_home = home_menu + bye_and_reset;
 
 std::string tabbed(const Student& s) {
   std::string out;
@@ -73,12 +38,12 @@ std::string typed(const Student& s) {
   return out + "\n";
 }
 std::string file_of(const std::vector<Student>& students) {
-  std::string out = file_header;
+  std::string out = student_file_header;
   for (const Student& s : students) out += tabbed(s) + "\r\n";
   return out;
 }
 std::string list_of(const std::vector<Student>& students) {
-  std::string out = cls + block_header + rule_57;
+  std::string out = cls + student_block_header + rule_57;
   for (const Student& s : students) out += row(s);
   return out + list_menu;
 }
@@ -99,8 +64,8 @@ std::string entering(const std::vector<Student>& students, const std::string& la
 }
 // What the program prints for that, up to the main menu after entry.
 std::string entered(std::size_t count) {
-  std::string out = to_student_menu + titles;
-  for (std::size_t n = 0; n < count; ++n) out += question;
+  std::string out = to_student_menu + student_titles_line;
+  for (std::size_t n = 0; n < count; ++n) out += entry_question;
   return out + cls;
 }
 
@@ -112,13 +77,13 @@ void expect_run(const ProgramRun& run, const std::string& expected) {
 TEST(StudentEntry, TwoStudentsThenTheMainMenu) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang, li}, "n\n") + "5\n");
-  expect_run(run, entered(2) + bye);
+  expect_run(run, entered(2) + bye_from_home);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang, li}));
 
   // What follows the answer on its line is the main menu's answer.
   ProgramDir again;
   run = again.run(entering({zhang}, "n5\n"));
-  expect_run(run, entered(1) + bye);
+  expect_run(run, entered(1) + bye_from_home);
   EXPECT_EQ(again.file("student.txt"), file_of({zhang}));
 }
 
@@ -130,7 +95,8 @@ TEST(StudentEntry, AUsedNumberAYesAndAnEmptyAnswer) {
   li_as_zhang[0] = zhang[0];
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "y\n" + typed(li_as_zhang) + typed(li) +
                            "yes 王五 男 21 物理 三班 1380003\n\n5\n");
-  expect_run(run, to_student_menu + titles + question + duplicate + question + question + cls + bye);
+  expect_run(run, to_student_menu + student_titles_line + entry_question + student_duplicate_line +
+                      entry_question + entry_question + cls + bye_from_home);
   const Student es = {"es", "王五", "男", "21", "物理", "三班", "1380003"};
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang, li, es}));
 }
@@ -141,7 +107,7 @@ TEST(StudentEntry, AnEarlierRunsFileIsCutToThisRunsStudents) {
     ProgramDir dir;
     dir.write_file("student.txt", earlier);
     ProgramRun run = dir.run(entering({zhang}, "Y\n") + "5\n");
-    expect_run(run, entered(1) + bye);
+    expect_run(run, entered(1) + bye_from_home);
     EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
   }
 }
@@ -152,9 +118,9 @@ TEST(StudentEntry, TheEleventhStudentIsRefused) {
     ten.push_back({"S" + std::to_string(n), "名", "男", "19", "系", "班", std::to_string(n)});
   ProgramDir dir;
   ProgramRun run = dir.run(entering(ten, "y\n") + "\n5\n");
-  std::string expected = to_student_menu + titles;
-  for (int n = 0; n < 10; ++n) expected += question;
-  expected += "学生记录已满（最多10条），无法继续录入！\n" + pause + cls + bye;
+  std::string expected = to_student_menu + student_titles_line;
+  for (int n = 0; n < 10; ++n) expected += entry_question;
+  expected += "学生记录已满（最多10条），无法继续录入！\n" + paused + cls + bye_from_home;
   expect_run(run, expected);
   EXPECT_EQ(dir.file("student.txt"), file_of(ten));
 }
@@ -162,15 +128,15 @@ TEST(StudentEntry, TheEleventhStudentIsRefused) {
 TEST(StudentEntry, ATooLongNameIsAskedForAgain) {
   ProgramDir dir;
   ProgramRun run = dir.run("1\n1\n2023001 张三丰 男 19 计算机 一班 1380001\n张三\nn\n5\n");
-  expect_run(run, to_student_menu + titles + "\n姓名过长（最多4字节），请重新输入：" + question +
-                      cls + bye);
+  expect_run(run, to_student_menu + student_titles_line + "\n姓名过长（最多4字节），请重新输入：" +
+                      entry_question + cls + bye_from_home);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
 }
 
 TEST(StudentEntry, EndOfInputInsideARecordKeepsTheStudentsBeforeIt) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang}, "y\n") + "2023002 李四\n");
-  expect_run(run, to_student_menu + titles + question + reset);
+  expect_run(run, to_student_menu + student_titles_line + entry_question + reset);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
 }
 
@@ -178,15 +144,15 @@ TEST(StudentEntry, AFileThatCannotBeOpenedLeadsHomeAfterAPause) {
   ProgramDir dir;
   fs::create_directory(fs::path(dir.path()) / "student.txt");
   ProgramRun run = dir.run("1\n1\n\n5\n");
-  expect_run(run, to_student_menu + "打开文件失败！" + pause + cls + bye);
+  expect_run(run, to_student_menu + entry_open_failed + paused + cls + bye_from_home);
 }
 
 TEST(StudentEntry, AFileThatTakesNoByteIsReportedTwice) {
   ProgramDir dir;
   fs::create_symlink("/dev/full", fs::path(dir.path()) / "student.txt");
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "\nn\n\n5\n");
-  const std::string failed = "\n写入文件失败,无法保存至文件。\n";
-  expect_run(run, to_student_menu + titles + failed + pause + question + failed + pause + cls + bye);
+  expect_run(run, to_student_menu + student_titles_line + write_failed_line + paused +
+                      entry_question + write_failed_line + paused + cls + bye_from_home);
 }
 
 TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
@@ -200,26 +166,27 @@ TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
                       "2\n3\n1\n2023001\n\n"  // no such mode: asked again
                       "4\n5\n";
   ProgramRun run = dir.run(input);
-  std::string lookup = cls + search_menu + cls;
+  std::string lookup = cls + student_search_menu + cls;
   std::string expected = entered(3) + home_menu + cls + student_menu + cls +
-                         lookup + "\n输入学生的学号:" + cls + "查找成功!" + block_header + rule_65 +
-                         row(li) + pause + cls + student_menu + cls +
-                         lookup + "\n输入学生的学号:" + cls + "没有此学号！\n" + pause + cls +
+                         lookup + "\n输入学生的学号:" + cls + found + student_block_header + rule_65 +
+                         row(li) + paused + cls + student_menu + cls +
+                         lookup + "\n输入学生的学号:" + cls + "没有此学号！\n" + paused + cls +
                          student_menu + cls +
-                         lookup + "\n输入学生的姓名:" + cls + "查找成功!" + block_header + rule_57 +
-                         row(li) + pause + cls + student_menu + cls +
-                         lookup + "\n输入学生的姓名:" + cls + "没有此姓名！" + pause + cls +
+                         lookup + "\n输入学生的姓名:" + cls + found + student_block_header + rule_57 +
+                         row(li) + paused + cls + student_menu + cls +
+                         lookup + "\n输入学生的姓名:" + cls + "没有此姓名！" + paused + cls +
                          student_menu + cls +
-                         cls + search_menu + lookup + "\n输入学生的学号:" + cls + "查找成功!" +
-                         block_header + rule_65 + row(zhang) + pause + cls +
-                         student_menu + cls + bye;
+                         cls + student_search_menu + lookup + "\n输入学生的学号:" + cls + found +
+                         student_block_header + rule_65 + row(zhang) + paused + cls +
+                         student_menu + cls + bye_from_home;
   expect_run(run, expected);
 }
 
 TEST(StudentList, AnEmptyListSaysSoAndGoesBack) {
   ProgramDir dir;
   ProgramRun run = dir.run("1\n3\n\n4\n5\n");
-  expect_run(run, to_student_menu + "\n还没有录入信息！\n" + pause + cls + student_menu + cls + bye);
+  expect_run(run, to_student_menu + nothing_entered_line + paused + cls + student_menu + cls +
+                      bye_from_home);
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "student.txt"));
 }
 
@@ -236,14 +203,14 @@ TEST(StudentList, ListEditRemoveAndBack) {
   ProgramRun run = dir.run(input);
   std::string expected =
       entered(3) + home_menu + cls + student_menu + cls +
-      list_of({zhang, li, wang}) + key_prompt + cls + block_header + rule_57 + row(li) +
-      before_change + "\n此学号已存在！重新输入学号：" + cls + done + pause + cls +
+      list_of({zhang, li, wang}) + student_key_prompt + cls + student_block_header + rule_57 +
+      row(li) + before_change + "\n此学号已存在！重新输入学号：" + cls + done_line + paused + cls +
       student_menu + cls +
-      list_of({zhang, changed, wang}) + key_prompt + "\n此学号不存在！\n" + pause + cls +
+      list_of({zhang, changed, wang}) + student_key_prompt + "\n此学号不存在！\n" + paused + cls +
       student_menu + cls +
-      list_of({zhang, changed, wang}) + key_prompt + cls + cls + done + pause + cls +
+      list_of({zhang, changed, wang}) + student_key_prompt + cls + cls + done_line + paused + cls +
       student_menu + cls +
-      list_of({changed, wang}) + cls + student_menu + cls + bye;
+      list_of({changed, wang}) + cls + student_menu + cls + bye_from_home;
   expect_run(run, expected);
   EXPECT_EQ(dir.file("student.txt"), file_of({changed, wang}));
 }
@@ -252,9 +219,9 @@ TEST(StudentList, RemovingTheOnlyStudentLeavesTheHeaderAlone) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang}, "n\n") + "1\n3\n2\n2023001\n\n3\n\n4\n5\n");
   expect_run(run, entered(1) + home_menu + cls + student_menu + cls + list_of({zhang}) +
-                      key_prompt + cls + done + pause + cls + student_menu + cls +
-                      "\n还没有录入信息！\n" + pause + cls + student_menu + cls + bye);
-  EXPECT_EQ(dir.file("student.txt"), file_header);
+                      student_key_prompt + cls + done_line + paused + cls + student_menu + cls +
+                      nothing_entered_line + paused + cls + student_menu + cls + bye_from_home);
+  EXPECT_EQ(dir.file("student.txt"), student_file_header);
   EXPECT_EQ(dir.file("student.txt").size(), 40u);
 }
 
@@ -267,18 +234,20 @@ TEST(StudentList, AFailedRewriteAfterAnEditIsShownBeforeTheSuccessText) {
   // one for the success text.
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "\nn\n\n" + "1\n3\n1\n2023001\n" +
                            typed(changed) + "\n\n4\n5\n");
-  const std::string failed = "\n写入文件失败,无法保存至文件。\n";
-  expect_run(run, to_student_menu + titles + failed + pause + question + failed + pause + cls +
-                      home_menu + cls + student_menu + cls + list_of({zhang}) + key_prompt + cls +
-                      block_header + rule_57 + row(zhang) + before_change + failed + pause + cls +
-                      done + pause + cls + student_menu + cls + bye);
+  expect_run(run, to_student_menu + student_titles_line + write_failed_line + paused +
+                      entry_question + write_failed_line + paused + cls + home_menu + cls +
+                      student_menu + cls + list_of({zhang}) + student_key_prompt + cls +
+                      student_block_header + rule_57 + row(zhang) + before_change +
+                      write_failed_line + paused + cls + done_line + paused + cls + student_menu +
+                      cls + bye_from_home);
 }
 
 TEST(StudentList, EndOfInputInsideAnEditKeepsTheRecord) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang, li}, "n\n") + "1\n3\n1\n2023002\n2023020 新名\n");
   expect_run(run, entered(2) + home_menu + cls + student_menu + cls + list_of({zhang, li}) +
-                      key_prompt + cls + block_header + rule_57 + row(li) + before_change + reset);
+                      student_key_prompt + cls + student_block_header + rule_57 + row(li) +
+                      before_change + reset);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang, li}));
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -18,43 +18,11 @@ using testing_support::readable;
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-const std::string banner{console::banner};
-const std::string cls{console::clear_sequence};
-const std::string start{console::start_colours};
-const std::string reset{console::reset_colours};
-const std::string paused = std::string(console::pause_prompt) + "\n";
+using namespace expected;
 
-const std::string home_menu = banner +
-    "\n\n                        请选择你要进行的操作："
-    "\n\n                             1.学生操作"
-    "\n                             2.课程操作"
-    "\n                             3.开始选课"
-    "\n                             4.选课统计"
-    "\n                             5.退出系统"
-    "\n                                                      "
-    "\n                        请输入：";
-const std::string record_menu_tail =
-    "\n\n                             1.添加"
-    "\n                             2.查询"
-    "\n                             3.显示"
-    "\n                             4.返回主页面"
-    "\n                                                      "
-    "\n                        请输入：";
-const std::string student_menu =
-    banner + "\n\n                 请选择你要对学生记录进行的操作：" + record_menu_tail;
-const std::string course_menu =
-    banner + "\n\n                 请选择你要对课程记录进行的操作：" + record_menu_tail;
-const std::string go_on = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
-
-const std::string student_prompt = "\n\n" + spaces(17) + "请输入选课人学号：";
-const std::string course_prompt = "\n\n" + spaces(17) + "请输入选修课程号：";
-const std::string no_student = "\n" + spaces(17) + "不存在此学号\n";
-const std::string no_course = "\n" + spaces(17) + "不存在此课程号\n";
-const std::string recorded = "\n" + spaces(17) + "录入成功!\n";
-const std::string table_full = "\n\n" + spaces(17) + "选课记录已满（最多10条），无法继续选课！\n";
-
-const std::string student_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";
-const std::string course_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n";
+// An export file as written: its header line, then the lines of the records.
+std::string student_txt(const std::string& lines) { return student_file_header + lines; }
+std::string course_txt(const std::string& lines) { return course_file_header + lines; }
 
 // --- What a user types -----------------------------------------------------
 
@@ -85,30 +53,9 @@ const std::string quit = "5\n";
 
 // --- What the program shows ------------------------------------------------
 
-struct Shown {
-  std::string stu_id, stu_name, cou_id, cou_name;
-};
-
 // The statistics screen up to and including its pause.
-std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
-  const std::string margin = "\n" + spaces(21);
-  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
-                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
-  if (blocks.empty()) {
-    out += "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
-  } else {
-    out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
-    for (std::size_t n = 0; n < blocks.size(); ++n) {
-      out += margin + std::string(16, '=');
-      out += margin + "第" + std::to_string(n + 1) + "条";
-      out += margin + "学生学号：" + blocks[n].stu_id;
-      out += margin + "学生姓名：" + blocks[n].stu_name;
-      out += margin + "课程号：" + blocks[n].cou_id;
-      out += margin + "课程名：" + blocks[n].cou_name;
-    }
-    out += "\n\n" + spaces(12);
-  }
-  return out + paused;
+std::string paused_statistics(int students, int courses, const std::vector<Shown>& blocks) {
+  return expected::statistics(students, courses, blocks) + paused;
 }
 
 // Every piece of `out` that starts with `opening` and runs up to and
@@ -159,18 +106,17 @@ TEST(WholeSystem, FirstSelectionByteForByte) {
   EXPECT_EQ(run.exit_status, 0);
   const std::string expected =
       start + home_menu + cls +
-      student_menu + cls + "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\n" + go_on + cls +
+      student_menu + cls + student_titles_line + entry_question + cls +
       home_menu + cls +
-      course_menu + cls + "代码\t名称\t性质\t总学时\t学分\t开课学期\n" + go_on + cls +
-      home_menu + cls + statistics(1, 1, {}) + cls +
+      course_menu + cls + course_titles_line + entry_question + cls +
+      home_menu + cls + paused_statistics(1, 1, {}) + cls +
       home_menu + cls + banner + student_prompt + course_prompt + recorded + paused + cls +
-      home_menu + cls + statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + cls +
-      home_menu + cls + cls + "BYE!" + reset;
+      home_menu + cls + paused_statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + cls +
+      home_menu + bye_and_reset;
   EXPECT_EQ(run.out, expected) << readable(run.out);
   // The selection rewrote nothing: the count in course.txt is still 0.
-  EXPECT_EQ(dir.file("course.txt"), course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n");
-  EXPECT_EQ(dir.file("student.txt"),
-            student_header + "S1\t张三\t男\t19\t计算机\t一班\t1001\r\n");
+  EXPECT_EQ(dir.file("course.txt"), course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"));
+  EXPECT_EQ(dir.file("student.txt"), student_txt("S1\t张三\t男\t19\t计算机\t一班\t1001\r\n"));
 }
 
 TEST(WholeSystem, NothingToChooseFrom) {
@@ -182,11 +128,11 @@ TEST(WholeSystem, NothingToChooseFrom) {
   };
   const Case cases[] = {
       {"empty tables", choose("S1", "C1") + statistics_screen() + quit,
-       {banner + student_prompt + no_student + paused}, statistics(0, 0, {})},
+       {banner + student_prompt + no_student + paused}, paused_statistics(0, 0, {})},
       {"students but no courses",
        enter_students({three_students[0], three_students[1]}) + choose("S2", "C1") +
            statistics_screen() + quit,
-       {banner + student_prompt + course_prompt + no_course + paused}, statistics(2, 0, {})},
+       {banner + student_prompt + course_prompt + no_course + paused}, paused_statistics(2, 0, {})},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
@@ -195,7 +141,7 @@ TEST(WholeSystem, NothingToChooseFrom) {
     EXPECT_EQ(choose_screens(run.out), c.choose) << c.what << "\n" << readable(run.out);
     EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{c.statistics})
         << c.what << "\n" << readable(run.out);
-    EXPECT_TRUE(run.out.ends_with(cls + home_menu + cls + cls + "BYE!" + reset))
+    EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset))
         << c.what << "\n" << readable(run.out);
   }
   // Without students the code is never asked for: the C1 line was the
@@ -203,8 +149,8 @@ TEST(WholeSystem, NothingToChooseFrom) {
   ProgramDir dir;
   ProgramRun run = dir.run(choose("S1", "C1") + statistics_screen() + quit);
   EXPECT_EQ(run.out, start + home_menu + cls + banner + student_prompt + no_student + paused + cls +
-                         home_menu + cls + statistics(0, 0, {}) + cls + home_menu + cls + cls +
-                         "BYE!" + reset)
+                         home_menu + cls + paused_statistics(0, 0, {}) + cls + home_menu +
+                         bye_and_reset)
       << readable(run.out);
   EXPECT_EQ(run.out.find(course_prompt), std::string::npos);
 }
@@ -224,7 +170,7 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
       remove_course("K1") + statistics_screen() +
       choose("T2", "C3") + choose("S1", "C3") + choose("T2", "K1") + statistics_screen() + quit);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(run.out.ends_with(cls + home_menu + cls + cls + "BYE!" + reset)) << readable(run.out);
+  EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset)) << readable(run.out);
 
   const std::string chosen = banner + student_prompt + course_prompt + recorded + paused;
   const std::string unknown_student = banner + student_prompt + no_student + paused;
@@ -242,16 +188,16 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   const Shown s1_k1{"S1", "张三", "K1", "高数"}, t2_k1{"T2", "赵六", "K1", "高数"},
       s3_k1{"S3", "王五", "K1", "高数"}, t2_c3{"T2", "赵六", "C3", "物理"};
   const std::vector<std::string> expected_statistics = {
-      statistics(3, 3, {}),
-      statistics(3, 3, {s1_c1, s2_c1, s3_c2, s1_c3, s3_c1}),
+      paused_statistics(3, 3, {}),
+      paused_statistics(3, 3, {s1_c1, s2_c1, s3_c2, s1_c3, s3_c1}),
       // edited in place: the same selections show the new number, code and names
-      statistics(3, 3, {s1_k1, t2_k1, s3_c2, s1_c3, s3_k1}),
+      paused_statistics(3, 3, {s1_k1, t2_k1, s3_c2, s1_c3, s3_k1}),
       // S1 and its two selections gone: the rest numbered from 1 again
-      statistics(2, 3, {t2_k1, s3_c2, s3_k1}),
+      paused_statistics(2, 3, {t2_k1, s3_c2, s3_k1}),
       // K1 and its two selections gone
-      statistics(2, 2, {s3_c2}),
+      paused_statistics(2, 2, {s3_c2}),
       // the records that moved down are chosen at their new positions
-      statistics(2, 2, {s3_c2, t2_c3}),
+      paused_statistics(2, 2, {s3_c2, t2_c3}),
   };
   std::vector<std::string> shown = statistics_screens(run.out);
   ASSERT_EQ(shown.size(), expected_statistics.size()) << readable_all(shown);
@@ -260,14 +206,12 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
         << "statistics screen " << n << "\nexpected:\n" << readable(expected_statistics[n])
         << "\nshown:\n" << readable(shown[n]);
 
-  EXPECT_EQ(dir.file("student.txt"), student_header +
-                                         "T2\t赵六\t女\t20\t数学系\t二班\t1002\r\n"
-                                         "S3\t王五\t男\t21\t物理系\t三班\t1003\r\n");
+  EXPECT_EQ(dir.file("student.txt"), student_txt("T2\t赵六\t女\t20\t数学系\t二班\t1002\r\n"
+                                                 "S3\t王五\t男\t21\t物理系\t三班\t1003\r\n"));
   // Last rewritten when K1 was removed: C3 had lost S1's selection then, and
   // T2's later choice of it is not in the file yet.
-  EXPECT_EQ(dir.file("course.txt"), course_header +
-                                        "C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
-                                        "C3\t物理\t选修\t32\t2\t秋\t\t0\r\n");
+  EXPECT_EQ(dir.file("course.txt"), course_txt("C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
+                                               "C3\t物理\t选修\t32\t2\t秋\t\t0\r\n"));
 }
 
 // A student or a course that nobody chose leaves every selection in place,
@@ -282,9 +226,9 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
   const Shown s2_c2{"S2", "李四", "C2", "英语"}, s3_c3{"S3", "王五", "C3", "物理"},
       s3_c2{"S3", "王五", "C2", "英语"};
   const std::vector<std::string> expected = {
-      statistics(2, 3, {s2_c2, s3_c3}),
-      statistics(2, 2, {s2_c2, s3_c3}),
-      statistics(2, 2, {s2_c2, s3_c3, s3_c2}),
+      paused_statistics(2, 3, {s2_c2, s3_c3}),
+      paused_statistics(2, 2, {s2_c2, s3_c3}),
+      paused_statistics(2, 2, {s2_c2, s3_c3, s3_c2}),
   };
   std::vector<std::string> shown = statistics_screens(run.out);
   ASSERT_EQ(shown.size(), expected.size()) << readable_all(shown);
@@ -292,9 +236,8 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
     EXPECT_EQ(shown[n], expected[n]) << "statistics screen " << n << "\nexpected:\n"
                                      << readable(expected[n]) << "\nshown:\n" << readable(shown[n]);
   // C1's removal rewrote course.txt with the counts of that moment.
-  EXPECT_EQ(dir.file("course.txt"), course_header +
-                                        "C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
-                                        "C3\t物理\t选修\t32\t2\t秋\t\t1\r\n");
+  EXPECT_EQ(dir.file("course.txt"), course_txt("C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
+                                               "C3\t物理\t选修\t32\t2\t秋\t\t1\r\n"));
 }
 
 // The last student or the last course goes with all its selections, and
@@ -311,12 +254,12 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
     std::string student_file, course_file;
   };
   const Case cases[] = {
-      {"the only student", remove_student("S1"), statistics(0, 1, {}),
-       banner + student_prompt + no_student + paused, student_header,
-       course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"},
-      {"the only course", remove_course("C1"), statistics(1, 0, {}),
+      {"the only student", remove_student("S1"), paused_statistics(0, 1, {}),
+       banner + student_prompt + no_student + paused, student_file_header,
+       course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n")},
+      {"the only course", remove_course("C1"), paused_statistics(1, 0, {}),
        banner + student_prompt + course_prompt + no_course + paused,
-       student_header + "S1\t张三\t男\t19\t计算机\t一班\t1001\r\n", course_header},
+       student_txt("S1\t张三\t男\t19\t计算机\t一班\t1001\r\n"), course_file_header},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
@@ -348,8 +291,8 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
   const std::string after_second_rewrite = after_removal + edit_course("C1", "C1 数学 必修 64 4 秋");
 
   auto course_file = [](int c1, int c2) {
-    return course_header + "C1\t数学\t必修\t64\t4\t秋\t\t" + std::to_string(c1) + "\r\n" +
-           "C2\t英语\t必修\t48\t3\t春\t\t" + std::to_string(c2) + "\r\n";
+    return course_txt("C1\t数学\t必修\t64\t4\t秋\t\t" + std::to_string(c1) + "\r\n" +
+                      "C2\t英语\t必修\t48\t3\t春\t\t" + std::to_string(c2) + "\r\n");
   };
   struct Step {
     const char* what;
@@ -380,7 +323,7 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
   EXPECT_NE(run.out.find("\n\tC2\t英语\t必修\t48\t3\t春\t\t0\n"), std::string::npos)
       << readable(run.out);
   EXPECT_EQ(statistics_screens(run.out),
-            std::vector<std::string>{statistics(1, 2, {{"S2", "李四", "C1", "数学"}})})
+            std::vector<std::string>{paused_statistics(1, 2, {{"S2", "李四", "C1", "数学"}})})
       << readable(run.out);
 }
 
@@ -396,13 +339,13 @@ TEST(WholeSystem, TheEleventhSelectionIsRefused) {
       << readable_all(choose_screens(run.out));
   // No number is asked for: the pause takes the S1 line as its key, and
   // the main menu meets the C1 line, no number, and is shown again.
-  const std::string refused = banner + table_full + paused;
+  const std::string refused = banner + selections_full + paused;
   EXPECT_EQ(pieces(run.out, refused, cls + home_menu + cls + home_menu),
             std::vector<std::string>{refused + cls + home_menu + cls + home_menu})
       << readable(run.out);
 
   std::vector<Shown> blocks(10, {"S1", "张三", "C1", "数学"});
-  EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{statistics(1, 1, blocks)})
+  EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{paused_statistics(1, 1, blocks)})
       << readable(run.out);
   EXPECT_NE(run.out.find("\n\tC1\t数学\t必修\t64\t4\t秋\t\t10\n"), std::string::npos)
       << readable(run.out);
@@ -417,7 +360,7 @@ TEST(WholeSystem, EndOfInputAtTheCourseCodeEndsTheRun) {
     EXPECT_EQ(run.exit_status, 0) << last;
     EXPECT_TRUE(run.out.ends_with(cls + banner + student_prompt + course_prompt + reset))
         << readable(run.out);
-    EXPECT_EQ(dir.file("course.txt"), course_header + "C1\t数学\t必修\t64\t4\t秋\t\t0\r\n");
+    EXPECT_EQ(dir.file("course.txt"), course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"));
   }
 }
 

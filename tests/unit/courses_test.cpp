@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/screen_ops.h"
 #include "console/script_console.h"
 #include "courses/course_screens.h"
+#include "expected_texts.h"
 #include "files.h"
 #include "invariants.h"
 #include "menus/screen.h"
@@ -35,38 +35,20 @@ using Pairs = std::vector<std::pair<int, int>>;  // (s, c) of each live selectio
 
 // --- What the screens print and write ---------------------------------------
 
-const std::string cls{console::clear_sequence};
-const std::string pause = std::string(console::pause_prompt) + "\n";  // the prompt, then the key
+// Texts that other test files expect as well.
+using namespace expected;
 
-const std::string titles = "代码\t名称\t性质\t总学时\t学分\t开课学期\n";
-const std::string question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
+// The texts only the course screens print.
 const std::string duplicate = "该课程号已存在，请重新输入！\n";
 const std::string table_full = "课程记录已满（最多10条），无法继续录入！\n";
-const std::string entry_open_failed = "打开文件失败！";
-const std::string file_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n";
-const std::string open_failed = "\n打开文件失败,无法保存至文件。\n";
-const std::string write_failed = "\n写入文件失败,无法保存至文件。\n";
 
-const std::string search_menu = "\n请选择查询方式：\n  1.课程号查询\n  2.课程名查询\n请选择：";
 const std::string id_prompt = "\n输入课程号:";
 const std::string name_prompt = "\n输入课程名:";
-const std::string found = "查找成功!";
 const std::string no_such_id = "没有此课程号！\n";
 const std::string no_such_name = "没有此课程名！";
 
-const std::string header7 = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数";
-const std::string header6 = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期";
-const std::string rule_65 = "\n\t" + std::string(65, '-');
-const std::string rule_57 = "\n\t" + std::string(57, '-');
-const std::string rule_61 = "\n\t" + std::string(61, '-');
-
-const std::string nothing_entered = "\n还没有录入信息！\n";
-const std::string list_menu = "\n\t1.修改\n\t2.删除\n\t3.返回\n\n  选择要进行的操作：";
-const std::string key_prompt = "\n输入需要编辑的课程号：";
-const std::string before_change = "\n这是修改前的数据，请依次输入修改值：\n\t";
 const std::string key_in_use = "\n此课程号已存在，重新输入：";
 const std::string key_missing = "\n此课程号不存在！\n";
-const std::string done = "修改成功！\n";
 
 std::string too_long(std::string_view title) {
   return "\n" + std::string(title) + "过长（最多8字节），请重新输入：";
@@ -99,7 +81,7 @@ std::string row7(const Course& c, int people) {
 std::string row6(const Course& c) { return "\n\t" + joined(c, '\t') + "\n"; }
 
 std::string file_of(const std::vector<std::pair<Course, int>>& lines) {
-  std::string out = file_header;
+  std::string out = course_file_header;
   for (const auto& [c, people] : lines) out += joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
   return out;
 }
@@ -199,7 +181,7 @@ class RenewCou : public CourseScreens {};
 
 TEST_F(RenewCou, AnEmptyTableLeavesTheHeaderLineAlone) {
   EXPECT_TRUE(courses::renew_cou());
-  EXPECT_EQ(file("course.txt"), file_header);
+  EXPECT_EQ(file("course.txt"), course_file_header);
   EXPECT_EQ(file("course.txt").size(), 46u);
   EXPECT_EQ(output(), "");
 }
@@ -212,15 +194,15 @@ TEST_F(RenewCou, EachCourseEndsWithTwoTabsAndItsCount) {
 
   EXPECT_TRUE(courses::renew_cou());
   std::string bytes = file("course.txt");
-  EXPECT_EQ(bytes, file_header +
+  EXPECT_EQ(bytes, std::string(course_file_header) +
                        "MA101\t高等数学\t必修\t64\t4\t2024春\t\t0\r\n"
                        "EN201\t大学英语\t必修\t48\t3\t2024秋\t\t3\r\n")
       << readable(bytes);
 
   // Split at its tabs, a record line has eight cells, the seventh empty,
   // against the header's seven.
-  std::string line = bytes.substr(file_header.size(), bytes.find("\r\n", file_header.size()) -
-                                                          file_header.size());
+  const std::size_t header_size = std::string_view(course_file_header).size();
+  std::string line = bytes.substr(header_size, bytes.find("\r\n", header_size) - header_size);
   std::vector<std::string> cells{""};
   for (char ch : line) {
     if (ch == '\t') cells.emplace_back();
@@ -243,7 +225,7 @@ TEST_F(RenewCou, FailuresAreReportedAndPausedOnAndTheTableStays) {
   make_course_file_a_directory();
   type("\n");
   EXPECT_TRUE(courses::renew_cou());
-  EXPECT_EQ(output(), open_failed + pause) << readable(output());
+  EXPECT_EQ(output(), open_failed_line + paused) << readable(output());
   EXPECT_EQ(j, 0);
   EXPECT_EQ(course_at(0), math);
 
@@ -251,7 +233,7 @@ TEST_F(RenewCou, FailuresAreReportedAndPausedOnAndTheTableStays) {
   make_course_file_full();
   type("\n");
   EXPECT_TRUE(courses::renew_cou());
-  EXPECT_EQ(output(), write_failed + pause) << readable(output());
+  EXPECT_EQ(output(), write_failed_line + paused) << readable(output());
   EXPECT_EQ(j, 0);
 }
 
@@ -259,7 +241,7 @@ TEST_F(RenewCou, InputEndingDuringTheFailurePauseIsPassedOn) {
   make_course_file_a_directory();
   type("");
   EXPECT_FALSE(courses::renew_cou());
-  EXPECT_EQ(output(), open_failed + std::string(console::pause_prompt));
+  EXPECT_EQ(output(), open_failed_line + pause_prompt);
 }
 
 // --- input_cou -----------------------------------------------------------------
@@ -268,7 +250,7 @@ class InputCou : public CourseScreens {};
 
 TEST_F(InputCou, OneCourseIntoAMissingFile) {
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + cls) << readable(output());
   ASSERT_EQ(j, 0);
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(cou[0].people, 0);
@@ -278,7 +260,8 @@ TEST_F(InputCou, OneCourseIntoAMissingFile) {
 TEST_F(InputCou, TheWordsMaySpreadOverLinesAndYGoesOn) {
   std::string input = "MA101\n高等数学   必修\t64\n\n4 2024春\ny\n" + typed(english) + "n\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + question + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + entry_question + cls)
+      << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(course_at(1), english);
@@ -293,7 +276,7 @@ TEST_F(InputCou, OnlyALowerCaseYGoesOn) {
     EXPECT_EQ(run_one(Screen::input_cou, typed(math) + answer + typed(english) + "n\n"),
               Screen::home)
         << readable(answer);
-    EXPECT_EQ(output(), titles + question + cls) << readable(answer);
+    EXPECT_EQ(output(), course_titles_line + entry_question + cls) << readable(answer);
     EXPECT_EQ(j, 0) << readable(answer);
     EXPECT_EQ(file("course.txt"), file_of({{math, 0}})) << readable(answer);
   }
@@ -302,7 +285,8 @@ TEST_F(InputCou, OnlyALowerCaseYGoesOn) {
 TEST_F(InputCou, TheRestOfAYesBecomesTheNextCode) {
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "yes 大学英语 必修 48 3 2024秋\nn\n"),
             Screen::home);
-  EXPECT_EQ(output(), titles + question + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + entry_question + cls)
+      << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(1), (Course{"es", "大学英语", "必修", "48", "3", "2024秋"}));
 }
@@ -312,7 +296,8 @@ TEST_F(InputCou, WordsAfterTheSixthAreDroppedBeforeTheAnswer) {
   // the y on that line must not count either.
   std::string input = joined(math, ' ') + " extra y\ny\n" + typed(english) + "n\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + question + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + entry_question + cls)
+      << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(1), english);
 }
@@ -321,7 +306,7 @@ TEST_F(InputCou, AUsedCodeAsksForAllSixValuesAgain) {
   add_course(math, 2);
   std::string input = "MA101 线性代数 选修 32 2 2025秋\n" + typed(english) + "n\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + duplicate + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + duplicate + entry_question + cls) << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(cou[0].people, 2);
@@ -336,7 +321,8 @@ TEST_F(InputCou, TheCheckStartsAgainAtTheFirstCourseAfterARefusal) {
   add_course(english);
   std::string input = "EN201 a b c d e\nMA101 f g h i j\n" + typed(art) + "n\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + duplicate + duplicate + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + duplicate + duplicate + entry_question + cls)
+      << readable(output());
   ASSERT_EQ(j, 2);
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(course_at(1), english);
@@ -347,7 +333,8 @@ TEST_F(InputCou, CodesAreComparedWholeAndCaseCounts) {
   add_course(math);
   std::string input = "ma101 a b c d e\ny\nMA10 a b c d e\ny\nMA1011 a b c d e\nn\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + question + question + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + entry_question + entry_question + cls)
+      << readable(output());
   ASSERT_EQ(j, 3);
   EXPECT_EQ(course_at(1)[0], "ma101");
   EXPECT_EQ(course_at(2)[0], "MA10");
@@ -361,10 +348,11 @@ TEST_F(InputCou, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
     std::string before;   // course.txt when the screen opens
     std::string at_start; // when the first word is read
   };
-  const std::string earlier = file_header + "OLD1\t旧课\t必修\t1\t1\t2020春\t\t5\r\n";
+  const std::string earlier =
+      std::string(course_file_header) + "OLD1\t旧课\t必修\t1\t1\t2020春\t\t5\r\n";
   const Case cases[] = {
-      {"missing", false, "", file_header},
-      {"empty", true, "", file_header},
+      {"missing", false, "", course_file_header},
+      {"empty", true, "", course_file_header},
       {"earlier run", true, earlier, earlier},
   };
   for (const Case& c : cases) {
@@ -416,7 +404,7 @@ TEST_F(InputCou, TheCodeOfARemovedCourseIsFreeAgain) {
   ASSERT_EQ(course_at(0), math);
 
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + cls) << readable(output());
   EXPECT_EQ(j, 0);
   EXPECT_EQ(file("course.txt"), file_of({{math, 0}}));
 }
@@ -431,7 +419,8 @@ TEST_F(InputCou, TheEleventhCourseIsRefused) {
   all.emplace_back(math, 0);
   // The y asks for an eleventh; the empty line is the key for the pause.
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "y\n\n" + typed(english) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + question + table_full + pause + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + table_full + paused + cls)
+      << readable(output());
   EXPECT_EQ(j, 9);
   EXPECT_EQ(course_at(9), math);
   EXPECT_EQ(file("course.txt"), file_of(all));
@@ -448,7 +437,7 @@ TEST_F(InputCou, EndOfInputAtTheFullTablePauseStillSavesTheVisitsCourses) {
   all.emplace_back(math, 0);
   write_file("course.txt", file_of({{art, 4}}));
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "y\n"), Screen::end_of_run);
-  EXPECT_EQ(output(), titles + question + table_full + std::string(console::pause_prompt))
+  EXPECT_EQ(output(), course_titles_line + entry_question + table_full + pause_prompt)
       << readable(output());
   EXPECT_EQ(j, 9);
   EXPECT_EQ(file("course.txt"), file_of(all));
@@ -463,7 +452,7 @@ TEST_F(InputCou, AFullTableRefusesAtOnceAndStillRewritesTheFile) {
   }
   write_file("course.txt", "stale\r\n");
   EXPECT_EQ(run_one(Screen::input_cou, "\n" + typed(math) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + table_full + pause + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + table_full + paused + cls) << readable(output());
   EXPECT_EQ(j, 9);
   EXPECT_EQ(file("course.txt"), file_of(all));
 }
@@ -489,11 +478,11 @@ TEST_F(InputCou, AnOverLongValueIsAskedForAgain) {
     // A word after the sixth is discarded with the rest of its line, not
     // taken for the value asked for again.
     std::string input = joined(words, ' ') + " 多余\n";
-    std::string expected = titles;
+    std::string expected = course_titles_line;
     for (std::size_t n = 1; n < c.too_long.size(); ++n) input += c.too_long[n] + "\n";
     for (std::size_t n = 0; n < c.too_long.size(); ++n) expected += too_long(column_titles[c.field]);
     input += math[c.field] + "\nn\n";
-    expected += question + cls;
+    expected += entry_question + cls;
 
     EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home) << c.field;
     EXPECT_EQ(output(), expected) << readable(output());
@@ -506,7 +495,7 @@ TEST_F(InputCou, AnOverLongValueIsAskedForAgain) {
 TEST_F(InputCou, EightBytesFitEveryField) {
   Course widest = {"ABCDEFGH", "计算机学", "数学ABCD", "12345678", "1234.567", "2024秋季"};
   EXPECT_EQ(run_one(Screen::input_cou, typed(widest) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + question + cls) << readable(output());
+  EXPECT_EQ(output(), course_titles_line + entry_question + cls) << readable(output());
   EXPECT_EQ(course_at(0), widest);
 }
 
@@ -519,7 +508,8 @@ TEST_F(InputCou, LengthsAreCheckedBeforeTheDuplicateAndAgainAfterIt) {
       "2024秋\n"
       "n\n";
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
-  EXPECT_EQ(output(), titles + too_long("名称") + duplicate + too_long("开课学期") + question + cls)
+  EXPECT_EQ(output(), course_titles_line + too_long("名称") + duplicate + too_long("开课学期") +
+                          entry_question + cls)
       << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(1), english);
@@ -536,13 +526,16 @@ TEST_F(InputCou, EndOfInputDropsTheHalfTypedCourse) {
   const std::string earlier = file_of({{art, 4}});
   const Case cases[] = {
       // Nothing accepted: the file is left as the screen found it.
-      {"MA101 高等数学 必修", titles, -1, earlier},
-      {"", titles, -1, earlier},
-      {"MA101 计算机科学导论 必修 64 4 2024春\n", titles + too_long("名称"), -1, earlier},
+      {"MA101 高等数学 必修", course_titles_line, -1, earlier},
+      {"", course_titles_line, -1, earlier},
+      {"MA101 计算机科学导论 必修 64 4 2024春\n", course_titles_line + too_long("名称"), -1,
+       earlier},
       // One accepted: the file is rewritten from the table.
-      {typed(math), titles + question, 0, file_of({{math, 0}})},
-      {typed(math) + "y\nEN201 大学英语", titles + question, 0, file_of({{math, 0}})},
-      {typed(math) + "y\nMA101 a b c d e\n", titles + question + duplicate, 0, file_of({{math, 0}})},
+      {typed(math), course_titles_line + entry_question, 0, file_of({{math, 0}})},
+      {typed(math) + "y\nEN201 大学英语", course_titles_line + entry_question, 0,
+       file_of({{math, 0}})},
+      {typed(math) + "y\nMA101 a b c d e\n", course_titles_line + entry_question + duplicate, 0,
+       file_of({{math, 0}})},
   };
   for (const Case& c : cases) {
     records::reset_tables();
@@ -557,7 +550,7 @@ TEST_F(InputCou, EndOfInputDropsTheHalfTypedCourse) {
 TEST_F(InputCou, AFileThatCannotBeOpenedLeadsBackToTheCourseMenu) {
   make_course_file_a_directory();
   EXPECT_EQ(run_one(Screen::input_cou, "\n" + typed(math) + "n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), entry_open_failed + pause + cls) << readable(output());
+  EXPECT_EQ(output(), entry_open_failed + paused + cls) << readable(output());
   EXPECT_EQ(j, -1);
 }
 
@@ -567,7 +560,8 @@ TEST_F(InputCou, AFileThatCannotBeReopenedStopsOnlyTheAppending) {
   FileBreakingConsole breaking(typed(math) + "y\n" + typed(english) + "n\n\n", 2);
   console::use(breaking);
   EXPECT_EQ(menus::run_one_screen(Screen::input_cou), Screen::home);
-  EXPECT_EQ(breaking.output(), titles + question + question + open_failed + pause + cls)
+  EXPECT_EQ(breaking.output(),
+            course_titles_line + entry_question + entry_question + open_failed_line + paused + cls)
       << readable(breaking.output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(1), english);
@@ -578,7 +572,8 @@ TEST_F(InputCou, WriteFailuresAreReportedWithAPause) {
   // The six words; the key for the pause after the append; the answer; the
   // key for the pause after the rewrite.
   EXPECT_EQ(run_one(Screen::input_cou, typed(math) + "\nn\n\n"), Screen::home);
-  EXPECT_EQ(output(), titles + write_failed + pause + question + write_failed + pause + cls)
+  EXPECT_EQ(output(), course_titles_line + write_failed_line + paused + entry_question +
+                          write_failed_line + paused + cls)
       << readable(output());
   ASSERT_EQ(j, 0);
   EXPECT_EQ(course_at(0), math);
@@ -608,19 +603,21 @@ TEST_F(SearchCou, TheModeMenuNamesTheLookup) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(Screen::search_cou, c.input), c.next) << readable(c.input);
-    EXPECT_EQ(output(), cls + search_menu) << readable(output());
+    EXPECT_EQ(output(), cls + course_search_menu) << readable(output());
   }
 }
 
 TEST_F(SearchCou, ByCodeShowsTheCourseWithItsCountUnderA65DashRule) {
   EXPECT_EQ(run_one(Screen::search_cou_id, "EN201\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + id_prompt + cls + found + header7 + rule_65 + row7(english, 2) + pause + cls)
+  EXPECT_EQ(output(), cls + id_prompt + cls + found + course_block_header + rule_65 +
+                          row7(english, 2) + paused + cls)
       << readable(output());
 }
 
 TEST_F(SearchCou, ByNameShowsTheCourseWithItsCountUnderA57DashRule) {
   EXPECT_EQ(run_one(Screen::search_cou_name, "高等数学\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + name_prompt + cls + found + header7 + rule_57 + row7(math, 0) + pause + cls)
+  EXPECT_EQ(output(), cls + name_prompt + cls + found + course_block_header + rule_57 +
+                          row7(math, 0) + paused + cls)
       << readable(output());
 }
 
@@ -645,7 +642,7 @@ TEST_F(SearchCou, OnlyTheWholeTextFinds) {
     // The text of the lookup by code ends its line; that of the lookup by
     // name leaves the pause's request on the same line.
     EXPECT_EQ(output(), cls + (by_code ? id_prompt : name_prompt) + cls +
-                            (by_code ? no_such_id : no_such_name) + pause + cls)
+                            (by_code ? no_such_id : no_such_name) + paused + cls)
         << readable(c.word) << "\n" << readable(output());
   }
   EXPECT_FALSE(course_file_exists());
@@ -654,23 +651,24 @@ TEST_F(SearchCou, OnlyTheWholeTextFinds) {
 TEST_F(SearchCou, WithNoCoursesNothingIsFound) {
   records::reset_tables();
   EXPECT_EQ(run_one(Screen::search_cou_id, "MA101\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + id_prompt + cls + no_such_id + pause + cls);
+  EXPECT_EQ(output(), cls + id_prompt + cls + no_such_id + paused + cls);
   EXPECT_EQ(run_one(Screen::search_cou_name, "高等数学\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + name_prompt + cls + no_such_name + pause + cls);
+  EXPECT_EQ(output(), cls + name_prompt + cls + no_such_name + paused + cls);
 }
 
 TEST_F(SearchCou, OfTwoCoursesWithOneNameTheFirstIsShown) {
   add_course({"MA102", "高等数学", "选修", "32", "2", "2025春"}, 5);
   EXPECT_EQ(run_one(Screen::search_cou_name, "高等数学\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + name_prompt + cls + found + header7 + rule_57 + row7(math, 0) + pause + cls)
+  EXPECT_EQ(output(), cls + name_prompt + cls + found + course_block_header + rule_57 +
+                          row7(math, 0) + paused + cls)
       << readable(output());
 }
 
 TEST_F(SearchCou, WhatWasTypedAfterTheModeIsDiscarded) {
   EXPECT_EQ(run_until(Screen::search_cou, Screen::cou_operate, "1 MA101\nEN201\n\n"),
             Screen::cou_operate);
-  EXPECT_EQ(output(), cls + search_menu + cls + id_prompt + cls + found + header7 + rule_65 +
-                          row7(english, 2) + pause + cls)
+  EXPECT_EQ(output(), cls + course_search_menu + cls + id_prompt + cls + found +
+                          course_block_header + rule_65 + row7(english, 2) + paused + cls)
       << readable(output());
   EXPECT_EQ(j, 2);
   EXPECT_FALSE(course_file_exists());
@@ -682,15 +680,15 @@ class ShowCou : public CourseScreens {};
 
 TEST_F(ShowCou, WithNoCoursesItSaysSoOnTheMenusClearedScreen) {
   EXPECT_EQ(run_one(Screen::show_cou, "\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), nothing_entered + pause + cls) << readable(output());
+  EXPECT_EQ(output(), nothing_entered_line + paused + cls) << readable(output());
 }
 
 TEST_F(ShowCou, TheListShowsEveryCountAndItsMenuNamesTheNextScreen) {
   add_course(math, 0);
   add_course(english, 2);
   add_course(art, 1);
-  const std::string list = cls + header7 + rule_61 + row7(math, 0) + row7(english, 2) + row7(art, 1) +
-                           list_menu;
+  const std::string list = cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) +
+                           row7(art, 1) + list_menu;
   struct Case {
     const char* answer;
     Screen next;
@@ -752,9 +750,10 @@ TEST_F(EditCou, ShowsSixColumnsAndKeepsTheCountAndTheSelections) {
   // From the list: its 1 and then the code typed after spaces.
   std::string input = "1   EN201\n" + typed(english_changed) + "\n";
   EXPECT_EQ(run_until(Screen::show_cou, Screen::cou_operate, input), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + header7 + rule_61 + row7(math, 0) + row7(english, 2) + row7(art, 1) +
-                          list_menu + key_prompt + cls + header6 + rule_61 + row6(english) +
-                          before_change + cls + done + pause + cls)
+  EXPECT_EQ(output(), cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) +
+                          row7(art, 1) + list_menu + course_key_prompt + cls +
+                          course_edit_block_header + rule_61 + row6(english) + before_change + cls +
+                          done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(1), english_changed);
   EXPECT_EQ(cou[1].people, 2);
@@ -767,8 +766,8 @@ TEST_F(EditCou, TheFormerCodeIsAcceptedAtOnce) {
   Course same_code = english_changed;
   same_code[0] = "EN201";
   EXPECT_EQ(run_one(Screen::edit_cou, "\nEN201\n" + typed(same_code) + "\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + header6 + rule_61 + row6(english) + before_change + cls + done +
-                          pause + cls)
+  EXPECT_EQ(output(), course_key_prompt + cls + course_edit_block_header + rule_61 + row6(english) +
+                          before_change + cls + done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(1), same_code);
 }
@@ -776,8 +775,8 @@ TEST_F(EditCou, TheFormerCodeIsAcceptedAtOnce) {
 TEST_F(EditCou, AnotherCoursesCodeAsksForTheCodeAlone) {
   std::string input = "\nEN201\nMA101 英语 选修 32 2 2025春\nAR301\nEN202\n\n";
   EXPECT_EQ(run_one(Screen::edit_cou, input), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + header6 + rule_61 + row6(english) + before_change + key_in_use +
-                          key_in_use + cls + done + pause + cls)
+  EXPECT_EQ(output(), course_key_prompt + cls + course_edit_block_header + rule_61 + row6(english) +
+                          before_change + key_in_use + key_in_use + cls + done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(course_at(1), english_changed);
@@ -795,8 +794,8 @@ TEST_F(EditCou, TheWordsAfterARefusedCodeAreDiscarded) {
   // "AR301" on the refused line is not taken for the code asked again.
   std::string input = "\nEN201\nMA101 英语 选修 32 2 2025春 AR301\nEN202\n\n";
   EXPECT_EQ(run_one(Screen::edit_cou, input), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + header6 + rule_61 + row6(english) + before_change + key_in_use +
-                          cls + done + pause + cls)
+  EXPECT_EQ(output(), course_key_prompt + cls + course_edit_block_header + rule_61 + row6(english) +
+                          before_change + key_in_use + cls + done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(1), english_changed);
 }
@@ -810,8 +809,9 @@ TEST_F(EditCou, OverLongValuesAreAskedForAgainTheCodeAfterAClashToo) {
       "EN202\n"
       "\n";
   EXPECT_EQ(run_one(Screen::edit_cou, input), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + header6 + rule_61 + row6(english) + before_change +
-                          too_long("名称") + key_in_use + too_long("代码") + cls + done + pause + cls)
+  EXPECT_EQ(output(), course_key_prompt + cls + course_edit_block_header + rule_61 + row6(english) +
+                          before_change + too_long("名称") + key_in_use + too_long("代码") + cls +
+                          done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(1), english_changed);
   expect_sound_tables();
@@ -831,8 +831,9 @@ TEST_F(EditCou, AFailedRewriteIsShownBeforeTheSuccessText) {
   make_course_file_a_directory();
   EXPECT_EQ(run_one(Screen::edit_cou, "\nEN201\n" + typed(english_changed) + "\n\n"),
             Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + header6 + rule_61 + row6(english) + before_change + open_failed +
-                          pause + cls + done + pause + cls)
+  EXPECT_EQ(output(), course_key_prompt + cls + course_edit_block_header + rule_61 +
+                          row6(english) + before_change + open_failed_line + paused + cls +
+                          done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(course_at(1), english_changed);
 }
@@ -845,7 +846,7 @@ TEST_F(EditOrDeleteCou, AnUnknownCodeIsReportedUnderTheList) {
   for (Screen screen : {Screen::edit_cou, Screen::delete_cou}) {
     for (const char* code : {"EN20", "EN2011", "en201", "美术鉴赏", "AR301AR301"}) {
       EXPECT_EQ(run_one(screen, "\n" + std::string(code) + "\n\n"), Screen::cou_operate) << code;
-      EXPECT_EQ(output(), key_prompt + key_missing + pause + cls) << readable(output());
+      EXPECT_EQ(output(), course_key_prompt + key_missing + paused + cls) << readable(output());
       EXPECT_EQ(j, 2);
       EXPECT_EQ(course_at(1), english);
       EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}, {1, 2}}));
@@ -858,7 +859,7 @@ TEST_F(EditOrDeleteCou, AnOverLongCodeIsComparedWhole) {
   records::store(cou[2].course_ID, "ABCDEFGH");
   for (Screen screen : {Screen::edit_cou, Screen::delete_cou}) {
     EXPECT_EQ(run_one(screen, "\nABCDEFGHIJ\n\n"), Screen::cou_operate);
-    EXPECT_EQ(output(), key_prompt + key_missing + pause + cls) << readable(output());
+    EXPECT_EQ(output(), course_key_prompt + key_missing + paused + cls) << readable(output());
     EXPECT_EQ(j, 2);
   }
 }
@@ -878,7 +879,8 @@ TEST_F(DeleteCou, RemovingTheFirstOfThreeMovesTheOthersWithTheirSelections) {
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
   // Cleared twice: before the purge and after the rewrite.
-  EXPECT_EQ(output(), key_prompt + cls + cls + done + pause + cls) << readable(output());
+  EXPECT_EQ(output(), course_key_prompt + cls + cls + done_line + paused + cls)
+      << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(0), english);
   EXPECT_EQ(cou[0].people, 0);
@@ -895,11 +897,11 @@ TEST_F(DeleteCou, RemovingTheOnlyCourseWithSelectionsClearsOnce) {
   for (int s = 0; s < 3; ++s) add_selection(s, 0);
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + done + pause + cls) << readable(output());
+  EXPECT_EQ(output(), course_key_prompt + cls + done_line + paused + cls) << readable(output());
   EXPECT_EQ(j, -1);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(records::i, 2);
-  EXPECT_EQ(file("course.txt"), file_header);
+  EXPECT_EQ(file("course.txt"), course_file_header);
   expect_sound_tables();
 }
 
@@ -918,7 +920,8 @@ TEST_F(DeleteCou, EverySelectionOfTheCourseGoesAndTheStudentsStay) {
   add_selection(2, 2);
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nEN201\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + cls + done + pause + cls) << readable(output());
+  EXPECT_EQ(output(), course_key_prompt + cls + cls + done_line + paused + cls)
+      << readable(output());
   ASSERT_EQ(j, 1);
   EXPECT_EQ(course_at(0), math);
   EXPECT_EQ(course_at(1), art);
@@ -973,12 +976,14 @@ TEST_F(DeleteCou, AFailedRewriteStaysInViewOnlyWhenTheLastCourseGoes) {
   make_course_file_a_directory();
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + open_failed + pause + cls + done + pause + cls)
+  EXPECT_EQ(output(),
+            course_key_prompt + cls + open_failed_line + paused + cls + done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(j, 0);
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nEN201\n\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), key_prompt + cls + open_failed + pause + done + pause + cls)
+  EXPECT_EQ(output(),
+            course_key_prompt + cls + open_failed_line + paused + done_line + paused + cls)
       << readable(output());
   EXPECT_EQ(j, -1);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "menus/screen.h"
 #include "scripted_session.h"
 
@@ -12,28 +12,7 @@ namespace {
 using menus::Screen;
 using testing_support::readable;
 
-const std::string cls{console::clear_sequence};
-const std::string banner{console::banner};
-const std::string answer_prompt =
-    "\n                                                      "
-    "\n                        请输入：";
-const std::string home_text = banner +
-    "\n\n                        请选择你要进行的操作："
-    "\n\n                             1.学生操作"
-    "\n                             2.课程操作"
-    "\n                             3.开始选课"
-    "\n                             4.选课统计"
-    "\n                             5.退出系统" +
-    answer_prompt;
-const std::string record_choices =
-    "\n\n                             1.添加"
-    "\n                             2.查询"
-    "\n                             3.显示"
-    "\n                             4.返回主页面";
-const std::string stu_text = banner + "\n\n                 请选择你要对学生记录进行的操作：" +
-                             record_choices + answer_prompt;
-const std::string cou_text = banner + "\n\n                 请选择你要对课程记录进行的操作：" +
-                             record_choices + answer_prompt;
+using namespace expected;
 
 class Menus : public testing_support::ScriptedSession {};
 
@@ -57,9 +36,9 @@ TEST_F(Menus, EachMenuAnswerNamesItsScreenAfterOneClear) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(c.menu, c.answer), c.next) << c.answer;
-    const std::string& text = c.menu == Screen::home          ? home_text
-                              : c.menu == Screen::stu_operate ? stu_text
-                                                              : cou_text;
+    const std::string& text = c.menu == Screen::home          ? home_menu
+                              : c.menu == Screen::stu_operate ? student_menu
+                                                              : course_menu;
     EXPECT_EQ(output(), text + cls) << readable(output());
   }
 }
@@ -67,7 +46,7 @@ TEST_F(Menus, EachMenuAnswerNamesItsScreenAfterOneClear) {
 TEST_F(Menus, AnyOtherNumberAtTheMainMenuSaysByeOnAClearedScreen) {
   for (const char* answer : {"5\n", "0\n", "6\n", "99\n", "-1\n", "  \n\n 5\n"}) {
     EXPECT_EQ(run_one(Screen::home, answer), Screen::end_of_run);
-    EXPECT_EQ(output(), home_text + cls + cls + "BYE!") << readable(output());
+    EXPECT_EQ(output(), home_menu + bye) << readable(output());
   }
 }
 
@@ -75,9 +54,8 @@ TEST_F(Menus, AnswersTypedAheadAreTakenByTheNextMenus) {
   // 1 and 3 on one line: the student menu is shown and at once cleared,
   // and its 3 opens the (empty) list.
   std::string out = run_from(Screen::home, "1 3\n\n4\n5\n");
-  std::string expected = home_text + cls + stu_text + cls + "\n还没有录入信息！\n" +
-                         std::string(console::pause_prompt) + "\n" + cls + stu_text + cls +
-                         home_text + cls + cls + "BYE!";
+  std::string expected = home_menu + cls + student_menu + cls + nothing_entered_line + paused +
+                         cls + student_menu + cls + home_menu + bye;
   EXPECT_EQ(out, expected) << readable(out);
 }
 
@@ -85,15 +63,14 @@ TEST_F(Menus, TextAfterTheNumberOnTheLineMeetsTheNextRead) {
   // "2x": the course menu opens, and its read meets "x", a typo, so it is
   // shown again; then 4 goes back.
   std::string out = run_from(Screen::home, "2x\n4\n5\n");
-  EXPECT_EQ(out, home_text + cls + cou_text + cls + cou_text + cls + home_text + cls + cls + "BYE!")
+  EXPECT_EQ(out, home_menu + cls + course_menu + cls + course_menu + cls + home_menu + bye)
       << readable(out);
 }
 
 TEST_F(Menus, ARunIsFramedByTheColoursAndEndsWithStatusZero) {
   type("5\n");
   EXPECT_EQ(menus::run_session(), 0);
-  EXPECT_EQ(output(), std::string(console::start_colours) + home_text + cls + cls + "BYE!" +
-                          std::string(console::reset_colours));
+  EXPECT_EQ(output(), start + home_menu + bye + reset);
 }
 
 TEST_F(Menus, EndOfInputAtAMenuEndsTheRunWithoutAnotherWord) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_ops.h"
 #include "courses/course_screens.h"
+#include "expected_texts.h"
 #include "invariants.h"
 #include "menus/screen.h"
 #include "records/tables.h"
@@ -24,20 +24,7 @@ using testing_support::readable;
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-const std::string banner{console::banner};
-const std::string cls{console::clear_sequence};
-const std::string pause_prompt{console::pause_prompt};
-// The pause as it shows when a key was given: its request, then a line break.
-const std::string paused = pause_prompt + "\n";
-
-// The texts of the selection screen, built from their layout: line breaks,
-// a margin of 17 spaces, the words.
-const std::string student_prompt = "\n\n" + spaces(17) + "请输入选课人学号：";
-const std::string course_prompt = "\n\n" + spaces(17) + "请输入选修课程号：";
-const std::string no_student = "\n" + spaces(17) + "不存在此学号\n";
-const std::string no_course = "\n" + spaces(17) + "不存在此课程号\n";
-const std::string recorded = "\n" + spaces(17) + "录入成功!\n";
-const std::string table_full = "\n\n" + spaces(17) + "选课记录已满（最多10条），无法继续选课！\n";
+using namespace expected;
 
 void put(std::span<char> field, const std::string& text) {
   ASSERT_TRUE(records::fits(field, text)) << text;
@@ -245,7 +232,7 @@ TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
   ASSERT_NE(screen, std::string::npos) << readable(out);
   EXPECT_EQ(out.substr(screen + cls.size(), asked_both(recorded).size()), asked_both(recorded))
       << readable(out);
-  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+  EXPECT_TRUE(out.ends_with(bye)) << readable(out);
 }
 
 TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
@@ -314,7 +301,7 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
 
   // The pause takes the first line as its key: no number is asked for.
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n"), Screen::home);
-  EXPECT_EQ(output(), banner + table_full + paused + cls) << readable(output());
+  EXPECT_EQ(output(), banner + selections_full + paused + cls) << readable(output());
   EXPECT_EQ(console().unread(), "C1\n");
   EXPECT_EQ(records::x, records::SIZE_SEL - 1);
   EXPECT_EQ(records::cou[0].people, 4);
@@ -334,29 +321,6 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
 
 // ---------------------------------------------------------------------------
 // statistic
-
-struct Shown {
-  std::string stu_id, stu_name, cou_id, cou_name;
-};
-
-// What the statistics screen prints before its pause, built from the
-// layout of each piece.
-std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
-  const std::string margin = "\n" + spaces(21);
-  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
-                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
-  if (blocks.empty()) return out + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
-  out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
-  for (std::size_t n = 0; n < blocks.size(); ++n) {
-    out += margin + std::string(16, '=');
-    out += margin + "第" + std::to_string(n + 1) + "条";
-    out += margin + "学生学号：" + blocks[n].stu_id;
-    out += margin + "学生姓名：" + blocks[n].stu_name;
-    out += margin + "课程号：" + blocks[n].cou_id;
-    out += margin + "课程名：" + blocks[n].cou_name;
-  }
-  return out + "\n\n" + spaces(12);
-}
 
 class Statistic : public testing_support::ScriptedSession {
  protected:
@@ -497,7 +461,7 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   std::string out = run_from(Screen::statistic, "4 any key\n5\n");
   std::string screen = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
   EXPECT_TRUE(out.starts_with(screen)) << readable(out);
-  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+  EXPECT_TRUE(out.ends_with(bye)) << readable(out);
   EXPECT_EQ(out.find(banner, screen.size()), screen.size());  // the main menu comes next
 
   EXPECT_EQ(std::memcmp(&stu, &records::stu, sizeof stu), 0);
@@ -539,7 +503,7 @@ TEST_F(SelectionFromTheMainMenu, AMissThenAChoiceThenTheStatistics) {
   EXPECT_EQ(screens[2], banner + student_prompt + course_prompt + recorded + paused + cls);
   std::string stats = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
   EXPECT_NE(out.find(cls + stats), std::string::npos) << readable(out);
-  EXPECT_TRUE(out.ends_with(cls + cls + "BYE!")) << readable(out);
+  EXPECT_TRUE(out.ends_with(bye)) << readable(out);
   EXPECT_EQ(records::x, 0);
   EXPECT_EQ(records::cou[0].people, 1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/script_console.h"
+#include "expected_texts.h"
 #include "menus/screen.h"
 #include "records/tables.h"
 #include "records/text_field.h"
@@ -32,46 +33,30 @@ using Student = std::array<std::string, 7>;
 
 // --- What the screens print and write ---------------------------------------
 
-const std::string cls = "\x1b[H\x1b[2J\x1b[3J";
-const std::string pause = "请按任意键继续. . .\n";  // the prompt, then the key
+// Texts that other test files expect as well.
+using namespace expected;
 
-constexpr std::string_view titles = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式";
-constexpr std::string_view question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
-constexpr std::string_view duplicate = "该学号已存在，请重新输入！";
-constexpr std::string_view entry_open_failed = "打开文件失败！";
+// The texts only the student screens print.
 constexpr std::string_view table_full = "学生记录已满（最多10条），无法继续录入！";
-constexpr std::string_view file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";
-constexpr std::string_view open_failed = "\n打开文件失败,无法保存至文件。";
-constexpr std::string_view write_failed = "\n写入文件失败,无法保存至文件。";
 
-constexpr std::string_view search_menu = "\n请选择查询方式：\n  1.学号查询\n  2.姓名查询\n请选择：";
 constexpr std::string_view id_prompt = "\n输入学生的学号:";
 constexpr std::string_view name_prompt = "\n输入学生的姓名:";
-constexpr std::string_view found = "查找成功!";
 constexpr std::string_view no_such_id = "没有此学号！";
 constexpr std::string_view no_such_name = "没有此姓名！";
 
-constexpr std::string_view block_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式";
-const std::string rule_65 = "\n\t" + std::string(65, '-');
-const std::string rule_57 = "\n\t" + std::string(57, '-');
-
-constexpr std::string_view nothing_entered = "\n还没有录入信息！";
-constexpr std::string_view list_menu = "\n\t1.修改\n\t2.删除\n\t3.返回\n\n  选择要进行的操作：";
-constexpr std::string_view key_prompt = "\n输入需要编辑的学生的学号：";
-constexpr std::string_view before_change = "\n这是修改前的数据，请依次输入修改值：\n\t";
 constexpr std::string_view key_in_use = "\n此学号已存在！重新输入学号：";
 constexpr std::string_view key_missing = "\n此学号不存在！";
-constexpr std::string_view done = "修改成功！";
 
 // The GBK lengths the texts are documented with: a typo in an expectation
 // would otherwise pass for a fault of the program, or hide one.
-static_assert(titles.size() == 38);
-static_assert(question.size() == 48);
-static_assert(duplicate.size() == 26);
-static_assert(entry_open_failed.size() == 14);
-static_assert(file_header.size() == 40);
-static_assert(open_failed.size() == 30);
-static_assert(block_header.size() == 41);
+constexpr std::size_t bytes(std::string_view text) { return text.size(); }
+static_assert(bytes(student_titles) == 38);
+static_assert(bytes(entry_question) == 48);
+static_assert(bytes(student_duplicate) == 26);
+static_assert(bytes(entry_open_failed) == 14);
+static_assert(bytes(student_file_header) == 40);
+static_assert(bytes(open_failed) == 30);
+static_assert(bytes(student_block_header) == 41);
 
 std::string line(std::string_view text) { return std::string(text) + "\n"; }
 
@@ -92,15 +77,15 @@ std::string typed(const Student& s) {
 }
 
 std::string file_of(const std::vector<Student>& students) {
-  std::string out{file_header};
+  std::string out{student_file_header};
   for (const Student& s : students) out += file_line(s);
   return out;
 }
 
 std::string list_of(const std::vector<Student>& students) {
-  std::string out = cls + std::string(block_header) + rule_57;
+  std::string out = cls + student_block_header + rule_57;
   for (const Student& s : students) out += row(s);
-  return out + std::string(list_menu);
+  return out + list_menu;
 }
 
 const Student zhang = {"2023001", "张三", "男", "19", "计算机", "一班", "1380001"};
@@ -178,7 +163,7 @@ using RenewStu = Students;
 
 TEST_F(RenewStu, WritesTheHeaderAndOneLinePerStudentWithCrLf) {
   EXPECT_TRUE(students::renew_stu());
-  EXPECT_EQ(student_file(), file_header) << "an empty table leaves the header alone";
+  EXPECT_EQ(student_file(), student_file_header) << "an empty table leaves the header alone";
   EXPECT_EQ(student_file().size(), 40u);
 
   put(zhang);
@@ -186,7 +171,7 @@ TEST_F(RenewStu, WritesTheHeaderAndOneLinePerStudentWithCrLf) {
   EXPECT_EQ(student_file(), file_of({zhang}));
   // The name's four GBK bytes stand between the first and the second tab.
   std::string f = student_file();
-  std::size_t first_tab = f.find('\t', file_header.size());
+  std::size_t first_tab = f.find('\t', bytes(student_file_header));
   EXPECT_EQ(f.substr(first_tab + 1, 5), "张三\t");
 
   put(li);
@@ -209,7 +194,7 @@ TEST_F(RenewStu, AFileThatCannotBeOpenedIsReportedAndWaitsForAKey) {
   put(zhang);
   type("key\nnext\n");
   EXPECT_TRUE(students::renew_stu());
-  EXPECT_EQ(output(), line(open_failed) + pause) << readable(output());
+  EXPECT_EQ(output(), line(open_failed) + paused) << readable(output());
   EXPECT_EQ(console().unread(), "next\n") << "the pause takes one line";
   EXPECT_EQ(i, 0);
   EXPECT_TRUE(fs::is_directory(fs::path(dir()) / "student.txt"));
@@ -220,7 +205,7 @@ TEST_F(RenewStu, AWriteThatFailsIsReportedAndWaitsForAKey) {
   put(zhang);
   type("key\n");
   EXPECT_TRUE(students::renew_stu());
-  EXPECT_EQ(output(), line(write_failed) + pause) << readable(output());
+  EXPECT_EQ(output(), line(write_failed) + paused) << readable(output());
 }
 
 TEST_F(RenewStu, EndOfInputDuringTheFailurePauseIsTold) {
@@ -235,7 +220,7 @@ using InputStu = Students;
 
 TEST_F(InputStu, OneStudentIsStoredWrittenAndTheMainMenuFollows) {
   EXPECT_EQ(run_one(Screen::input_stu, typed(zhang) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), line(titles) + std::string(question) + cls) << readable(output());
+  EXPECT_EQ(output(), line(student_titles) + entry_question + cls) << readable(output());
   EXPECT_EQ(i, 0);
   EXPECT_EQ(at(0), zhang);
   EXPECT_EQ(student_file(), file_of({zhang}));
@@ -260,8 +245,8 @@ TEST_F(InputStu, OnlyALowerCaseYGoesOn) {
     std::string input = typed(zhang) + c.answer + typed(li) + "n\n";
     EXPECT_EQ(run_one(Screen::input_stu, input), Screen::home) << c.answer;
     EXPECT_EQ(i + 1, c.students) << "answer " << readable(c.answer);
-    std::string expected = line(titles) + std::string(question);
-    if (c.students == 2) expected += question;
+    std::string expected = line(student_titles) + entry_question;
+    if (c.students == 2) expected += entry_question;
     EXPECT_EQ(output(), expected + cls) << readable(output());
     EXPECT_EQ(student_file(), file_of(live()));
   }
@@ -281,7 +266,7 @@ TEST_F(InputStu, YesGoesOnAndItsEsBecomesTheNextStudentNumber) {
             Screen::home);
   const Student es = {"es", "李四", "女", "20", "数学", "二班", "1380002"};
   EXPECT_EQ(live(), (std::vector<Student>{zhang, es}));
-  EXPECT_EQ(output(), line(titles) + std::string(question) + std::string(question) + cls);
+  EXPECT_EQ(output(), line(student_titles) + entry_question + entry_question + cls);
   EXPECT_EQ(student_file(), file_of({zhang, es}));
 }
 
@@ -293,8 +278,8 @@ TEST_F(InputStu, AUsedNumberAsksForAllSevenValuesAgainUntilItIsNew) {
   std::string input = typed(zhang) + "y\n" + typed(li) + "y\n" + typed(third_try_1) +
                       typed(third_try_2) + typed(wang) + "n\n";
   EXPECT_EQ(run_one(Screen::input_stu, input), Screen::home);
-  EXPECT_EQ(output(), line(titles) + std::string(question) + std::string(question) +
-                          line(duplicate) + line(duplicate) + std::string(question) + cls)
+  EXPECT_EQ(output(), line(student_titles) + entry_question + entry_question +
+                          line(student_duplicate) + line(student_duplicate) + entry_question + cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li, wang})) << "no value of a refused try stays";
   EXPECT_EQ(student_file(), file_of({zhang, li, wang}));
@@ -308,7 +293,7 @@ TEST_F(InputStu, NumbersDifferingOnlyInCaseAreDifferentStudents) {
   std::string input = typed(lower) + "y\n" + typed(upper) + "y\n" + typed(longer) + "y\n" +
                       typed(shorter) + "n\n";
   EXPECT_EQ(run_one(Screen::input_stu, input), Screen::home);
-  EXPECT_EQ(output().find(std::string(duplicate)), std::string::npos) << readable(output());
+  EXPECT_EQ(output().find(student_duplicate), std::string::npos) << readable(output());
   EXPECT_EQ(live(), (std::vector<Student>{lower, upper, longer, shorter}));
 }
 
@@ -322,7 +307,7 @@ TEST_F(InputStu, AMissingOrEmptyFileGetsTheHeaderBeforeTheFirstRecord) {
     EXPECT_EQ(menus::run_one_screen(Screen::input_stu), Screen::home);
     // Lines typed: the first record, its answer, the second, its answer.
     ASSERT_EQ(typing.seen.size(), 4u);
-    EXPECT_EQ(typing.seen[0], file_header) << "written before any value is typed";
+    EXPECT_EQ(typing.seen[0], student_file_header) << "written before any value is typed";
     EXPECT_EQ(typing.seen[1], file_of({zhang})) << "appended before the question";
     EXPECT_EQ(typing.seen[3], file_of({zhang, li})) << "appended in the next cycle";
     EXPECT_EQ(student_file(), file_of({zhang, li}));
@@ -355,7 +340,7 @@ TEST_F(InputStu, OnlyTheFirstCharacterDecidesWhetherTheHeaderIsNeeded) {
 TEST_F(InputStu, TheNextStudentsFollowThoseAlreadyInTheTable) {
   put_all({zhang, li});
   EXPECT_EQ(run_one(Screen::input_stu, typed(li) + typed(wang) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), line(titles) + line(duplicate) + std::string(question) + cls);
+  EXPECT_EQ(output(), line(student_titles) + line(student_duplicate) + entry_question + cls);
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li, wang}));
   EXPECT_EQ(student_file(), file_of({zhang, li, wang}));
 }
@@ -381,7 +366,7 @@ TEST_F(InputStu, AValueTooLongForItsFieldIsAskedForAgain) {
     Student first = zhang;
     first[c.field] = c.too_long;
     EXPECT_EQ(run_one(Screen::input_stu, typed(first) + zhang[c.field] + "\nn\n"), Screen::home);
-    EXPECT_EQ(output(), line(titles) + c.message + std::string(question) + cls)
+    EXPECT_EQ(output(), line(student_titles) + c.message + entry_question + cls)
         << readable(output());
     EXPECT_EQ(live(), std::vector<Student>{zhang}) << c.too_long;
     EXPECT_EQ(student_file(), file_of({zhang}));
@@ -394,7 +379,7 @@ TEST_F(InputStu, ValuesThatJustFitAreTakenAsTheyAre) {
   const Student chinese_name = {"A1", "张三", "男", "1", "系", "班", "x"};
   EXPECT_EQ(run_one(Screen::input_stu, typed(full) + "y\n" + typed(chinese_name) + "n\n"),
             Screen::home);
-  EXPECT_EQ(output(), line(titles) + std::string(question) + std::string(question) + cls)
+  EXPECT_EQ(output(), line(student_titles) + entry_question + entry_question + cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Student>{full, chinese_name}));
 }
@@ -407,10 +392,10 @@ TEST_F(InputStu, LengthChecksGoInFieldOrderAndBeforeTheNumberCheck) {
       "123456789 张三丰 女 20 数学 二班 138000000\n2023001\n李四\n1380002\n"
       "2023002 李四四 女 20 数学 二班 1380002\n李四\nn\n";
   EXPECT_EQ(run_one(Screen::input_stu, input), Screen::home);
-  EXPECT_EQ(output(), line(titles) + "\n学号过长（最多8字节），请重新输入：" +
+  EXPECT_EQ(output(), line(student_titles) + "\n学号过长（最多8字节），请重新输入：" +
                           "\n姓名过长（最多4字节），请重新输入：" +
-                          "\n联系方式过长（最多8字节），请重新输入：" + line(duplicate) +
-                          "\n姓名过长（最多4字节），请重新输入：" + std::string(question) + cls)
+                          "\n联系方式过长（最多8字节），请重新输入：" + line(student_duplicate) +
+                          "\n姓名过长（最多4字节），请重新输入：" + entry_question + cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li}));
 }
@@ -430,7 +415,7 @@ TEST_F(InputStu, AFullTableTakesNoEleventhStudent) {
   // Full on arrival: nothing is read but the key of the pause.
   put_all(ten);
   EXPECT_EQ(run_one(Screen::input_stu, "key\nrest\n"), Screen::home);
-  EXPECT_EQ(output(), line(titles) + line(table_full) + pause + cls) << readable(output());
+  EXPECT_EQ(output(), line(student_titles) + line(table_full) + paused + cls) << readable(output());
   EXPECT_EQ(console().unread(), "rest\n");
   EXPECT_EQ(i, 9);
   EXPECT_EQ(student_file(), file_of(ten));
@@ -441,7 +426,7 @@ TEST_F(InputStu, AFullTableTakesNoEleventhStudent) {
   fs::remove(fs::path(dir()) / "student.txt");
   put_all({ten.begin(), ten.end() - 1});
   EXPECT_EQ(run_one(Screen::input_stu, typed(ten.back()) + "y\nkey\n" + typed(zhang)), Screen::home);
-  EXPECT_EQ(output(), line(titles) + std::string(question) + line(table_full) + pause + cls)
+  EXPECT_EQ(output(), line(student_titles) + entry_question + line(table_full) + paused + cls)
       << readable(output());
   EXPECT_EQ(live(), ten);
   EXPECT_EQ(student_file(), file_of(ten));
@@ -454,15 +439,15 @@ TEST_F(InputStu, EndOfInputDropsTheUnfinishedRecordAndKeepsTheAcceptedOnes) {
     std::vector<Student> kept;
     std::string output;
   };
-  const std::string head = line(titles);
-  const std::string q{question};
+  const std::string head = line(student_titles);
+  const std::string q{entry_question};
   const Case cases[] = {
       {"", {}, head},
       {"2023001 张三 男\n", {}, head},
       {typed(zhang), {zhang}, head + q},
       {typed(zhang) + "y\n2023002 李四\n", {zhang}, head + q},
       {typed(zhang) + "y\n2023001 李四 女 20 数学 二班 1380002\n2023003", {zhang},
-       head + q + line(duplicate)},
+       head + q + line(student_duplicate)},
       {"2023001 张三丰 男 19 计算机 一班 1380001\n", {},
        head + "\n姓名过长（最多4字节），请重新输入："},
   };
@@ -491,7 +476,7 @@ TEST_F(InputStu, EndOfInputSavesTheVisitOnlyWhenItAcceptedAStudent) {
 TEST_F(InputStu, AFileThatCannotBeOpenedReadsNothingAndLeadsHome) {
   make_file_a_directory();
   EXPECT_EQ(run_one(Screen::input_stu, "key\n" + typed(zhang)), Screen::home);
-  EXPECT_EQ(output(), std::string(entry_open_failed) + pause + cls) << readable(output());
+  EXPECT_EQ(output(), entry_open_failed + paused + cls) << readable(output());
   EXPECT_EQ(console().unread(), typed(zhang)) << "no record is read";
   EXPECT_EQ(i, -1);
 }
@@ -501,8 +486,8 @@ TEST_F(InputStu, FailedWritesAreReportedAtTheLineAndAtTheRewrite) {
   // The record, the key for the line's failure, the answer, the key for
   // the rewrite's failure.
   EXPECT_EQ(run_one(Screen::input_stu, typed(zhang) + "key\nn\nkey\n"), Screen::home);
-  EXPECT_EQ(output(), line(titles) + line(write_failed) + pause + std::string(question) +
-                          line(write_failed) + pause + cls)
+  EXPECT_EQ(output(), line(student_titles) + line(write_failed) + paused + entry_question +
+                          line(write_failed) + paused + cls)
       << readable(output());
   EXPECT_EQ(console().unread(), "");
   EXPECT_EQ(live(), std::vector<Student>{zhang}) << "the record stays in the table";
@@ -527,8 +512,8 @@ TEST_F(InputStu, AFileThatCannotBeReopenedStopsOnlyTheAppending) {
   Swapping typing(typed(zhang) + "y\n" + typed(li) + "n\nkey\n");
   console::use(typing);
   EXPECT_EQ(menus::run_one_screen(Screen::input_stu), Screen::home);
-  EXPECT_EQ(typing.output(), line(titles) + std::string(question) + std::string(question) +
-                                 line(open_failed) + pause + cls)
+  EXPECT_EQ(typing.output(), line(student_titles) + entry_question + entry_question +
+                                 line(open_failed) + paused + cls)
       << readable(typing.output());
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li}));
 }
@@ -551,15 +536,15 @@ TEST_F(SearchStu, TheModeMenuLeadsToTheTwoLookups) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(Screen::search_stu, c.answer), c.next) << readable(c.answer);
-    EXPECT_EQ(output(), cls + std::string(search_menu)) << readable(output());
+    EXPECT_EQ(output(), cls + student_search_menu) << readable(output());
   }
 }
 
 TEST_F(SearchStu, ByNumberShowsTheStudentUnderA65DashRule) {
   put_all({zhang, li, wang});
   EXPECT_EQ(run_one(Screen::search_stu_id, "2023002\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), cls + std::string(id_prompt) + cls + std::string(found) +
-                          std::string(block_header) + rule_65 + row(li) + pause + cls)
+  EXPECT_EQ(output(), cls + std::string(id_prompt) + cls + found +
+                          student_block_header + rule_65 + row(li) + paused + cls)
       << readable(output());
   EXPECT_EQ(console().unread(), "");
 }
@@ -568,8 +553,8 @@ TEST_F(SearchStu, ByNameShowsTheFirstBearerUnderA57DashRule) {
   const Student other_zhang = {"2023009", "张三", "女", "22", "化学", "四班", "1380009"};
   put_all({li, other_zhang, zhang});
   EXPECT_EQ(run_one(Screen::search_stu_name, "张三\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), cls + std::string(name_prompt) + cls + std::string(found) +
-                          std::string(block_header) + rule_57 + row(other_zhang) + pause + cls)
+  EXPECT_EQ(output(), cls + std::string(name_prompt) + cls + found +
+                          student_block_header + rule_57 + row(other_zhang) + paused + cls)
       << readable(output());
 }
 
@@ -596,7 +581,7 @@ TEST_F(SearchStu, OnlyTheWholeExactTextIsFound) {
     EXPECT_EQ(run_one(c.screen, std::string(c.typed) + "\nkey\n"), Screen::stu_operate) << c.typed;
     bool by_id = c.screen == Screen::search_stu_id;
     std::string expected = cls + std::string(by_id ? id_prompt : name_prompt) + cls +
-                           (by_id ? line(no_such_id) : std::string(no_such_name)) + pause + cls;
+                           (by_id ? line(no_such_id) : std::string(no_such_name)) + paused + cls;
     EXPECT_EQ(output(), expected) << readable(output());
   }
   // The same typed texts, exactly as stored, are found.
@@ -604,15 +589,16 @@ TEST_F(SearchStu, OnlyTheWholeExactTextIsFound) {
                               std::pair{Screen::search_stu_id, "12345678"},
                               std::pair{Screen::search_stu_name, "Anna"}}) {
     run_one(screen, std::string(text) + "\nkey\n");
-    EXPECT_NE(output().find(std::string(found)), std::string::npos) << text;
+    EXPECT_NE(output().find(found), std::string::npos) << text;
   }
 }
 
 TEST_F(SearchStu, WithNoStudentsNothingIsFound) {
   EXPECT_EQ(run_one(Screen::search_stu_id, "2023001\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), cls + std::string(id_prompt) + cls + line(no_such_id) + pause + cls);
+  EXPECT_EQ(output(), cls + std::string(id_prompt) + cls + line(no_such_id) + paused + cls);
   EXPECT_EQ(run_one(Screen::search_stu_name, "张三\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), cls + std::string(name_prompt) + cls + std::string(no_such_name) + pause + cls);
+  EXPECT_EQ(output(),
+            cls + std::string(name_prompt) + cls + std::string(no_such_name) + paused + cls);
 }
 
 TEST_F(SearchStu, TextTypedAfterTheModeNumberIsDiscardedBeforeTheWord) {
@@ -629,8 +615,8 @@ TEST_F(SearchStu, EndOfInputEndsTheRun) {
   EXPECT_EQ(run_one(Screen::search_stu, " \n"), Screen::end_of_run);
   // Ending at the pause: its request is out, and no line break follows.
   EXPECT_EQ(run_one(Screen::search_stu_name, "张三\n"), Screen::end_of_run);
-  EXPECT_EQ(output(), cls + std::string(name_prompt) + cls + std::string(found) +
-                          std::string(block_header) + rule_57 + row(zhang) + "请按任意键继续. . .")
+  EXPECT_EQ(output(), cls + std::string(name_prompt) + cls + found +
+                          student_block_header + rule_57 + row(zhang) + pause_prompt)
       << readable(output());
 }
 
@@ -640,7 +626,7 @@ using ShowStu = Students;
 
 TEST_F(ShowStu, WithNoStudentsItSaysSoWithoutClearingFirst) {
   EXPECT_EQ(run_one(Screen::show_stu, "key\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), line(nothing_entered) + pause + cls) << readable(output());
+  EXPECT_EQ(output(), line(nothing_entered) + paused + cls) << readable(output());
 }
 
 TEST_F(ShowStu, ListsEveryStudentWithEmptyLinesBetweenRowsAndOffersItsMenu) {
@@ -685,10 +671,9 @@ using EditStu = Students;
 // The edit screen after the list: the line break of the list's answer is
 // the character it drops before the key.
 std::string edit_start(const Student& before) {
-  return std::string(key_prompt) + cls + std::string(block_header) + rule_57 + row(before) +
-         std::string(before_change);
+  return student_key_prompt + cls + student_block_header + rule_57 + row(before) + before_change;
 }
-std::string done_after_clear() { return cls + line(done) + pause + cls; }
+std::string done_after_clear() { return cls + line(done) + paused + cls; }
 
 TEST_F(EditStu, ReplacesAllSevenValuesAndRewritesTheFile) {
   put_all({zhang, li, wang});
@@ -759,7 +744,7 @@ TEST_F(EditStu, ANumberNoStudentHasChangesNothing) {
   put_all({zhang, li});
   for (const char* key : {"2023009", "202300", "20230011", "2023001x9"}) {
     EXPECT_EQ(run_one(Screen::edit_stu, std::string("\n") + key + "\nkey\n"), Screen::stu_operate);
-    EXPECT_EQ(output(), std::string(key_prompt) + line(key_missing) + pause + cls)
+    EXPECT_EQ(output(), student_key_prompt + line(key_missing) + paused + cls)
         << readable(output());
   }
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li}));
@@ -782,7 +767,7 @@ TEST_F(EditStu, AFailedRewriteIsShownBeforeTheSuccessText) {
   const Student changed = {"2023020", "赵六", "女", "22", "化学", "四班", "1390002"};
   EXPECT_EQ(run_one(Screen::edit_stu, "\n2023002\n" + typed(changed) + "key\nkey\n"),
             Screen::stu_operate);
-  EXPECT_EQ(output(), edit_start(li) + line(open_failed) + pause + done_after_clear())
+  EXPECT_EQ(output(), edit_start(li) + line(open_failed) + paused + done_after_clear())
       << readable(output());
   EXPECT_EQ(at(1), changed) << "the change stays in the table";
 }
@@ -816,19 +801,19 @@ TEST_F(DeleteStu, RemovingTheOnlyStudentClearsOnceAndLeavesTheHeader) {
   put(zhang);
   select_pairs({{0, 0}, {0, 2}, {0, 0}});
   EXPECT_EQ(run_one(Screen::delete_stu, "\n2023001\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), std::string(key_prompt) + cls + line(done) + pause + cls)
+  EXPECT_EQ(output(), student_key_prompt + cls + line(done) + paused + cls)
       << readable(output());
   EXPECT_EQ(i, -1);
   EXPECT_EQ(records::x, -1);
   EXPECT_EQ(people(), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(student_file(), file_header);
+  EXPECT_EQ(student_file(), student_file_header);
   EXPECT_EQ(student_file().size(), 40u);
 }
 
 TEST_F(DeleteStu, RemovingOneOfSeveralClearsTwiceAndMovesTheOthersDown) {
   put_all({zhang, li, wang});
   EXPECT_EQ(run_one(Screen::delete_stu, "\n2023001\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), std::string(key_prompt) + cls + cls + line(done) + pause + cls)
+  EXPECT_EQ(output(), student_key_prompt + cls + cls + line(done) + paused + cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Student>{li, wang}));
   EXPECT_EQ(student_file(), file_of({li, wang}));
@@ -893,8 +878,8 @@ TEST_F(DeleteStu, TheKeyMayStandOnTheLineOfTheListAnswer) {
   // then the key is read as a word.
   put_all({zhang, li});
   EXPECT_EQ(run_steps(Screen::show_stu, "2   2023002\nkey\n", 2), Screen::stu_operate);
-  EXPECT_EQ(output(), list_of({zhang, li}) + std::string(key_prompt) + cls + cls + line(done) +
-                          pause + cls)
+  EXPECT_EQ(output(), list_of({zhang, li}) + student_key_prompt + cls + cls + line(done) +
+                          paused + cls)
       << readable(output());
   EXPECT_EQ(live(), std::vector<Student>{zhang});
 }
@@ -922,7 +907,7 @@ TEST_F(DeleteStu, ANumberNoStudentHasChangesNothing) {
   select_pairs({{0, 0}, {1, 1}});
   for (const char* key : {"2023009", "2023", "2023001a", "123456789012"}) {
     EXPECT_EQ(run_one(Screen::delete_stu, std::string("\n") + key + "\nkey\n"), Screen::stu_operate);
-    EXPECT_EQ(output(), std::string(key_prompt) + line(key_missing) + pause + cls)
+    EXPECT_EQ(output(), student_key_prompt + line(key_missing) + paused + cls)
         << readable(output());
   }
   EXPECT_EQ(live(), (std::vector<Student>{zhang, li}));
@@ -934,15 +919,15 @@ TEST_F(DeleteStu, AFailedRewriteStaysInViewOnlyWhenTheLastStudentGoes) {
   make_file_a_directory();
   put(zhang);
   EXPECT_EQ(run_one(Screen::delete_stu, "\n2023001\nkey\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), std::string(key_prompt) + cls + line(open_failed) + pause + line(done) +
-                          pause + cls)
+  EXPECT_EQ(output(), student_key_prompt + cls + line(open_failed) + paused + line(done) +
+                          paused + cls)
       << readable(output());
   EXPECT_EQ(i, -1);
 
   put_all({zhang, li});
   EXPECT_EQ(run_one(Screen::delete_stu, "\n2023001\nkey\nkey\n"), Screen::stu_operate);
-  EXPECT_EQ(output(), std::string(key_prompt) + cls + line(open_failed) + pause + cls + line(done) +
-                          pause + cls)
+  EXPECT_EQ(output(), student_key_prompt + cls + line(open_failed) + paused + cls + line(done) +
+                          paused + cls)
       << readable(output());
   EXPECT_EQ(live(), std::vector<Student>{li});
 }
