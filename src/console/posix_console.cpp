@@ -53,13 +53,14 @@ void PosixConsole::send(std::string_view gbk) {
     bytes = converted;
   }
   while (!bytes.empty()) {
+    if (!wait_writable(out_fd_)) return;  // stopped, and the terminal takes nothing
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR && pending_signal() == 0) {
+    } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;  // the output is gone, or a stop signal came while it blocked
+      return;  // the output is gone
     }
   }
 }

@@ -28,7 +28,13 @@ void tty_init(int fd) {
   sa.sa_handler = record_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look
-  for (int sig : stop_signals) sigaction(sig, &sa, nullptr);
+  for (int sig : stop_signals) {
+    // A signal ignored at start (nohup, a background job without job
+    // control) was meant to be ignored: leave it so.
+    struct sigaction before {};
+    if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 void tty_restore() {
@@ -37,27 +43,44 @@ void tty_restore() {
 
 int pending_signal() { return caught_signal; }
 
-bool wait_readable(int fd) {
+namespace {
+
+// Waits until fd is ready for `events` or a caught signal arrives, without
+// the race of a signal that comes just before the wait. True when ready.
+bool wait_ready(int fd, short events) {
   sigset_t stops, before;
   sigemptyset(&stops);
   for (int sig : stop_signals) sigaddset(&stops, sig);
   sigprocmask(SIG_BLOCK, &stops, &before);
-  bool readable = false;
+  bool ready = false;
   while (caught_signal == 0) {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     // The stop signals are let through only while ppoll waits.
     int r = ppoll(&p, 1, nullptr, &before);
     if (r > 0) {
-      readable = true;
+      ready = true;
       break;
     }
     if (r < 0 && errno != EINTR) {
-      readable = true;  // let the read itself report the trouble
+      ready = true;  // let the read or write itself report the trouble
       break;
     }
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return readable;
+  return ready;
+}
+
+}  // namespace
+
+bool wait_readable(int fd) { return wait_ready(fd, POLLIN); }
+
+bool wait_writable(int fd) {
+  if (wait_ready(fd, POLLOUT)) return true;
+  // A stop signal came. Output the terminal takes at once still goes out
+  // (the colours' reset above all), but a terminal that takes none, its
+  // output stopped with Ctrl-S say, must not keep the run from ending.
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0;
 }
 
 KeyMode::KeyMode(int fd) : fd_(fd) {

@@ -12,7 +12,7 @@
 namespace console {
 
 // Remembers the modes of fd when it is a terminal, and catches SIGINT,
-// SIGTERM and SIGHUP.
+// SIGTERM and SIGHUP, except one that the program was started ignoring.
 void tty_init(int fd);
 
 // The modes of the terminal back as tty_init found them.
@@ -24,6 +24,10 @@ int pending_signal();
 // Waits until fd can be read or a caught signal arrives, without the race
 // of a signal that comes just before the wait. True when fd is readable.
 bool wait_readable(int fd);
+
+// The same for writing. Once a stop signal has come, true only when fd
+// takes output at once.
+bool wait_writable(int fd);
 
 // While it lives, the terminal delivers each key press at once and does not
 // echo it; the modes it found come back when it ends.

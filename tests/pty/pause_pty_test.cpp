@@ -1,2 +1,150 @@
+// The pause on a real terminal: one key press, without Enter and without
+// echo, consumed whole however many bytes it sends; the terminal's own modes
+// back right after the key and at the end of the run; colours reset at exit.
 #include <gtest/gtest.h>
-TEST(Pty, Placeholder) { SUCCEED(); }
+
+#include <string>
+#include <string_view>
+
+#include "console/screen_ops.h"
+#include "pty_program.h"
+
+namespace {
+
+using pty_testing::PtyProgram;
+using pty_testing::Start;
+using pty_testing::u8s;
+
+const std::string cls{console::clear_sequence};
+const std::string reset{console::reset_colours};
+const std::string home_title = "请选择你要进行的操作：";
+const std::string answer_prompt = "\n                        请输入：";
+const std::string statistics = "共有学生信息：0 条";
+
+// The texts as a terminal of the given locale is sent them.
+struct Texts {
+  explicit Texts(bool utf8) {
+    auto shown = [utf8](std::string_view gbk) {
+      return utf8 ? pty_testing::gbk_to_utf8(gbk) : std::string(gbk);
+    };
+    home = shown(home_title);
+    prompt = shown(answer_prompt);
+    stats = shown(statistics);
+    pause = shown(console::pause_prompt);
+  }
+  std::string home, prompt, stats, pause;
+};
+
+// Runs up to the pause of the statistics screen, with the key mode on.
+void reach_statistics_pause(PtyProgram& p, const Texts& t) {
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at the main menu";
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.stats));
+  ASSERT_TRUE(p.wait_for(t.pause));
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+}
+
+TEST(PtyPause, OneKeyWithoutEnterNotEchoedThenTheModesComeBack) {
+  Texts t(false);
+  PtyProgram p;
+  reach_statistics_pause(p, t);
+  termios during = p.modes();
+  EXPECT_EQ(during.c_cc[VMIN], 1) << "a read must wait for one key and take it at once";
+  EXPECT_EQ(during.c_cc[VTIME], 0);
+  EXPECT_TRUE(during.c_lflag & ISIG) << "Ctrl-C must still stop the run at a pause";
+
+  p.type("x");  // no Enter
+  ASSERT_TRUE(p.wait_for(t.home, 2));
+  ASSERT_TRUE(p.wait_for(t.prompt, 2));
+  // Right after the prompt: the pause's line break and the clear; no "x".
+  std::string s = p.shown();
+  std::size_t after_pause = s.find(t.pause) + t.pause.size();
+  EXPECT_EQ(s.substr(after_pause, 1 + cls.size()), "\n" + cls) << PtyProgram::printable(s);
+  EXPECT_EQ(s.find('x', after_pause), std::string::npos) << "the key was echoed";
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "after the pause";
+
+  p.type("5\r");
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at exit";
+  // The colours are set before anything else and reset as the last thing.
+  EXPECT_EQ(p.raw().rfind(std::string(console::start_colours), 0), 0u);
+  EXPECT_TRUE(p.shown().ends_with(cls + cls + "BYE!" + reset)) << PtyProgram::printable(p.raw());
+}
+
+TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
+  struct Key {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+  };
+  const Key keys[] = {
+      {"a letter", "x", false},
+      {"arrow up", "\x1b[A", false},
+      {"arrow up, application mode", "\x1bOA", false},
+      {"F5", "\x1b[15~", false},
+      {"Alt+x", "\x1bx", false},
+      {"Ctrl-D, a key here and not the end of input", "\x04", false},
+      {"Chinese character in UTF-8", u8s(u8"中"), true},
+      {"Chinese character in GBK", "中", false},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    Texts t(k.utf8);
+    Start start;
+    start.locale = k.utf8 ? "C.UTF-8" : "C";
+    PtyProgram p(start);
+    reach_statistics_pause(p, t);
+    p.type(k.bytes);
+    ASSERT_TRUE(p.wait_for(t.prompt, 2));
+    ASSERT_TRUE(p.wait_for_modes([&](const termios& m) { return !pty_testing::key_mode(m); },
+                                 "in canonical mode again"));
+    // A byte left behind would join the next answer, "5" would be no number
+    // and the main menu would come a third time.
+    p.type("5\r");
+    std::optional<int> status = p.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+    EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
+    EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+    EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+  }
+}
+
+TEST(PtyPause, ThePauseWaitsForAKeyEvenWithTextLeftOnTheLine) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  // "5" stays on the line after the statistics answer; the pause must not
+  // take it, so the key mode has to come and wait for a real key.
+  p.type("4 5\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+  p.type("q");
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+  // The main menu after the pause took the waiting 5 and ended the run.
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + cls + cls + "BYE!" + reset));
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+}
+
+TEST(PtyExit, EndOfInputAtAMenuResetsTheColoursAndLeavesTheModes) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("\x04");  // Ctrl-D on an empty line: the terminal's end of input
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + reset)) << PtyProgram::printable(p.shown());
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+}
+
+}  // namespace

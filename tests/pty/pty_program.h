@@ -1,0 +1,268 @@
+// The real program on a pseudo-terminal: the test holds the master side,
+// types at it and reads what the terminal is sent. On Linux the master's
+// termios are the terminal's own (the slave's), so the test reads the modes
+// the program set from the master, even after the program has ended.
+//
+// Every wait is a bounded poll for an expected state (text on the screen,
+// terminal modes, the program's end); nothing waits a fixed time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "run_program.h"
+
+namespace pty_testing {
+
+inline constexpr int wait_ms = 10000;
+
+inline std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+// GBK text as a UTF-8 terminal shows it, converted by the C library.
+inline std::string gbk_to_utf8(std::string_view gbk) {
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
+  std::string out(gbk.size() * 2 + 16, '\0');
+  char* src = const_cast<char*>(gbk.data());
+  std::size_t src_left = gbk.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) return "<not GBK>";
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+inline long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// The terminal modes of a fresh pseudo-terminal, changed in a few places a
+// program would not set on its own, so that "as found" cannot be mistaken
+// for "as a new terminal is".
+inline termios distinctive_modes() {
+  termios t{};
+  int m = -1, s = -1;
+  if (openpty(&m, &s, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(s, &t);
+    close(m);
+    close(s);
+  }
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  t.c_lflag |= ECHOE | ECHOK;
+  t.c_iflag |= IUTF8;
+  t.c_cc[VERASE] = 0x08;
+  t.c_cc[VMIN] = 3;   // only matters once the canonical mode is off
+  t.c_cc[VTIME] = 7;
+  return t;
+}
+
+inline ::testing::AssertionResult same_modes(const termios& found, const termios& now) {
+  ::testing::AssertionResult r = ::testing::AssertionSuccess();
+  bool same = true;
+  auto differ = [&](const char* what, unsigned long a, unsigned long b) {
+    if (a == b) return;
+    if (same) r = ::testing::AssertionFailure();
+    same = false;
+    r << what << " was " << std::hex << a << " and is " << b << std::dec << "; ";
+  };
+  differ("c_iflag", found.c_iflag, now.c_iflag);
+  differ("c_oflag", found.c_oflag, now.c_oflag);
+  differ("c_cflag", found.c_cflag, now.c_cflag);
+  differ("c_lflag", found.c_lflag, now.c_lflag);
+  for (std::size_t k = 0; k < NCCS; ++k) {
+    std::string name = "c_cc[" + std::to_string(k) + "]";
+    differ(name.c_str(), found.c_cc[k], now.c_cc[k]);
+  }
+  return r;
+}
+
+inline bool key_mode(const termios& t) {
+  return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
+}
+
+// What the program was started with, and how to start it.
+struct Start {
+  std::string locale = "C";
+  termios modes = distinctive_modes();
+  std::function<void()> in_child;  // runs in the child just before exec
+};
+
+class PtyProgram {
+ public:
+  explicit PtyProgram(Start start = Start{}) : found_(start.modes) {
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 120;
+    pid_ = forkpty(&master_, nullptr, &start.modes, &size);
+    if (pid_ == 0) {
+      // A clean slate of signals, whatever the test runner was given.
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+      if (chdir(dir_.path().c_str()) != 0) _exit(126);
+      setenv("LC_ALL", start.locale.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      if (start.in_child) start.in_child();
+      std::string program = testing_support::program_path();
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  ~PtyProgram() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      int st = 0;
+      while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  bool started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t pid() const { return pid_; }
+  const termios& found() const { return found_; }
+  const testing_support::ProgramDir& dir() const { return dir_; }
+
+  // Everything the terminal was sent, raw.
+  const std::string& raw() const { return out_; }
+
+  // What the program wrote, with the terminal's CR LF for each line break
+  // turned back into the line break the program wrote.
+  std::string shown() const {
+    std::string s;
+    for (std::size_t k = 0; k < out_.size(); ++k) {
+      if (out_[k] == '\r' && k + 1 < out_.size() && out_[k + 1] == '\n') continue;
+      s += out_[k];
+    }
+    return s;
+  }
+
+  // Types bytes at the keyboard, in one write: one key press.
+  void type(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(master_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      ASSERT_GT(n, 0) << std::strerror(errno);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  // Waits until the screen shows `text` for the count-th time.
+  ::testing::AssertionResult wait_for(std::string_view text, int count = 1) {
+    long deadline = now_ms() + wait_ms;
+    for (;;) {
+      if (occurrences(text) >= count) return ::testing::AssertionSuccess();
+      long left = deadline - now_ms();
+      if (left <= 0 || !read_some(static_cast<int>(left)))
+        return ::testing::AssertionFailure()
+               << "the screen never showed it " << count << " time(s): " << printable(text)
+               << "\n--- the screen got ---\n" << printable(shown());
+    }
+  }
+
+  int occurrences(std::string_view text) const {
+    std::string s = shown();
+    int n = 0;
+    for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  termios modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+
+  // Waits until the terminal's modes satisfy `wanted`.
+  ::testing::AssertionResult wait_for_modes(const std::function<bool(const termios&)>& wanted,
+                                            const char* what) {
+    long deadline = now_ms() + wait_ms;
+    while (!wanted(modes())) {
+      if (now_ms() > deadline)
+        return ::testing::AssertionFailure() << "the terminal never was " << what;
+      read_some(10);  // keeps the program's output flowing meanwhile
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Waits for the program to end, reading all it writes; its wait status.
+  std::optional<int> wait_exit() {
+    long deadline = now_ms() + wait_ms;
+    while (!status_) {
+      int st = 0;
+      pid_t r = waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        status_ = st;
+        break;
+      }
+      if (now_ms() > deadline) return std::nullopt;
+      read_some(10);
+    }
+    // The last bytes may still be on their way through the terminal.
+    while (read_some(200)) {
+    }
+    return status_;
+  }
+
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
+
+  static std::string printable(std::string_view bytes) {
+    std::string s;
+    for (char ch : bytes) {
+      if (ch == '\x1b') s += "\\e";
+      else if (ch == '\r') s += "\\r";
+      else s += ch;
+    }
+    return s;
+  }
+
+ private:
+  // Reads what has arrived within timeout_ms; false when nothing did.
+  bool read_some(int timeout_ms) {
+    if (master_ < 0) return false;
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO: the program's side is closed
+    out_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  testing_support::ProgramDir dir_;
+  termios found_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+  std::optional<int> status_;
+};
+
+}  // namespace pty_testing
