@@ -5,17 +5,38 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstring>
+#include <cstdlib>
+#include <string_view>
 
 #include "console/terminal.h"
 
 namespace console {
 
+namespace {
+
+bool names_utf8(std::string_view codeset) {
+  std::string lower;
+  for (char ch : codeset) lower += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// The locale name the user asked for, as setlocale would pick it.
+std::string_view requested_locale() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(var); value && *value) return value;
+  return "";
+}
+
+}  // namespace
+
 Encoding encoding_from_locale() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  return utf8 ? Encoding::utf8 : Encoding::gbk;
+  if (std::setlocale(LC_CTYPE, "")) {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && names_utf8(codeset) ? Encoding::utf8 : Encoding::gbk;
+  }
+  // A locale that is not installed here (en_US.UTF-8 on a machine that has
+  // only C.UTF-8) still tells what the terminal speaks.
+  return names_utf8(requested_locale()) ? Encoding::utf8 : Encoding::gbk;
 }
 
 PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t out_capacity)

@@ -363,6 +363,10 @@ TEST(EncodingFromLocale, Utf8OnlyForAUtf8Codeset) {
       {"C", console::Encoding::gbk},
       {"POSIX", console::Encoding::gbk},
       {"C.UTF-8", console::Encoding::utf8},
+      // Not installed here, but they still name what the terminal speaks.
+      {"xx_NOWHERE.UTF-8", console::Encoding::utf8},
+      {"xx_NOWHERE.utf8", console::Encoding::utf8},
+      {"xx_NOWHERE.GBK", console::Encoding::gbk},
   };
   const char* before = std::getenv("LC_ALL");
   std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
