@@ -9,7 +9,6 @@
 #include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
 #include "record_screens/kind.h"
-#include "records/table_ops.h"
 
 namespace record_screens {
 
@@ -28,17 +27,12 @@ bool ensure_header(const Kind& k) {
   return true;
 }
 
-// The first position 0..before-1 whose key is the typed one, or -1.
-int earlier_with_key(const Kind& k, int before, const std::string& key) {
-  return records::find_first(before - 1, [&](int p) { return text_at(k, p, key_field); }, key);
-}
-
 // Reads the values of the new record at pos until they fit and its key is
 // new. False when input ended first.
 bool read_new_record(const Kind& k, int pos, TypedRecord& r) {
   TextFields fields = k.fields_at(pos);
   if (!read_words(r) || !check_lengths(fields, r)) return false;
-  while (earlier_with_key(k, pos, r.word[key_field]) >= 0) {
+  while (find_in(k, key_field, r.word[key_field], pos - 1) >= 0) {
     console::print_line(k.entry_duplicate);
     if (!read_words(r) || !check_lengths(fields, r)) return false;
   }

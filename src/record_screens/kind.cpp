@@ -1,11 +1,16 @@
 #include "record_screens/kind.h"
 
+#include "records/table_ops.h"
 #include "records/text_field.h"
 
 namespace record_screens {
 
 std::string_view text_at(const Kind& k, int pos, int f) {
   return records::text_of(k.fields_at(pos).field[f].storage);
+}
+
+int find_in(const Kind& k, int f, std::string_view word, int last) {
+  return records::find_first(last, [&](int p) { return text_at(k, p, f); }, word);
 }
 
 std::string tab_joined(const TextFields& fields) {

@@ -66,7 +66,7 @@ struct Kind {
   std::string_view key_not_found, name_not_found;  // printed exactly
 
   // --- Display block ---
-  std::string_view list_header;        // the header of found, list and... rows
+  std::string_view list_header;        // above the rows of the lookups and the list
   std::string (*list_row)(int pos);
   std::string_view list_rule;          // the rule of the list and edit screens
   std::string_view edit_header;        // the edit screen shows the record this way
@@ -102,9 +102,9 @@ menus::Screen remove_record(const Kind& k);
 // The text of field f of the record at pos.
 std::string_view text_at(const Kind& k, int pos, int f);
 
-}  // namespace record_screens
-
-namespace record_screens {
+// The first of the positions 0..last whose field f holds exactly `word`
+// (same bytes, same length), or -1.
+int find_in(const Kind& k, int f, std::string_view word, int last);
 
 // The texts of all the fields, separated by single tabs.
 std::string tab_joined(const TextFields& fields);

@@ -30,7 +30,7 @@ std::optional<int> ask_key(const Kind& k) {
   if (!console::skip_char()) return std::nullopt;
   std::optional<std::string> word = console::read_word();
   if (!word) return std::nullopt;
-  return records::find_first(*k.last, [&](int p) { return text_at(k, p, key_field); }, *word);
+  return find_in(k, key_field, *word, *k.last);
 }
 
 menus::Screen key_missing(const Kind& k) {

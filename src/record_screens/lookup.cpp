@@ -6,7 +6,6 @@
 #include "console/read.h"
 #include "console/screen_ops.h"
 #include "record_screens/kind.h"
-#include "records/table_ops.h"
 #include "records/text_field.h"
 
 namespace record_screens {
@@ -30,7 +29,7 @@ menus::Screen lookup(const Kind& k, const Lookup& how) {
   // a record it does not name.
   std::optional<std::string> word = console::read_word();
   if (!word) return menus::Screen::end_of_run;
-  int pos = records::find_first(*k.last, [&](int p) { return text_at(k, p, how.field); }, *word);
+  int pos = find_in(k, how.field, *word, *k.last);
 
   console::clear_screen();
   if (pos >= 0) {

@@ -8,7 +8,6 @@
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
 #include "record_screens/kind.h"
-#include "records/table_ops.h"
 #include "records/tables.h"
 #include "selection/selection_screens.h"
 #include "students/student_screens.h"
@@ -35,9 +34,7 @@ std::optional<int> ask_key(const record_screens::Kind& k, std::string_view promp
   console::flush_input();
   std::optional<std::string> key = console::read_word();
   if (!key) return std::nullopt;
-  return records::find_first(
-      *k.last, [&](int p) { return record_screens::text_at(k, p, record_screens::key_field); },
-      *key);
+  return record_screens::find_in(k, record_screens::key_field, *key, *k.last);
 }
 
 // The message, a pause to read it, and back to the main menu.
