@@ -34,6 +34,12 @@ class Console {
   virtual int exit_status() const { return 0; }
 };
 
+// Said in place of a typed line that the encoding edge cannot turn into
+// GBK (a character GBK lacks, or bytes that are no text); the line is
+// dropped whole, so nothing half-converted reaches a table or a file.
+inline constexpr std::string_view unrepresentable_line =
+    "输入含有GBK无法表示的字符，该行已忽略。";
+
 // The console that the screens use. main installs the terminal's; tests
 // install a scripted one. Installing a console also forgets any line that
 // was being read from the previous one.

@@ -25,9 +25,6 @@ enum class Encoding {
 // The encoding of the terminal, from the user's locale.
 Encoding encoding_from_locale();
 
-inline constexpr std::string_view unrepresentable_line =
-    "输入含有GBK无法表示的字符，该行已忽略。";
-
 class PosixConsole : public Console {
  public:
   PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t out_capacity = 4096);

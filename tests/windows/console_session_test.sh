@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Windows program in a console: Wine gives it a console on a tmux pane,
+# so WriteConsoleW, ReadConsoleW and the key read of the pause all run. A
+# session typed in UTF-8 shows its Chinese right, the pause takes one key
+# without Enter, "BYE!" ends the run, and student.txt holds GBK.
+#
+# Usage: console_session_test.sh WINDOWS_PROGRAM
+set -euo pipefail
+program=$(realpath "${1:?usage: console_session_test.sh WINDOWS_PROGRAM}")
+source "$(dirname "$0")/wine.sh"
+if ! command -v tmux >/dev/null; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+
+export LC_ALL=C.UTF-8
+unset TMUX
+work=$(mktemp -d)
+socket="$work/tmux.sock"
+tm() { tmux -S "$socket" -f /dev/null "$@"; }
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+mkdir "$work/run"
+
+inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q; echo $? > %q; exec sleep 600' \
+  "$work/run" "$WINEPREFIX" "$wine" "$program" "$work/status")
+tm new-session -d -s s -x 100 -y 50 "$inner"
+
+screen() { tm capture-pane -p -t s:0.0; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  screen
+  exit 1
+}
+# Bounded polls: 60 s at most (Wine starts slowly), looking every 0.2 s.
+wait_for() {
+  for _ in $(seq 300); do
+    if [[ $(screen) == *"$1"* ]]; then return 0; fi
+    sleep 0.2
+  done
+  fail "timed out waiting for \"$1\""
+}
+type_line() {
+  tm send-keys -t s:0.0 -l -- "$1"
+  tm send-keys -t s:0.0 Enter
+}
+
+wait_for '请选择你要进行的操作：'
+wait_for '请输入：'
+type_line 1
+wait_for '请选择你要对学生记录进行的操作：'
+type_line 1
+wait_for '联系方式'
+type_line 'S1 张三 男 20 计算机 一班 123'
+wait_for '录入成功，继续录入输入y，返回上一级请按任意键：'
+type_line n
+wait_for '请选择你要进行的操作：'
+[[ $(screen) != *'录入成功'* ]] || fail "the entry screen was not cleared"
+type_line 4
+wait_for '共有学生信息：1 条'
+wait_for '请按任意键继续. . .'
+tm send-keys -t s:0.0 -l x  # one key, no Enter
+wait_for '请选择你要进行的操作：'
+[[ $(screen) != *'共有学生信息'* ]] || fail "the pause did not end on one key"
+type_line 5
+for _ in $(seq 300); do
+  [ -s "$work/status" ] && break
+  sleep 0.2
+done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "the run did not end with status 0"
+[[ $(screen | head -1) == BYE!* ]] || fail "BYE! is not alone on a cleared screen"
+cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
+  <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
+  fail "student.txt is not the GBK of the typed student: $(od -c "$work/run/student.txt")"
+echo "PASS: a session in a Windows console"

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The Windows program, run under Wine with piped input, writes exactly the
+# bytes the POSIX program writes for the same sessions: the whole transcript
+# and both export files.
+#
+# Usage: pipe_sessions_test.sh POSIX_PROGRAM WINDOWS_PROGRAM
+set -euo pipefail
+posix=$(realpath "${1:?usage: pipe_sessions_test.sh POSIX_PROGRAM WINDOWS_PROGRAM}")
+windows=$(realpath "${2:?usage: pipe_sessions_test.sh POSIX_PROGRAM WINDOWS_PROGRAM}")
+source "$(dirname "$0")/wine.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# Runs one session (UTF-8 text here, typed as GBK) through both programs.
+session() {
+  local name=$1 input=$2
+  mkdir -p "$work/$name/posix" "$work/$name/windows"
+  printf '%s' "$input" | iconv -f UTF-8 -t GBK > "$work/$name/input"
+  (cd "$work/$name/posix" && LC_ALL=C "$posix" < ../input > ../posix.out; echo $? > ../posix.status)
+  (cd "$work/$name/windows" && timeout 120 "$wine" "$windows" < ../input > ../windows.out 2>/dev/null;
+   echo $? > ../windows.status)
+  local ok=1
+  cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || ok=0
+  cmp -s "$work/$name/posix.out" "$work/$name/windows.out" || ok=0
+  for f in student.txt course.txt; do
+    if [ -e "$work/$name/posix/$f" ] || [ -e "$work/$name/windows/$f" ]; then
+      cmp -s "$work/$name/posix/$f" "$work/$name/windows/$f" || ok=0
+    fi
+  done
+  if [ $ok = 1 ]; then
+    echo "ok: $name"
+  else
+    echo "FAIL: $name (status $(cat "$work/$name/posix.status") vs $(cat "$work/$name/windows.status"))"
+    cmp "$work/$name/posix.out" "$work/$name/windows.out" || true
+    failures=$((failures + 1))
+  fi
+}
+
+session whole_system '1
+1
+S1 张三 男 20 计算机 一班 123
+y
+S2 李四 女 21 数学 二班 456
+n
+2
+1
+C1 数学 必修 64 4 秋
+yes
+C2 英语 选修 32 2 春
+n
+3
+S1
+C1
+
+3
+S2 C2
+C2
+
+4
+
+1
+2
+2
+李四
+
+1
+3
+1
+S2
+S3 王五 男 22 物理 三班 789
+
+2
+3
+2
+C1
+
+4
+4
+
+5
+'
+session refused_and_over_long '1
+1
+S1 张三丰 男 20 计算机 一班 123
+张三 S1 男 20 计算机 一班 123456789
+12345678
+n
+1
+1
+S1 a b c d e f
+S1 b c d e f g
+S2 b c d e f g
+n
+abc
+7
+-1
+'
+session end_of_input_mid_record '2
+1
+C1 数学 必修 64 4 秋
+y
+C2 英语'
+
+if [ $failures -gt 0 ]; then exit 1; fi
+echo "PASS: the Windows program writes the same bytes"
