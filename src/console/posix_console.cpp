@@ -93,7 +93,7 @@ bool PosixConsole::fill() {
     if (!wait_readable(in_fd_)) return false;  // a stop signal came
     ssize_t n = ::read(in_fd_, buffer, sizeof buffer);
     if (n > 0) {
-      in_.append(buffer, static_cast<std::size_t>(n));
+      in_.append({buffer, static_cast<std::size_t>(n)});
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -103,19 +103,7 @@ bool PosixConsole::fill() {
 }
 
 bool PosixConsole::raw_line(std::string& line) {
-  for (;;) {
-    std::size_t end = in_.find('\n');
-    if (end != std::string::npos) {
-      line = in_.substr(0, end + 1);
-      in_.erase(0, end + 1);
-      return true;
-    }
-    if (!fill()) break;
-  }
-  if (pending_signal() != 0 || in_.empty()) return false;
-  line = std::move(in_);  // the last line of the input, without a line break
-  in_.clear();
-  return true;
+  return in_.next(line, [this] { return fill(); }) && pending_signal() == 0;
 }
 
 bool PosixConsole::next_line(std::string& gbk_line) {

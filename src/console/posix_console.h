@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/gbk_edge.h"
+#include "console/line_buffer.h"
 
 namespace console {
 
@@ -50,7 +51,7 @@ class PosixConsole : public Console {
   std::size_t capacity_;   // output queued before it is sent on its own
   bool in_is_tty_;         // input is a terminal: a pause takes a key press
   std::string out_;        // output not sent yet, GBK
-  std::string in_;         // input read but not handed out yet, as typed
+  LineBuffer in_;          // input read but not handed out yet, as typed
   bool in_ended_ = false;  // input has ended (or failed)
   GbkToUtf8 to_utf8_;      // carries a split character between sends
 };

@@ -118,7 +118,7 @@ bool WindowsConsole::fill() {
   char buffer[4096];
   DWORD n = 0;
   if (ReadFile(input_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    in_.append(buffer, n);
+    in_.append({buffer, n});
     return true;
   }
   in_ended_ = true;
@@ -126,19 +126,7 @@ bool WindowsConsole::fill() {
 }
 
 bool WindowsConsole::raw_line(std::string& line) {
-  for (;;) {
-    std::size_t end = in_.find('\n');
-    if (end != std::string::npos) {
-      line = in_.substr(0, end + 1);
-      in_.erase(0, end + 1);
-      return true;
-    }
-    if (!fill()) break;
-  }
-  if (stop_signal != 0 || in_.empty()) return false;
-  line = std::move(in_);
-  in_.clear();
-  return true;
+  return in_.next(line, [this] { return fill(); }) && stop_signal == 0;
 }
 
 bool WindowsConsole::console_line(std::string& gbk_line) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/line_buffer.h"
 
 namespace console {
 
@@ -45,7 +46,7 @@ class WindowsConsole : public Console {
   DWORD in_mode_ = 0;          // the input modes as found
   DWORD out_mode_ = 0;         // the output modes as found
   std::string out_;            // output not sent yet, GBK
-  std::string in_;             // redirected input read but not handed out yet
+  LineBuffer in_;              // redirected input read but not handed out yet
   std::string carry_;          // the first byte of a GBK character split between sends
   bool in_ended_ = false;      // input has ended (or failed)
 };
