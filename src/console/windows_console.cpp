@@ -10,13 +10,17 @@ namespace {
 constexpr UINT gbk_code_page = 936;
 
 volatile LONG stop_signal = 0;  // set by the control handler only
-HANDLE stop_event = nullptr;    // signalled with it, to wake a wait
+HANDLE stop_event = nullptr;    // signalled with it, to wake a wait for a key
+HANDLE main_thread = nullptr;   // the thread that may be blocked reading a line
 
 BOOL WINAPI on_control(DWORD type) {
   // The same numbers a POSIX terminal would give: interrupt, or hang-up.
   LONG sig = type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT ? 2 : 1;
   InterlockedExchange(&stop_signal, sig);
   if (stop_event) SetEvent(stop_event);
+  // The handler runs in a thread of its own; a line read that blocks the
+  // main thread is ended here so that the run can stop the ordinary way.
+  if (main_thread) CancelSynchronousIo(main_thread);
   return TRUE;
 }
 
@@ -71,6 +75,8 @@ WindowsConsole::WindowsConsole()
   if (out_is_console_)
     SetConsoleMode(output_, out_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(on_control, TRUE);
 }
 

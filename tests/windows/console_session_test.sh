@@ -19,11 +19,18 @@ work=$(mktemp -d)
 socket="$work/tmux.sock"
 tm() { tmux -S "$socket" -f /dev/null "$@"; }
 trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-mkdir "$work/run"
 
-inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q; echo $? > %q; exec sleep 600' \
-  "$work/run" "$WINEPREFIX" "$wine" "$program" "$work/status")
-tm new-session -d -s s -x 100 -y 50 "$inner"
+# Starts the program in a new tmux session `s`, in a fresh working
+# directory; its exit status lands in $work/status.
+start() {
+  tm kill-session -t s >/dev/null 2>&1 || true
+  rm -rf "$work/run" "$work/status"
+  mkdir "$work/run"
+  local inner
+  inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q; echo $? > %q; exec sleep 600' \
+    "$work/run" "$WINEPREFIX" "$wine" "$program" "$work/status")
+  tm new-session -d -s s -x 100 -y 50 "$inner"
+}
 
 screen() { tm capture-pane -p -t s:0.0; }
 fail() {
@@ -45,6 +52,17 @@ type_line() {
   tm send-keys -t s:0.0 Enter
 }
 
+# The exit status once the run has ended (60 s at most).
+expect_status() {
+  for _ in $(seq 300); do
+    [ -s "$work/status" ] && break
+    sleep 0.2
+  done
+  [ "$(cat "$work/status" 2>/dev/null)" = "$1" ] ||
+    fail "the run did not end with status $1 (got $(cat "$work/status" 2>/dev/null || echo none))"
+}
+
+start
 wait_for '请选择你要进行的操作：'
 wait_for '请输入：'
 type_line 1
@@ -63,13 +81,39 @@ tm send-keys -t s:0.0 -l x  # one key, no Enter
 wait_for '请选择你要进行的操作：'
 [[ $(screen) != *'共有学生信息'* ]] || fail "the pause did not end on one key"
 type_line 5
-for _ in $(seq 300); do
-  [ -s "$work/status" ] && break
-  sleep 0.2
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "the run did not end with status 0"
+expect_status 0
 [[ $(screen | head -1) == BYE!* ]] || fail "BYE! is not alone on a cleared screen"
 cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
   <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
   fail "student.txt is not the GBK of the typed student: $(od -c "$work/run/student.txt")"
-echo "PASS: a session in a Windows console"
+
+# Ctrl-C ends the run with 130, at a menu and at a pause.
+start
+wait_for '请输入：'
+tm send-keys -t s:0.0 C-c
+expect_status 130
+start
+wait_for '请输入：'
+type_line 4
+wait_for '请按任意键继续. . .'
+tm send-keys -t s:0.0 C-c
+expect_status 130
+
+# Ctrl-C in the middle of the second student: the first one is saved.
+start
+wait_for '请输入：'
+type_line 1
+wait_for '请选择你要对学生记录进行的操作：'
+type_line 1
+wait_for '联系方式'
+type_line 'S1 张三 男 20 计算机 一班 123'
+wait_for '录入成功，继续录入输入y，返回上一级请按任意键：'
+type_line y
+type_line 'S2 李四'
+tm send-keys -t s:0.0 C-c
+expect_status 130
+cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
+  <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
+  fail "after Ctrl-C student.txt does not hold the first student alone: $(od -c "$work/run/student.txt")"
+
+echo "PASS: sessions in a Windows console"
