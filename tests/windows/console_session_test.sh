@@ -2,7 +2,9 @@
 # The Windows program in a console: Wine gives it a console on a tmux pane,
 # so WriteConsoleW, ReadConsoleW and the key read of the pause all run. A
 # session typed in UTF-8 shows its Chinese right, the pause takes one key
-# without Enter, "BYE!" ends the run, and student.txt holds GBK.
+# without Enter, "BYE!" ends the run, and student.txt holds GBK. Ctrl-C ends
+# a run with 130, at a menu, at a pause, and in the middle of a record,
+# whose finished predecessors are saved.
 #
 # Usage: console_session_test.sh WINDOWS_PROGRAM
 set -euo pipefail
