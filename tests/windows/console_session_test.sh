@@ -67,6 +67,10 @@ expect_status() {
 start
 wait_for '请选择你要进行的操作：'
 wait_for '请输入：'
+# A line GBK cannot hold is dropped whole: its "1" does not open a menu.
+type_line '1 😀'
+wait_for '输入含有GBK无法表示的字符，该行已忽略。'
+[[ $(screen) != *'请选择你要对学生记录进行的操作'* ]] || fail "the dropped line was used"
 type_line 1
 wait_for '请选择你要对学生记录进行的操作：'
 type_line 1
