@@ -64,6 +64,22 @@ expect_status() {
     fail "the run did not end with status $1 (got $(cat "$work/status" 2>/dev/null || echo none))"
 }
 
+# From the main menu into student entry, and one student typed there.
+enter_first_student() {
+  type_line 1
+  wait_for '请选择你要对学生记录进行的操作：'
+  type_line 1
+  wait_for '联系方式'
+  type_line 'S1 张三 男 20 计算机 一班 123'
+  wait_for '录入成功，继续录入输入y，返回上一级请按任意键：'
+}
+# student.txt holds exactly that student, in GBK.
+expect_first_student_saved() {
+  cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
+    <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
+    fail "$1: student.txt is not the first student in GBK: $(od -c "$work/run/student.txt")"
+}
+
 start
 wait_for '请选择你要进行的操作：'
 wait_for '请输入：'
@@ -71,12 +87,7 @@ wait_for '请输入：'
 type_line '1 😀'
 wait_for '输入含有GBK无法表示的字符，该行已忽略。'
 [[ $(screen) != *'请选择你要对学生记录进行的操作'* ]] || fail "the dropped line was used"
-type_line 1
-wait_for '请选择你要对学生记录进行的操作：'
-type_line 1
-wait_for '联系方式'
-type_line 'S1 张三 男 20 计算机 一班 123'
-wait_for '录入成功，继续录入输入y，返回上一级请按任意键：'
+enter_first_student
 type_line n
 wait_for '请选择你要进行的操作：'
 [[ $(screen) != *'录入成功'* ]] || fail "the entry screen was not cleared"
@@ -89,9 +100,7 @@ wait_for '请选择你要进行的操作：'
 type_line 5
 expect_status 0
 [[ $(screen | head -1) == BYE!* ]] || fail "BYE! is not alone on a cleared screen"
-cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
-  <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
-  fail "student.txt is not the GBK of the typed student: $(od -c "$work/run/student.txt")"
+expect_first_student_saved "after the session"
 
 # Ctrl-C ends the run with 130, at a menu and at a pause.
 start
@@ -108,18 +117,11 @@ expect_status 130
 # Ctrl-C in the middle of the second student: the first one is saved.
 start
 wait_for '请输入：'
-type_line 1
-wait_for '请选择你要对学生记录进行的操作：'
-type_line 1
-wait_for '联系方式'
-type_line 'S1 张三 男 20 计算机 一班 123'
-wait_for '录入成功，继续录入输入y，返回上一级请按任意键：'
+enter_first_student
 type_line y
 type_line 'S2 李四'
 tm send-keys -t s:0.0 C-c
 expect_status 130
-cmp -s <(iconv -f GBK -t UTF-8 "$work/run/student.txt") \
-  <(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t计算机\t一班\t123\r\n') ||
-  fail "after Ctrl-C student.txt does not hold the first student alone: $(od -c "$work/run/student.txt")"
+expect_first_student_saved "after Ctrl-C"
 
 echo "PASS: sessions in a Windows console"
