@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "expected_records.h"
 #include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
@@ -21,26 +22,6 @@ using testing_support::ProgramRun;
 using testing_support::readable;
 
 using namespace expected;
-
-using Course = std::array<std::string, 6>;
-const Course math = {"MA101", "高等数学", "必修", "64", "4", "2024春"};
-const Course english = {"EN201", "大学英语", "必修", "48", "3", "2024秋"};
-const Course art = {"AR301", "美术鉴赏", "选修", "32", "2", "2025春"};
-
-std::string joined(const Course& c, char sep) {
-  std::string out = c[0];
-  for (std::size_t f = 1; f < c.size(); ++f) out += sep + c[f];
-  return out;
-}
-std::string typed(const Course& c) { return joined(c, ' ') + "\n"; }
-std::string row7(const Course& c, int people) {
-  return "\n\t" + joined(c, '\t') + "\t\t" + std::to_string(people) + "\n";
-}
-std::string file_of(const std::vector<std::pair<Course, int>>& lines) {
-  std::string out = course_file_header;
-  for (const auto& [c, people] : lines) out += joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
-  return out;
-}
 
 // A script and the transcript it should give, built up together.
 struct Session {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_records.h"
 #include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
@@ -19,41 +20,13 @@ using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 using testing_support::readable;
 
-using Student = std::array<std::string, 7>;
-
 using namespace expected;
 
 // Back at the main menu, the answer 5 ends the run.
 const std::string bye_from_home = home_menu + bye_and_reset;
 
-std::string tabbed(const Student& s) {
-  std::string out;
-  for (std::size_t f = 0; f < s.size(); ++f) out += (f ? "\t" : "") + s[f];
-  return out;
-}
-std::string row(const Student& s) { return "\n\t" + tabbed(s) + "\n"; }
-std::string typed(const Student& s) {
-  std::string out;
-  for (std::size_t f = 0; f < s.size(); ++f) out += (f ? " " : "") + s[f];
-  return out + "\n";
-}
-std::string file_of(const std::vector<Student>& students) {
-  std::string out = student_file_header;
-  for (const Student& s : students) out += tabbed(s) + "\r\n";
-  return out;
-}
-std::string list_of(const std::vector<Student>& students) {
-  std::string out = cls + student_block_header + rule_57;
-  for (const Student& s : students) out += row(s);
-  return out + list_menu;
-}
-
 // From the start of the run to the first student menu's answer.
 const std::string to_student_menu = start + home_menu + cls + student_menu + cls;
-
-const Student zhang = {"2023001", "张三", "男", "19", "计算机", "一班", "1380001"};
-const Student li = {"2023002", "李四", "女", "20", "数学", "二班", "1380002"};
-const Student wang = {"2023003", "王五", "男", "21", "物理", "三班", "1380003"};
 
 // Typing the given students on the entry screen, "y" between them.
 std::string entering(const std::vector<Student>& students, const std::string& last_answer) {

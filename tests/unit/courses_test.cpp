@@ -12,6 +12,7 @@
 
 #include "console/script_console.h"
 #include "courses/course_screens.h"
+#include "expected_records.h"
 #include "expected_texts.h"
 #include "files.h"
 #include "invariants.h"
@@ -30,7 +31,6 @@ using records::sel;
 using records::x;
 using testing_support::readable;
 
-using Course = std::array<std::string, 6>;
 using Pairs = std::vector<std::pair<int, int>>;  // (s, c) of each live selection
 
 // --- What the screens print and write ---------------------------------------
@@ -58,33 +58,6 @@ const std::array<std::string_view, 6> column_titles = {"代码", "名称", "性�
                                                        "开课学期"};
 
 // --- Courses -------------------------------------------------------------------
-
-const Course math = {"MA101", "高等数学", "必修", "64", "4", "2024春"};
-const Course english = {"EN201", "大学英语", "必修", "48", "3", "2024秋"};
-const Course art = {"AR301", "美术鉴赏", "选修", "32", "2", "2025春"};
-
-std::string joined(const Course& c, char sep) {
-  std::string out;
-  for (std::size_t f = 0; f < c.size(); ++f) {
-    if (f > 0) out += sep;
-    out += c[f];
-  }
-  return out;
-}
-
-// The six words as the user types them, on one line.
-std::string typed(const Course& c) { return joined(c, ' ') + "\n"; }
-
-std::string row7(const Course& c, int people) {
-  return "\n\t" + joined(c, '\t') + "\t\t" + std::to_string(people) + "\n";
-}
-std::string row6(const Course& c) { return "\n\t" + joined(c, '\t') + "\n"; }
-
-std::string file_of(const std::vector<std::pair<Course, int>>& lines) {
-  std::string out = course_file_header;
-  for (const auto& [c, people] : lines) out += joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
-  return out;
-}
 
 Course course_at(int p) {
   const records::course_info& c = cou[p];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/script_console.h"
+#include "expected_records.h"
 #include "expected_texts.h"
 #include "menus/screen.h"
 #include "records/tables.h"
@@ -28,8 +29,6 @@ using menus::Screen;
 using records::i;
 using records::stu;
 using testing_support::readable;
-
-using Student = std::array<std::string, 7>;
 
 // --- What the screens print and write ---------------------------------------
 
@@ -59,38 +58,6 @@ static_assert(bytes(open_failed) == 30);
 static_assert(bytes(student_block_header) == 41);
 
 std::string line(std::string_view text) { return std::string(text) + "\n"; }
-
-std::string tabbed(const Student& s) {
-  std::string out;
-  for (std::size_t f = 0; f < s.size(); ++f) out += (f ? "\t" : "") + s[f];
-  return out;
-}
-// The student's line in student.txt.
-std::string file_line(const Student& s) { return tabbed(s) + "\r\n"; }
-// The student's row in the display block.
-std::string row(const Student& s) { return "\n\t" + tabbed(s) + "\n"; }
-// The student as typed: seven words on one line.
-std::string typed(const Student& s) {
-  std::string out;
-  for (std::size_t f = 0; f < s.size(); ++f) out += (f ? " " : "") + s[f];
-  return out + "\n";
-}
-
-std::string file_of(const std::vector<Student>& students) {
-  std::string out{student_file_header};
-  for (const Student& s : students) out += file_line(s);
-  return out;
-}
-
-std::string list_of(const std::vector<Student>& students) {
-  std::string out = cls + student_block_header + rule_57;
-  for (const Student& s : students) out += row(s);
-  return out + list_menu;
-}
-
-const Student zhang = {"2023001", "张三", "男", "19", "计算机", "一班", "1380001"};
-const Student li = {"2023002", "李四", "女", "20", "数学", "二班", "1380002"};
-const Student wang = {"2023003", "王五", "男", "21", "物理", "三班", "1380003"};
 
 // --- The fixture --------------------------------------------------------------
 
