@@ -11,13 +11,9 @@ bool ScriptConsole::take_line(std::string& line) {
   return true;
 }
 
-bool ScriptConsole::next_line(std::string& gbk_line) {
-  flush();
-  return take_line(gbk_line);
-}
+bool ScriptConsole::next_line(std::string& gbk_line) { return take_line(gbk_line); }
 
 bool ScriptConsole::wait_key() {
-  flush();
   std::string key;
   return take_line(key);
 }

@@ -16,16 +16,13 @@ class ScriptConsole : public Console {
   explicit ScriptConsole(std::string_view input) : input_(input) {}
 
   void write(std::string_view gbk) override { output_.append(gbk); }
-  void flush() override { ++flushes_; }
+  void flush() override {}  // everything written is kept at once
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
 
   const std::string& output() const { return output_; }
-  // Forgets what was printed so far, so a test can look at one screen.
-  void clear_output() { output_.clear(); }
   // The script that no line fetch or pause has taken yet.
   std::string_view unread() const { return std::string_view(input_).substr(next_); }
-  int flushes() const { return flushes_; }
 
  private:
   bool take_line(std::string& line);
@@ -33,7 +30,6 @@ class ScriptConsole : public Console {
   std::string input_;     // the whole script
   std::size_t next_ = 0;  // first byte not handed out yet
   std::string output_;    // everything written
-  int flushes_ = 0;       // how often output was flushed
 };
 
 }  // namespace console
