@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all build run test fuzz clean
+.PHONY: all build run test fuzz bench clean
 
 all: build
 
@@ -29,6 +29,14 @@ fuzz:
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS)
 	mkdir -p $(BUILD_DIR)/fuzz/corpus
 	$(abspath $(BUILD_DIR))/fuzz/session_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(abspath $(BUILD_DIR))/fuzz/corpus
+
+# The cost of the program against the cost of moving its bytes: a release
+# build, then side-by-side runs (see bench/run.py). Not part of `make test`.
+BENCH_ROUNDS ?= 7
+bench:
+	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target course-select
+	python3 bench/run.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

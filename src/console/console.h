@@ -2,8 +2,15 @@
 // Console. Inside the program all text is GBK; a Console is the edge where
 // bytes meet the outside world (a terminal, a pipe, or a test's script), and
 // any conversion of encodings happens behind it and nowhere else.
+//
+// A Console may keep output queued as long as the program does not wait:
+// whatever was written is out before it waits for a line or a key, and once
+// the run has finished.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,27 +18,59 @@ namespace console {
 
 class Console {
  public:
-  virtual ~Console() = default;
+  static constexpr std::size_t default_queue_bytes = 65536;
 
-  // Queues GBK bytes for output; nothing needs to reach the outside yet.
-  virtual void write(std::string_view gbk) = 0;
+  explicit Console(std::size_t queue_bytes = default_queue_bytes);
+  virtual ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Queues GBK bytes for output; a full queue goes out on its own, and less
+  // than a queue's worth stays queued. Inline, since every piece of every
+  // screen passes here.
+  void write(std::string_view gbk) {
+    if (gbk.size() < queue_bytes_ - queued_) {
+      std::memcpy(queue_.get() + queued_, gbk.data(), gbk.size());
+      queued_ += gbk.size();
+    } else {
+      write_through(gbk);
+    }
+  }
 
   // Sends every queued byte out.
-  virtual void flush() = 0;
+  void flush();
 
-  // Flushes, then gives the next typed line as GBK, with its line break
-  // (the last line of the input may lack one). False once input has ended
-  // or the run has been told to stop.
+  // Gives the next typed line as GBK, with its line break (the last line of
+  // the input may lack one), reusing the storage of gbk_line. Flushes first
+  // when it has to wait for the line. A line too long to take, or one the
+  // encoding edge cannot turn into GBK, is skipped with a message. False
+  // once input has ended or the run has been told to stop.
   virtual bool next_line(std::string& gbk_line) = 0;
 
   // Flushes, then waits for one key press; where input is not a terminal,
-  // one whole line stands for the key. Never takes text from the line that
-  // next_line handed out last. False once input has ended.
+  // one whole line of any length stands for the key. Never takes text from
+  // the line that next_line handed out last. False once input has ended.
   virtual bool wait_key() = 0;
 
-  // The exit status the run should end with: 0, or 128 + the signal that
-  // stopped it.
+  // The run is over: every queued byte goes out, and a failure to write the
+  // screens is told on standard error.
+  virtual void finish() { flush(); }
+
+  // The exit status the run should end with: 0, 1 when the screens could
+  // not be written, or 128 + the signal that stopped it.
   virtual int exit_status() const { return 0; }
+
+ protected:
+  // Takes the bytes that leave the queue, in the order they were written.
+  virtual void send(std::string_view gbk) = 0;
+
+ private:
+  // Fills the queue with gbk, sending it each time it is full.
+  void write_through(std::string_view gbk);
+
+  std::size_t queue_bytes_;           // the queue's capacity
+  std::unique_ptr<char[]> queue_;     // GBK output not sent yet
+  std::size_t queued_ = 0;            // bytes of queue_ in use
 };
 
 // Said in place of a typed line that the encoding edge cannot turn into
@@ -40,10 +79,16 @@ class Console {
 inline constexpr std::string_view unrepresentable_line =
     "输入含有GBK无法表示的字符，该行已忽略。";
 
+// Said in place of a typed line longer than any read takes; the line is
+// dropped whole as it streams in.
+inline constexpr std::string_view line_too_long = "输入行过长（最多65536字节），该行已忽略。";
+
 // The console that the screens use. main installs the terminal's; tests
 // install a scripted one. Installing a console also forgets any line that
 // was being read from the previous one.
 void use(Console& c);
-Console& current();
+
+inline Console* installed = nullptr;  // set by use() only
+inline Console& current() { return *installed; }
 
 }  // namespace console

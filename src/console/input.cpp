@@ -7,16 +7,13 @@
 namespace console {
 
 namespace {
-Console* installed = nullptr;  // the console that screens talk to
-InputLine line;                // what the reads are working through
+InputLine line;  // what the reads are working through
 }  // namespace
 
 void use(Console& c) {
   installed = &c;
   line = InputLine{};
 }
-
-Console& current() { return *installed; }
 
 InputLine& input_line() { return line; }
 

@@ -1,20 +1,25 @@
 // The console of a POSIX terminal or pipe: standard input and output.
 //
-// Output is queued and sent when the queue is full, before every wait for
-// input and at exit. On a UTF-8 terminal the GBK output is converted to
-// UTF-8 and every typed line from UTF-8 to GBK before any read sees it;
-// with any other codeset the bytes pass unchanged. A pause on a terminal
-// takes one key press without Enter and without echo; on a pipe it takes one
-// line.
+// Output is queued in a 64 KiB buffer and sent when the buffer is full,
+// before the program waits for input or a key, and at the end of the run:
+// while typed lines are already at hand, nothing is written. Input is read
+// in 64 KiB blocks and split into lines in memory; the descriptor is polled
+// only when a read has to wait. On a UTF-8 terminal the GBK output is
+// converted to UTF-8 and every typed line from UTF-8 to GBK before any read
+// sees it; with any other codeset the bytes pass unchanged. A pause on a
+// terminal takes one key press without Enter and without echo; elsewhere it
+// takes one line.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/gbk_edge.h"
-#include "console/line_buffer.h"
+#include "console/line_reader.h"
 
 namespace console {
 
@@ -26,34 +31,40 @@ enum class Encoding {
 // The encoding of the terminal, from the user's locale.
 Encoding encoding_from_locale();
 
-class PosixConsole : public Console {
+class PosixConsole : public Console, private ByteSource {
  public:
-  PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t out_capacity = 4096);
+  PosixConsole(int in_fd, int out_fd, Encoding encoding,
+               std::size_t out_capacity = default_queue_bytes);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
 
-  void write(std::string_view gbk) override;
-  void flush() override;
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
+  void finish() override;
   int exit_status() const override;
 
  private:
-  void send(std::string_view gbk);    // converts and writes out, all of it
-  bool fill();                         // reads more input; false at its end
-  bool raw_line(std::string& line);    // one line as typed, unconverted
-  bool read_key();                     // one key press from the terminal
+  std::size_t read_some(std::span<char> buffer) override;  // one block of input
+  void send(std::string_view gbk) override;  // converts and writes out, all of it
+  void write_out(std::string_view bytes);
+  bool read_key();                    // one key press from the terminal
+  // How many of the bytes make the first key, 0 while it may go on.
+  std::size_t key_length(std::string_view bytes) const;
 
-  int in_fd_;              // where input comes from
-  int out_fd_;             // where output goes
-  Encoding encoding_;      // whether the edge converts
-  std::size_t capacity_;   // output queued before it is sent on its own
-  bool in_is_tty_;         // input is a terminal: a pause takes a key press
-  std::string out_;        // output not sent yet, GBK
-  LineBuffer in_;          // input read but not handed out yet, as typed
-  bool in_ended_ = false;  // input has ended (or failed)
-  GbkToUtf8 to_utf8_;      // carries a split character between sends
+  int in_fd_;                      // where input comes from
+  int out_fd_;                     // where output goes
+  Encoding encoding_;              // whether the edge converts
+  bool in_is_tty_;                 // input is a terminal: a pause takes a key press
+  bool in_may_wait_;               // input is no regular file: a read may have to wait
+  bool out_may_wait_;              // output is no regular file: a write may have to wait
+  bool out_gone_ = false;          // output failed or was closed: nothing more is written
+  int out_error_ = 0;              // the errno of a failed write, 0 for a closed pipe
+  bool in_ended_ = false;          // input has ended (or failed)
+  LineReader lines_{*this};        // input read but not handed out yet, as typed
+  std::string typed_;              // the line being converted, reused
+  std::optional<GbkToUtf8> to_utf8_;  // in UTF-8 only: carries a split character between sends
+  std::optional<Utf8ToGbk> to_gbk_;   // in UTF-8 only: converts typed lines
 };
 
 }  // namespace console

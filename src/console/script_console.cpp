@@ -1,21 +1,38 @@
 #include "console/script_console.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace console {
 
-bool ScriptConsole::take_line(std::string& line) {
-  if (next_ >= input_.size()) return false;
-  std::size_t end = input_.find('\n', next_);
-  end = end == std::string::npos ? input_.size() : end + 1;
-  line = input_.substr(next_, end - next_);
-  next_ = end;
-  return true;
+std::size_t ScriptConsole::read_some(std::span<char> buffer) {
+  std::size_t n = std::min(buffer.size(), input_.size() - next_);
+  std::memcpy(buffer.data(), input_.data() + next_, n);
+  next_ += n;
+  return n;
 }
 
-bool ScriptConsole::next_line(std::string& gbk_line) { return take_line(gbk_line); }
+bool ScriptConsole::next_line(std::string& gbk_line) {
+  for (;;) {
+    std::string_view line;
+    switch (lines_.next(line)) {
+      case LineReader::Got::line:
+        gbk_line.assign(line);
+        return true;
+      case LineReader::Got::too_long:
+        write(line_too_long);
+        write("\n");
+        break;
+      case LineReader::Got::ended:
+        return false;
+    }
+  }
+}
 
-bool ScriptConsole::wait_key() {
-  std::string key;
-  return take_line(key);
+bool ScriptConsole::wait_key() { return lines_.skip_line(); }
+
+std::string ScriptConsole::unread() const {
+  return std::string(lines_.pending()) + input_.substr(next_);
 }
 
 }  // namespace console

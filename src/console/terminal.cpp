@@ -47,7 +47,8 @@ namespace {
 
 // Waits until fd is ready for `events` or a caught signal arrives, without
 // the race of a signal that comes just before the wait. True when ready.
-bool wait_ready(int fd, short events) {
+// With a timeout, waits at most that long.
+bool wait_ready(int fd, short events, const timespec* timeout = nullptr) {
   sigset_t stops, before;
   sigemptyset(&stops);
   for (int sig : stop_signals) sigaddset(&stops, sig);
@@ -56,11 +57,12 @@ bool wait_ready(int fd, short events) {
   while (caught_signal == 0) {
     pollfd p{fd, events, 0};
     // The stop signals are let through only while ppoll waits.
-    int r = ppoll(&p, 1, nullptr, &before);
+    int r = ppoll(&p, 1, timeout, &before);
     if (r > 0) {
       ready = true;
       break;
     }
+    if (r == 0) break;  // timed out
     if (r < 0 && errno != EINTR) {
       ready = true;  // let the read or write itself report the trouble
       break;
@@ -73,6 +75,11 @@ bool wait_ready(int fd, short events) {
 }  // namespace
 
 bool wait_readable(int fd) { return wait_ready(fd, POLLIN); }
+
+bool wait_readable_for(int fd, int timeout_ms) {
+  timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  return wait_ready(fd, POLLIN, &timeout);
+}
 
 bool wait_writable(int fd) {
   if (wait_ready(fd, POLLOUT)) return true;

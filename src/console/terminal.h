@@ -25,6 +25,9 @@ int pending_signal();
 // of a signal that comes just before the wait. True when fd is readable.
 bool wait_readable(int fd);
 
+// The same, waiting at most timeout_ms. True when fd is readable.
+bool wait_readable_for(int fd, int timeout_ms);
+
 // The same for writing. Once a stop signal has come, true only when fd
 // takes output at once.
 bool wait_writable(int fd);

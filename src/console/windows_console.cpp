@@ -1,7 +1,8 @@
 #include "console/windows_console.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
-#include <vector>
 
 namespace console {
 
@@ -37,12 +38,13 @@ std::size_t whole_characters(std::string_view text) {
   return n;
 }
 
-std::wstring gbk_to_wide(std::string_view gbk) {
-  if (gbk.empty()) return {};
+// Appends the UTF-16 of GBK text to wide.
+void append_wide(std::string_view gbk, std::wstring& wide) {
+  if (gbk.empty()) return;
   int n = MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
-  return wide;
+  std::size_t at = wide.size();
+  wide.resize(at + static_cast<std::size_t>(n));
+  MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data() + at, n);
 }
 
 // The GBK of a typed line, or false when GBK cannot hold one of its
@@ -60,9 +62,31 @@ bool wide_to_gbk(std::wstring_view wide, std::string& gbk) {
   return !used_default;
 }
 
+// The bytes a character typed in the window takes in GBK, the code page the
+// window stands for; one that GBK lacks is refused anyway.
+std::size_t gbk_bytes(wchar_t ch) { return ch < 0x80 ? 1 : 2; }
+
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
          key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+}
+
+// Writes a whole text to a handle: as UTF-16 to a console window, as GBK
+// bytes anywhere else.
+void write_whole(HANDLE handle, std::string_view gbk) {
+  DWORD mode = 0;
+  if (GetConsoleMode(handle, &mode)) {
+    std::wstring wide;
+    append_wide(gbk, wide);
+    DWORD n = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr);
+    return;
+  }
+  while (!gbk.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(handle, gbk.data(), static_cast<DWORD>(gbk.size()), &n, nullptr) || n == 0) return;
+    gbk.remove_prefix(n);
+  }
 }
 
 }  // namespace
@@ -71,7 +95,8 @@ WindowsConsole::WindowsConsole()
     : input_(GetStdHandle(STD_INPUT_HANDLE)),
       output_(GetStdHandle(STD_OUTPUT_HANDLE)),
       in_is_console_(GetConsoleMode(input_, &in_mode_) != 0),
-      out_is_console_(GetConsoleMode(output_, &out_mode_) != 0) {
+      out_is_console_(GetConsoleMode(output_, &out_mode_) != 0),
+      in_may_wait_(GetFileType(input_) != FILE_TYPE_DISK) {
   if (out_is_console_)
     SetConsoleMode(output_, out_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -87,77 +112,116 @@ WindowsConsole::~WindowsConsole() {
   SetConsoleCtrlHandler(on_control, FALSE);
 }
 
-void WindowsConsole::write(std::string_view gbk) {
-  out_.append(gbk);
-  if (out_.size() >= 4096) flush();
-}
-
-void WindowsConsole::flush() {
-  send(out_);
-  out_.clear();
-}
-
 void WindowsConsole::send(std::string_view gbk) {
   if (!out_is_console_) {
-    while (!gbk.empty()) {
-      DWORD n = 0;
-      if (!WriteFile(output_, gbk.data(), static_cast<DWORD>(gbk.size()), &n, nullptr) || n == 0) return;
-      gbk.remove_prefix(n);
-    }
+    write_file(gbk);
     return;
   }
-  std::string text = carry_ + std::string(gbk);
-  std::size_t whole = whole_characters(text);
-  carry_ = text.substr(whole);
-  std::wstring wide = gbk_to_wide(std::string_view(text).substr(0, whole));
-  std::wstring_view rest = wide;
-  while (!rest.empty()) {
+  // One conversion for the whole queue; a lead byte at its end waits for
+  // the byte that completes it.
+  wide_.clear();
+  if (!carry_.empty() && !gbk.empty()) {
+    carry_ += gbk.front();
+    gbk.remove_prefix(1);
+    append_wide(carry_, wide_);
+    carry_.clear();
+  }
+  std::size_t whole = whole_characters(gbk);
+  append_wide(gbk.substr(0, whole), wide_);
+  carry_.assign(gbk.substr(whole));
+  write_window(wide_);
+}
+
+void WindowsConsole::write_file(std::string_view bytes) {
+  while (!bytes.empty() && !out_gone_) {
     DWORD n = 0;
-    if (!WriteConsoleW(output_, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0)
+    if (!WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
+      output_failed(GetLastError());
       return;
-    rest.remove_prefix(n);
+    }
+    if (n == 0) {
+      output_failed(ERROR_WRITE_FAULT);
+      return;
+    }
+    bytes.remove_prefix(n);
   }
 }
 
-bool WindowsConsole::fill() {
-  if (in_ended_ || stop_signal != 0) return false;
-  char buffer[4096];
+void WindowsConsole::write_window(std::wstring_view text) {
+  while (!text.empty() && !out_gone_) {
+    DWORD n = 0;
+    if (!WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n == 0) {
+      output_failed(GetLastError());
+      return;
+    }
+    text.remove_prefix(n);
+  }
+}
+
+void WindowsConsole::output_failed(DWORD error) {
+  out_gone_ = true;
+  // A reader that has gone is no fault of the run.
+  out_error_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? 0 : (error ? error : ERROR_WRITE_FAULT);
+}
+
+std::size_t WindowsConsole::read_some(std::span<char> buffer) {
+  if (in_ended_ || stop_signal != 0) return 0;
+  if (in_may_wait_) flush();  // about to wait for the partner: show everything first
   DWORD n = 0;
-  if (ReadFile(input_, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-    in_.append({buffer, n});
-    return true;
-  }
+  if (ReadFile(input_, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) && n > 0 &&
+      stop_signal == 0)
+    return n;
   in_ended_ = true;
-  return false;
-}
-
-bool WindowsConsole::raw_line(std::string& line) {
-  return in_.next(line, [this] { return fill(); }) && stop_signal == 0;
+  return 0;
 }
 
 bool WindowsConsole::console_line(std::string& gbk_line) {
+  std::wstring typed;
   for (;;) {
-    std::wstring typed;
-    while (typed.empty() || typed.back() != L'\n') {
+    typed.clear();
+    std::size_t bytes = 0;     // the line's GBK length so far
+    bool too_long = false;     // its text went past the limit: no more is kept
+    for (;;) {
+      flush();
       wchar_t buffer[512];
       DWORD n = 0;
-      if (!ReadConsoleW(input_, buffer, 512, &n, nullptr) || stop_signal != 0) return false;
-      if (n == 0) return false;
-      typed.append(buffer, n);
+      if (!ReadConsoleW(input_, buffer, 512, &n, nullptr) || stop_signal != 0 || n == 0) return false;
+      std::wstring_view got(buffer, n);
+      bool ends = got.back() == L'\n';
+      for (wchar_t ch : got) {
+        if (ch == L'\r' || ch == L'\n' || too_long) continue;
+        bytes += gbk_bytes(ch);
+        if (bytes > max_line_bytes) too_long = true;
+        else typed += ch;
+      }
+      if (ends) break;
     }
-    if (typed.front() == L'\x1a') return false;  // Ctrl-Z, the console's end of input
-    if (typed.size() >= 2 && typed[typed.size() - 2] == L'\r') typed.erase(typed.size() - 2, 1);
+    if (too_long) {
+      write(line_too_long);
+      write("\n");
+      continue;
+    }
+    if (!typed.empty() && typed.front() == L'\x1a') return false;  // Ctrl-Z, the console's end of input
+    typed += L'\n';
     if (wide_to_gbk(typed, gbk_line)) return true;
     write(unrepresentable_line);
     write("\n");
-    flush();
   }
 }
 
 bool WindowsConsole::next_line(std::string& gbk_line) {
-  flush();
   if (in_is_console_) return console_line(gbk_line);
-  return raw_line(gbk_line);
+  for (;;) {
+    std::string_view line;
+    LineReader::Got got = lines_.next(line);
+    if (stop_signal != 0 || got == LineReader::Got::ended) return false;
+    if (got == LineReader::Got::line) {
+      gbk_line.assign(line);
+      return true;
+    }
+    write(line_too_long);
+    write("\n");
+  }
 }
 
 bool WindowsConsole::read_key() {
@@ -185,13 +249,30 @@ bool WindowsConsole::wait_key() {
   flush();
   if (stop_signal != 0) return false;
   if (in_is_console_) return read_key();
-  std::string ignored;
-  return raw_line(ignored);
+  return lines_.skip_line() && stop_signal == 0;
+}
+
+void WindowsConsole::finish() {
+  flush();
+  if (out_error_ == 0) return;
+  std::string line = "course-select: 写入标准输出失败：";
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           out_error_, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
+                           sizeof text, nullptr);
+  std::string_view message(text, n);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.remove_suffix(1);
+  if (message.empty()) line += "Windows error " + std::to_string(out_error_);
+  else line += message;
+  line += "\n";
+  write_whole(GetStdHandle(STD_ERROR_HANDLE), line);
 }
 
 int WindowsConsole::exit_status() const {
   LONG sig = stop_signal;
-  return sig == 0 ? 0 : 128 + static_cast<int>(sig);
+  if (sig != 0) return 128 + static_cast<int>(sig);
+  return out_error_ != 0 ? 1 : 0;
 }
 
 }  // namespace console

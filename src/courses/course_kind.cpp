@@ -1,6 +1,7 @@
 // The course table as the shared record screens see it: its fields, its
 // file, its texts and its rules. A course also carries `people`, the number
 // of selections made of it, which no one types.
+#include "console/output.h"
 #include "records/table_ops.h"
 #include "records/tables.h"
 #include "record_screens/kind.h"
@@ -37,17 +38,23 @@ void move_down_after(int pos) { records::remove_at(cou, records::j, pos); }
 bool may_have_selections(int pos) { return cou[pos].people != 0; }
 
 // Two tabs stand before the count, in the file and on the screen.
-std::string with_people(int pos) {
+std::string file_line(int pos) {
   return record_screens::tab_joined(fields_at(pos)) + "\t\t" + std::to_string(cou[pos].people);
 }
 
-std::string file_line(int pos) { return with_people(pos); }
-
-std::string row(int pos) { return "\n\t" + with_people(pos) + "\n"; }
+void print_row(int pos) {
+  console::print("\n\t");
+  record_screens::print_tab_joined(fields_at(pos));
+  console::print("\t\t");
+  console::print_number(cou[pos].people);
+  console::print("\n");
+}
 
 // The edit screen shows the six text fields alone.
-std::string six_column_row(int pos) {
-  return "\n\t" + record_screens::tab_joined(fields_at(pos)) + "\n";
+void print_six_columns(int pos) {
+  console::print("\n\t");
+  record_screens::print_tab_joined(fields_at(pos));
+  console::print("\n");
 }
 
 bool renew() { return record_screens::rewrite_export(kind()); }
@@ -88,10 +95,10 @@ const record_screens::Kind& kind() {
       .name_not_found = "没有此课程名！",
 
       .list_header = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数",
-      .list_row = row,
+      .print_row = print_row,
       .list_rule = record_screens::rule_61,
       .edit_header = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期",
-      .edit_row = six_column_row,
+      .print_edit_row = print_six_columns,
 
       .edit_prompt = "\n输入需要编辑的课程号：",
       .edit_key_in_use = "\n此课程号已存在，重新输入：",

@@ -40,9 +40,10 @@ constexpr std::string_view answer_prompt =
 // Prints a whole menu and reads its answer; the screen is cleared after
 // any answer. Gives the number, or `not_a_number` after discarding the rest
 // of the line it stood on, or `ended`.
-console::NumberRead show_menu(std::string_view title_and_choices) {
+console::NumberRead show_menu(std::string_view title, std::string_view choices = {}) {
   console::print_banner();
-  console::print(title_and_choices);
+  console::print(title);
+  console::print(choices);
   console::print(answer_prompt);
   console::NumberRead answer = console::read_number();
   if (answer.status == console::NumberRead::Status::ended) return answer;
@@ -57,9 +58,7 @@ struct RecordMenu {
 };
 
 Screen record_menu(const RecordMenu& m) {
-  std::string title_and_choices{m.title};
-  title_and_choices += record_menu_choices;
-  console::NumberRead answer = show_menu(title_and_choices);
+  console::NumberRead answer = show_menu(m.title, record_menu_choices);
   if (answer.status == console::NumberRead::Status::ended) return Screen::end_of_run;
   if (answer.status == console::NumberRead::Status::not_a_number) return m.self;
   switch (answer.value) {

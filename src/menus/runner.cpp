@@ -47,6 +47,7 @@ int run_session() {
   console::set_start_colours();
   run_screens(Screen::home);
   console::restore_colours();
+  console::current().finish();
   return console::current().exit_status();
 }
 

@@ -1,5 +1,6 @@
 #include "record_screens/kind.h"
 
+#include "console/output.h"
 #include "records/table_ops.h"
 #include "records/text_field.h"
 
@@ -20,6 +21,17 @@ std::string tab_joined(const TextFields& fields) {
     out += records::text_of(fields.field[f].storage);
   }
   return out;
+}
+
+}  // namespace record_screens
+
+namespace record_screens {
+
+void print_tab_joined(const TextFields& fields) {
+  for (int f = 0; f < fields.count; ++f) {
+    if (f > 0) console::print("\t");
+    console::print(records::text_of(fields.field[f].storage));
+  }
 }
 
 }  // namespace record_screens

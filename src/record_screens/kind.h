@@ -67,10 +67,10 @@ struct Kind {
 
   // --- Display block ---
   std::string_view list_header;        // above the rows of the lookups and the list
-  std::string (*list_row)(int pos);
+  void (*print_row)(int pos);          // a row of the lookups and the list
   std::string_view list_rule;          // the rule of the list and edit screens
   std::string_view edit_header;        // the edit screen shows the record this way
-  std::string (*edit_row)(int pos);
+  void (*print_edit_row)(int pos);
 
   // --- Edit and removal texts ---
   std::string_view edit_prompt;        // also the prompt of the removal screen
@@ -108,5 +108,8 @@ int find_in(const Kind& k, int f, std::string_view word, int last);
 
 // The texts of all the fields, separated by single tabs.
 std::string tab_joined(const TextFields& fields);
+
+// Prints the same.
+void print_tab_joined(const TextFields& fields);
 
 }  // namespace record_screens

@@ -68,7 +68,7 @@ menus::Screen show_list(const Kind& k) {
   console::clear_screen();
   console::print(k.list_header);
   console::print(k.list_rule);
-  for (int pos = 0; pos <= *k.last; ++pos) console::print(k.list_row(pos));
+  for (int pos = 0; pos <= *k.last; ++pos) k.print_row(pos);
   console::flush_input();
   console::print(list_menu);
   console::flush_input();
@@ -93,7 +93,7 @@ menus::Screen edit_record(const Kind& k) {
   console::clear_screen();
   console::print(k.edit_header);
   console::print(k.list_rule);
-  console::print(k.edit_row(pos));
+  k.print_edit_row(pos);
   console::print(before_change);
   console::flush_input();
 

@@ -36,7 +36,7 @@ menus::Screen lookup(const Kind& k, const Lookup& how) {
     console::print(found_text);
     console::print(k.list_header);
     console::print(how.rule);
-    console::print(k.list_row(pos));
+    k.print_row(pos);
   } else {
     console::print(how.not_found);
   }

@@ -1,5 +1,6 @@
 // The student table as the shared record screens see it: its fields, its
 // file, its texts and its rules.
+#include "console/output.h"
 #include "records/table_ops.h"
 #include "records/tables.h"
 #include "record_screens/kind.h"
@@ -36,7 +37,11 @@ bool may_have_selections(int) { return true; }
 
 std::string file_line(int pos) { return record_screens::tab_joined(fields_at(pos)); }
 
-std::string row(int pos) { return "\n\t" + record_screens::tab_joined(fields_at(pos)) + "\n"; }
+void print_row(int pos) {
+  console::print("\n\t");
+  record_screens::print_tab_joined(fields_at(pos));
+  console::print("\n");
+}
 
 bool renew() { return record_screens::rewrite_export(kind()); }
 
@@ -76,10 +81,10 @@ const record_screens::Kind& kind() {
       .name_not_found = "没有此姓名！",
 
       .list_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
-      .list_row = row,
+      .print_row = print_row,
       .list_rule = record_screens::rule_57,
       .edit_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
-      .edit_row = row,
+      .print_edit_row = print_row,
 
       .edit_prompt = "\n输入需要编辑的学生的学号：",
       .edit_key_in_use = "\n此学号已存在！重新输入学号：",

@@ -3,6 +3,8 @@
 // back right after the key and at the end of the run; colours reset at exit.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <string>
 #include <string_view>
 
@@ -111,6 +113,61 @@ TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
     EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
     EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
     EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+    EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+  }
+}
+
+TEST(PtyPause, APasteAtAPauseKeepsEverythingAfterTheKeyForTheNextReads) {
+  Texts t(false);
+  PtyProgram p;
+  reach_statistics_pause(p, t);
+  // One paste: the key, then a whole answer for the main menu and the
+  // student menu's answer on the next line.
+  p.type("x1\r4\r");
+  ASSERT_TRUE(p.wait_for(t.home, 2));
+  ASSERT_TRUE(p.wait_for(t.home, 3)) << "the pasted answers did not reach the menus";
+  p.type("5\r");
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+  EXPECT_NE(p.shown().find("请选择你要对学生记录进行的操作："), std::string::npos);
+  EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+}
+
+TEST(PtyPause, AKeyWhoseBytesArriveInTwoWritesIsStillOneKey) {
+  struct Key {
+    const char* what;
+    std::string first, rest;
+    bool utf8;
+  };
+  const Key keys[] = {
+      {"arrow up", "\x1b", "[A", false},
+      {"arrow up, cut inside the sequence", "\x1b[", "A", false},
+      {"F5", "\x1b[1", "5~", false},
+      {"Chinese character in UTF-8", "\xe4", "\xb8\xad", true},
+      {"Chinese character in GBK", "\xd6", "\xd0", false},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    Texts t(k.utf8);
+    Start start;
+    start.locale = k.utf8 ? "C.UTF-8" : "C";
+    PtyProgram p(start);
+    reach_statistics_pause(p, t);
+    p.type(k.first);
+    // The rest follows a moment later, well within the wait for it.
+    timespec moment{0, 10 * 1000 * 1000};
+    nanosleep(&moment, nullptr);
+    p.type(k.rest);
+    ASSERT_TRUE(p.wait_for(t.prompt, 2));
+    // A byte of the key left behind would make "5" no number, and the main
+    // menu would come a third time.
+    p.type("5\r");
+    std::optional<int> status = p.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "the run did not end";
+    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+    EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
     EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
   }
 }

@@ -144,4 +144,9 @@ inline std::string statistics(int students, int courses, const std::vector<Shown
   return out + "\n\n" + spaces(12);
 }
 
+// --- The console's own messages --------------------------------------------------
+
+// A typed line longer than 65,536 bytes is dropped with this text.
+inline constexpr char line_too_long[] = "输入行过长（最多65536字节），该行已忽略。";
+
 }  // namespace expected

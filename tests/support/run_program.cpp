@@ -44,13 +44,19 @@ ProgramRun ProgramDir::run(std::string_view input, const std::string& locale,
   // The input goes through a file, so a long script never blocks the test.
   std::string input_path = dir_ + "/.stdin";
   write_bytes(input_path, input);
+  return run_file(input_path, locale, discard_output);
+}
+
+ProgramRun ProgramDir::run_file(const std::string& input_path, const std::string& locale,
+                                bool discard_output) const {
   int out_pipe[2];
   if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
 
   pid_t pid = fork();
   if (pid == 0) {
     int in_fd = open(input_path.c_str(), O_RDONLY);
-    unlink(input_path.c_str());
+    // The script that run() wrote is no file of the session.
+    if (input_path == dir_ + "/.stdin") unlink(input_path.c_str());
     dup2(in_fd, STDIN_FILENO);
     if (discard_output) {
       int null_fd = open("/dev/null", O_WRONLY);

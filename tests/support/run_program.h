@@ -27,6 +27,10 @@ class ProgramDir {
   // LC_ALL. With discard_output, standard output goes to /dev/null.
   ProgramRun run(std::string_view input, const std::string& locale = "C",
                  bool discard_output = false) const;
+  // The same with standard input read from a file, for input too long to
+  // hold in the test.
+  ProgramRun run_file(const std::string& input_path, const std::string& locale = "C",
+                      bool discard_output = false) const;
 
   std::string file(const std::string& name) const;
   void write_file(const std::string& name, std::string_view bytes) const;

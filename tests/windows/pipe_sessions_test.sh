@@ -16,8 +16,15 @@ failures=0
 # Runs one session (UTF-8 text here, typed as GBK) through both programs.
 session() {
   local name=$1 input=$2
-  mkdir -p "$work/$name/posix" "$work/$name/windows"
+  mkdir -p "$work/$name"
   printf '%s' "$input" | iconv -f UTF-8 -t GBK > "$work/$name/input"
+  run_both "$name"
+}
+
+# Runs the session whose input $work/NAME/input already holds.
+run_both() {
+  local name=$1
+  mkdir -p "$work/$name/posix" "$work/$name/windows"
   (cd "$work/$name/posix" && LC_ALL=C "$posix" < ../input > ../posix.out; echo $? > ../posix.status)
   (cd "$work/$name/windows" && timeout 120 "$wine" "$windows" < ../input > ../windows.out 2>/dev/null;
    echo $? > ../windows.status)
@@ -102,6 +109,22 @@ session end_of_input_mid_record '2
 C1 数学 必修 64 4 秋
 y
 C2 英语'
+
+# Typed lines at and past the limit of 65,536 bytes: one past it at the main
+# menu and inside an entry is dropped with its message, one of any length
+# is a pause's key, and one at the limit is an ordinary answer.
+spaces() { head -c "$1" /dev/zero | tr '\0' ' '; }
+mkdir -p "$work/line_limit"
+{
+  printf '1'; spaces 65536; printf '\n'
+  printf '4\n'; spaces 200000; printf '\n'
+  printf '1\n1\nS1 \xd5\xc5\xc8\xfd \xc4\xd0\n'; spaces 100000 | tr ' ' x; printf '\n'
+  printf '20 a b 123\nn\n'
+  printf '5'; spaces 65535; printf '\n'
+} > "$work/line_limit/input"
+run_both line_limit
+grep -q "$(printf '\xca\xe4\xc8\xeb\xd0\xd0\xb9\xfd\xb3\xa4')" "$work/line_limit/windows.out" ||
+  { echo "FAIL: line_limit: no message for the long lines"; failures=$((failures + 1)); }
 
 if [ $failures -gt 0 ]; then exit 1; fi
 echo "PASS: the Windows program writes the same bytes"

@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""The benchmark: the program's cost against the cost of moving its bytes.
+
+  run.py PROGRAM [ROUNDS]
+
+Each comparison runs the program and its reference side by side, several
+rounds interleaved (the order swapped every round), and reports medians,
+so that a noisy machine slows both alike. Every run reads its standard
+input from a file and writes its standard output to a file. Nothing here
+is a test: it prints figures and the limits they are held to.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KIB = 1024
+
+
+def run(argv, stdin, stdout, env=None, cwd=None):
+    """Runs argv once; gives (seconds, exit status)."""
+    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+        start = time.perf_counter()
+        status = subprocess.run(argv, stdin=fin, stdout=fout, env=env, cwd=cwd).returncode
+        return time.perf_counter() - start, status
+
+
+def peak_rss(argv, stdin, stdout, env, cwd):
+    """Peak RSS of a run in KiB, measured by GNU time: a child forked from
+    this Python process would count Python's own pages as its own."""
+    report = os.path.join(cwd, "rss.txt")
+    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin=fin,
+                       stdout=fout, env=env, cwd=cwd, check=True)
+    return int(open(report).read().split()[-1])
+
+
+def env_for(locale):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    env["LC_ALL"] = locale
+    return env
+
+
+def side_by_side(rounds, a, b):
+    """a and b are thunks giving (seconds, status); the medians of each."""
+    ta, tb = [], []
+    for r in range(rounds):
+        order = (a, b) if r % 2 == 0 else (b, a)
+        for f in order:
+            t, status = f()
+            if status != 0:
+                sys.exit(f"a benchmark run failed with status {status}")
+            (ta if f is a else tb).append(t)
+    return statistics.median(ta), statistics.median(tb)
+
+
+def strace_counts(argv, stdin, stdout, env, cwd):
+    """Total system calls of a run, and its openat calls, from strace -c."""
+    summary = os.path.join(cwd, "strace.txt")
+    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+        subprocess.run(["strace", "-f", "-c", "-o", summary] + argv, stdin=fin, stdout=fout,
+                       env=env, cwd=cwd, check=True)
+    total = opens = 0
+    for line in open(summary):
+        cells = line.split()
+        if len(cells) >= 5 and cells[-1] == "total":
+            total = int(cells[3])
+        elif len(cells) >= 5 and cells[-1] in ("openat", "open"):
+            opens += int(cells[3])
+    return total, opens
+
+
+def budget(in_bytes, out_bytes):
+    return 200 + out_bytes // (16 * KIB) + in_bytes // (4 * KIB)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    program = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) == 3 else 7
+    work = tempfile.mkdtemp(prefix="course-select-bench-")
+    try:
+        bench(program, rounds, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def bench(program, rounds, work):
+    subprocess.run([sys.executable, os.path.join(HERE, "sessions.py"), work], check=True)
+    sys.path.insert(0, HERE)
+    import sessions
+    screens = sessions.navigation_screens()
+    p = lambda name: os.path.join(work, name)
+    size = lambda name: os.path.getsize(p(name))
+    c, utf8 = env_for("C"), env_for("C.UTF-8")
+    run_dir = p("run")
+    os.mkdir(run_dir)
+
+    # The UTF-8 session is the same keys typed in UTF-8.
+    with open(p("navigation.txt"), "rb") as f, open(p("navigation.utf8.txt"), "wb") as g:
+        g.write(f.read().decode("gbk").encode("utf-8"))
+
+    def program_run(script, out, env=c):
+        return lambda: run([program], p(script), p(out), env, run_dir)
+
+    def reference(argv, stdin, out):
+        return lambda: run(argv, p(stdin), p(out), c, work)
+
+    rows = []
+    program_run("navigation.txt", "navigation.out")()  # what cat and iconv are given
+    t, tr = side_by_side(rounds, program_run("navigation.txt", "a.out"),
+                         reference(["cat"], "navigation.out", "cat.out"))
+    rows.append(("(a) navigation, C locale", t, "cat of its output", tr, 3.0))
+
+    t, tr = side_by_side(rounds, program_run("navigation.utf8.txt", "b.out", utf8),
+                         reference(["iconv", "-f", "GBK", "-t", "UTF-8"], "navigation.out", "iconv.out"))
+    rows.append(("(b) navigation, C.UTF-8", t, "iconv of the C output", tr, 1.5))
+    same = subprocess.run(["cmp", "-s", p("b.out"), p("iconv.out")]).returncode == 0
+
+    program_run("rewrites.txt", "rewrites.out")()
+    t, tr = side_by_side(rounds, program_run("rewrites.txt", "c.out"),
+                         reference(["cat"], "rewrites.out", "cat.out"))
+    rows.append(("(c) rewrite-heavy session", t, "cat of its output", tr, None))
+
+    t, tr = side_by_side(rounds, program_run("long_line.txt", "d.out"),
+                         reference(["wc", "-l"], "long_line.txt", "wc.out"))
+    rows.append(("(d) a 200 MB line at the main menu", t, "wc -l of the input", tr, 3.0))
+
+    print(f"\nmedians of {rounds} interleaved rounds; program {program}\n")
+    print(f"{'run':36} {'seconds':>8}   {'reference':22} {'seconds':>8} {'ratio':>6} {'limit':>6}")
+    for what, t, ref, tr, limit in rows:
+        ratio = t / tr
+        verdict = "" if limit is None else ("ok" if ratio <= limit else "OVER")
+        lim = "" if limit is None else f"{limit:.1f}"
+        print(f"{what:36} {t:8.4f}   {ref:22} {tr:8.4f} {ratio:6.2f} {lim:>6}  {verdict}")
+    print(f"\nthe UTF-8 session's output is iconv of the C output, byte for byte: {'yes' if same else 'NO'}")
+    print(f"navigation: {screens} screens, {size('navigation.txt')} bytes typed,"
+          f" {size('navigation.out')} bytes shown")
+
+    if os.access("/usr/bin/time", os.X_OK):
+        mib = lambda kib: kib / KIB
+        long_line = peak_rss([program], p("long_line.txt"), p("d.out"), c, run_dir)
+        long_nav = max(peak_rss([program], p("navigation.txt"), p("a.out"), c, run_dir)
+                       for _ in range(3))
+        short_nav = max(peak_rss([program], p("short.txt"), p("short.out"), c, run_dir)
+                        for _ in range(3))
+        print(f"\n(d) peak RSS with the 200 MB line: {mib(long_line):.2f} MiB (limit: under 8 MiB)")
+        print(f"(f) peak RSS of the long session {mib(long_nav):.2f} MiB, of a short one"
+              f" {mib(short_nav):.2f} MiB: {100.0 * (long_nav - short_nav) / short_nav:+.1f}%"
+              f" (limits: under 4 MiB, within 10%)")
+    else:
+        print("\n(d), (f) peak RSS skipped: GNU time (/usr/bin/time) is not installed")
+
+    if not shutil.which("strace"):
+        print("\n(c), (e) system calls skipped: strace is not installed")
+        return
+    total, _ = strace_counts([program], p("navigation.txt"), p("e.out"), c, run_dir)
+    limit = budget(size("navigation.txt"), size("navigation.out"))
+    print(f"\n(e) navigation: {total} system calls, {total / screens:.4f} a screen;"
+          f" limit 200 + 1 per 16 KiB shown + 1 per 4 KiB typed = {limit}: "
+          f"{'ok' if total <= limit else 'OVER'}")
+    # The files a run opens before its first screen (its libraries) are no
+    # export files.
+    with open(p("exit.txt"), "wb") as f:
+        f.write(b"5\n")
+    _, base_opens = strace_counts([program], p("exit.txt"), p("exit.out"), c, run_dir)
+    total, opens = strace_counts([program], p("rewrites.txt"), p("c.out"), c, run_dir)
+    files = opens - base_opens
+    limit = budget(size("rewrites.txt"), size("rewrites.out"))
+    per_file = (total - limit) / files
+    print(f"(c) rewrites: {total} system calls, {files} export files opened:"
+          f" {per_file:.2f} a file beyond {limit} (limit 8): {'ok' if per_file <= 8 else 'OVER'}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+#include "console/console.h"
+
+#include <algorithm>
+
+namespace console {
+
+Console::Console(std::size_t queue_bytes)
+    : queue_bytes_(queue_bytes == 0 ? 1 : queue_bytes),
+      queue_(std::make_unique_for_overwrite<char[]>(queue_bytes_)) {}
+
+void Console::flush() {
+  if (queued_ == 0) return;
+  std::size_t n = queued_;
+  queued_ = 0;
+  send({queue_.get(), n});
+}
+
+void Console::write_through(std::string_view gbk) {
+  while (!gbk.empty()) {
+    std::size_t n = std::min(queue_bytes_ - queued_, gbk.size());
+    std::memcpy(queue_.get() + queued_, gbk.data(), n);
+    queued_ += n;
+    gbk.remove_prefix(n);
+    if (queued_ == queue_bytes_) flush();
+  }
+}
+
+}  // namespace console
