@@ -52,6 +52,15 @@ class Console {
   // the line that next_line handed out last. False once input has ended.
   virtual bool wait_key() = 0;
 
+  // The colours the run shows: `on` has just been written, `off` gives the
+  // terminal its own colours back. A terminal that the program gives back
+  // for a while (Ctrl-Z) gets `off` and, once it is the program's again,
+  // `on`.
+  virtual void keep_colours(std::string_view on, std::string_view off) {
+    (void)on;
+    (void)off;
+  }
+
   // The run is over: every queued byte goes out, and a failure to write the
   // screens is told on standard error.
   virtual void finish() { flush(); }

@@ -70,7 +70,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
     to_utf8_.emplace();
     to_gbk_.emplace();
   }
-  tty_init(in_fd_);
+  tty_init(in_fd_, out_fd_);
 }
 
 PosixConsole::~PosixConsole() {
@@ -106,6 +106,7 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
   // out first.
   if (in_may_wait_) flush();
   for (;;) {
+    stop_if_asked();
     if (pending_signal() != 0) return 0;
     if (in_may_wait_ && !wait_readable(in_fd_)) return 0;
     ssize_t n = ::read(in_fd_, buffer.data(), buffer.size());
@@ -195,6 +196,10 @@ bool PosixConsole::wait_key() {
     return read_key();
   }
   return lines_.skip_line() && pending_signal() == 0;
+}
+
+void PosixConsole::keep_colours(std::string_view on, std::string_view off) {
+  tty_colours(on, off);
 }
 
 void PosixConsole::finish() {

@@ -41,6 +41,7 @@ class PosixConsole : public Console, private ByteSource {
 
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
+  void keep_colours(std::string_view on, std::string_view off) override;
   void finish() override;
   int exit_status() const override;
 

@@ -16,10 +16,14 @@ bool pause_screen() {
   return true;
 }
 
-void set_start_colours() { print(start_colours); }
+void set_start_colours() {
+  print(start_colours);
+  current().keep_colours(start_colours, reset_colours);
+}
 
 void restore_colours() {
   print(reset_colours);
+  current().keep_colours({}, {});
   current().flush();
 }
 

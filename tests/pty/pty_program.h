@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -105,7 +106,17 @@ struct Start {
   std::string locale = "C";
   termios modes = distinctive_modes();
   std::function<void()> in_child;  // runs in the child just before exec
+  // Run as a job in a process group of its own, in the terminal's
+  // foreground, under a small parent that stays in the session as a shell
+  // does: only then can the program stop itself (the kernel discards a
+  // stop in a process group that no one in its session could continue).
+  bool as_job = false;
 };
+
+// Every signal the program catches, back to its default for the child.
+inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                         SIGTSTP, SIGTTIN, SIGTTOU};
 
 class PtyProgram {
  public:
@@ -113,20 +124,26 @@ class PtyProgram {
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 120;
+    int report[2] = {-1, -1};  // the job's pid, from its parent
+    if (start.as_job && pipe(report) != 0) return;
     pid_ = forkpty(&master_, nullptr, &start.modes, &size);
     if (pid_ == 0) {
       // A clean slate of signals, whatever the test runner was given.
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+      for (int sig : caught_signals) signal(sig, SIG_DFL);
       if (chdir(dir_.path().c_str()) != 0) _exit(126);
       setenv("LC_ALL", start.locale.c_str(), 1);
       setenv("TERM", "xterm", 1);
       if (start.in_child) start.in_child();
-      std::string program = testing_support::program_path();
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+      if (start.as_job) run_as_job(report);
+      exec_program();
+    }
+    if (start.as_job) {
+      close(report[1]);
+      if (read(report[0], &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) job_ = -1;
+      close(report[0]);
     }
   }
 
@@ -143,7 +160,7 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
-  bool started() const { return pid_ > 0 && master_ >= 0; }
+  bool started() const { return pid_ > 0 && master_ >= 0 && job_ != -1; }
   pid_t pid() const { return pid_; }
   const termios& found() const { return found_; }
   const testing_support::ProgramDir& dir() const { return dir_; }
@@ -229,6 +246,20 @@ class PtyProgram {
     return status_;
   }
 
+  // For a job: waits until it has stopped itself.
+  ::testing::AssertionResult wait_until_stopped() {
+    long deadline = now_ms() + wait_ms;
+    while (job_state() != 'T') {
+      if (now_ms() > deadline)
+        return ::testing::AssertionFailure() << "the program never stopped; state " << job_state();
+      read_some(10);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // For a job: continues it in the foreground, as the shell's fg does.
+  void continue_job() { kill(job_, SIGCONT); }
+
   void hang_up() {
     close(master_);
     master_ = -1;
@@ -257,8 +288,59 @@ class PtyProgram {
     return true;
   }
 
+  [[noreturn]] static void exec_program() {
+    std::string program = testing_support::program_path();
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // In the child that holds the terminal: starts the program as a job in
+  // the terminal's foreground, tells its pid, and ends as the job ends.
+  [[noreturn]] static void run_as_job(const int report[2]) {
+    int go[2];
+    if (pipe(go) != 0) _exit(126);
+    pid_t job = fork();
+    if (job == 0) {
+      close(report[0]);
+      close(report[1]);
+      close(go[1]);
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(126);  // the terminal is the job's now
+      close(go[0]);
+      exec_program();
+    }
+    close(go[0]);
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);  // this parent is in the background from here
+    tcsetpgrp(STDIN_FILENO, job);
+    if (write(go[1], "g", 1) != 1) _exit(126);
+    close(go[1]);
+    if (write(report[1], &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(126);
+    for (;;) {
+      int st = 0;
+      if (waitpid(job, &st, WUNTRACED) < 0 && errno != EINTR) _exit(126);
+      if (WIFEXITED(st)) _exit(WEXITSTATUS(st));
+      if (WIFSIGNALED(st)) _exit(128 + WTERMSIG(st));
+    }
+  }
+
+  // The job's state from /proc: 'T' when stopped.
+  char job_state() const {
+    std::string path = "/proc/" + std::to_string(job_) + "/stat";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return '?';
+    char line[512] = {};
+    std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    std::string_view s(line, n);
+    std::size_t close_paren = s.rfind(')');
+    return close_paren == std::string_view::npos || close_paren + 2 >= s.size() ? '?'
+                                                                                : s[close_paren + 2];
+  }
+
   testing_support::ProgramDir dir_;
   termios found_;
+  pid_t job_ = 0;  // the program's pid when it runs as a job, else 0
   int master_ = -1;
   pid_t pid_ = -1;
   std::string out_;

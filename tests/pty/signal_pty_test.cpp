@@ -1,6 +1,9 @@
-// Stopping the program on a real terminal: SIGINT, SIGTERM and SIGHUP at a
-// pause (key mode on) and at a menu end the run with 128 + the signal, the
-// colours reset and the terminal's modes as the program found them.
+// Stopping the program on a real terminal: every signal that would end it
+// (typed as Ctrl-C or Ctrl-\, or sent) at a pause (key mode on) and at a
+// menu ends the run with 128 + the signal, the colours reset and the
+// terminal's modes as the program found them. Ctrl-Z at a pause gives the
+// terminal back before the program stops, and takes it again when the
+// program is continued.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,10 +29,12 @@ struct Stop {
 };
 
 const Stop stops[] = {
-    {"SIGINT", SIGINT, nullptr},
-    {"SIGTERM", SIGTERM, nullptr},
-    {"SIGHUP", SIGHUP, nullptr},
-    {"Ctrl-C typed", SIGINT, "\x03"},
+    {"SIGINT", SIGINT, nullptr},      {"SIGTERM", SIGTERM, nullptr},
+    {"SIGHUP", SIGHUP, nullptr},      {"SIGQUIT", SIGQUIT, nullptr},
+    {"SIGUSR1", SIGUSR1, nullptr},    {"SIGUSR2", SIGUSR2, nullptr},
+    {"SIGALRM", SIGALRM, nullptr},    {"SIGVTALRM", SIGVTALRM, nullptr},
+    {"SIGPROF", SIGPROF, nullptr},    {"SIGXCPU", SIGXCPU, nullptr},
+    {"Ctrl-C typed", SIGINT, "\x03"}, {"Ctrl-\\ typed", SIGQUIT, "\x1c"},
 };
 
 void raise_stop(PtyProgram& p, const Stop& s) {
@@ -82,7 +87,7 @@ TEST(PtySignal, AtAMenuTheRunEndsTheSameWay) {
 
 TEST(PtySignal, ASignalIgnoredAtStartStaysIgnored) {
   // As under nohup, or a background job of a shell without job control.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGTSTP}) {
     SCOPED_TRACE(strsignal(sig));
     Start start;
     start.in_child = [sig] { signal(sig, SIG_IGN); };
@@ -124,6 +129,35 @@ TEST(PtySignal, ASignalEndsTheRunEvenWhileTheTerminalTakesNoOutput) {
     ASSERT_EQ(kill(p.pid(), sig), 0);
     expect_ended_by(p, sig);
   }
+}
+
+TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
+  Start start;
+  start.as_job = true;  // stopped and continued the way a shell's job is
+  PtyProgram p(start);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(answer_prompt));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(pause_prompt));
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+
+  p.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(p.wait_until_stopped());
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
+  EXPECT_TRUE(p.shown().ends_with(pause_prompt + reset)) << PtyProgram::printable(p.shown());
+
+  p.continue_job();  // fg
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "in the key mode again"));
+  ASSERT_TRUE(p.wait_for(pause_prompt + reset + std::string(console::start_colours)));
+  p.type("x");  // one key, no Enter, ends the pause
+  ASSERT_TRUE(p.wait_for(answer_prompt, 2));
+  EXPECT_EQ(p.shown().find('x', p.shown().find(pause_prompt)), std::string::npos) << "echoed";
+  p.type("5\r");
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+  EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
 }
 
 TEST(PtySignal, AHangUpAtAPauseEndsTheRun) {
