@@ -1,6 +1,6 @@
 // The operating system's side of the export files, the same operations on
-// every platform: a file held open for appending, and the replacement of a
-// whole file.
+// every platform: a file held open for appending, the replacement of a
+// whole file, and what the process needs before any file is opened.
 //
 // Only regular files and character devices are ever written. A FIFO or a
 // socket at an export path could hold the program up for good, so it is
@@ -67,5 +67,11 @@ class AppendFile {
 // created). write_failed: the new content could not be written whole; the
 // old file is then left as it was wherever the rename was possible.
 Saved replace(const char* name, std::string_view content);
+
+// Done first thing in main, before any file is opened: a closed standard
+// descriptor is opened on the null device, so no export file can take its
+// number and receive the screens' text; and a file size limit makes the
+// write fail instead of ending the run.
+void prepare_process();
 
 }  // namespace files

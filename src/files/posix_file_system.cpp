@@ -3,6 +3,7 @@
 #include "files/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,37 @@ Saved replace(const char* name, std::string_view content) {
   }
   sync_directory(path);
   return Saved::saved;
+}
+
+namespace {
+
+// A number among 0, 1 and 2 left closed would be the next descriptor
+// opened, and an export file opened then would also be standard output.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_fd = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+// A write past the file size limit then fails with EFBIG and is reported
+// as a failed save, and the rename keeps the old file.
+void make_size_limit_a_write_failure() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+}  // namespace
+
+void prepare_process() {
+  open_closed_standard_descriptors();
+  make_size_limit_a_write_failure();
 }
 
 }  // namespace files

@@ -228,4 +228,8 @@ Saved replace(const char* name, std::string_view content) {
   return Saved::saved;
 }
 
+// Windows gives every program its standard handles, and has no signal for
+// a file size limit: nothing to prepare.
+void prepare_process() {}
+
 }  // namespace files

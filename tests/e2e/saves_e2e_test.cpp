@@ -1,7 +1,9 @@
 // The real program and its saves under hard conditions: killed at random
-// moments, and given a FIFO for an export file.
+// moments, stopped by a file size limit, started with standard output
+// closed, and given a FIFO for an export file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,10 +163,66 @@ TEST(Saves, AKillAtAnyMomentLeavesAWholeFile) {
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / ".course.txt.saving"));
 }
 
-// --- Files that are no files -------------------------------------------------------
+// --- Limits and odd starts ---------------------------------------------------------
 
 const std::string to_student_menu = start + home_menu + cls + student_menu + cls;
 const std::string bye_from_home = home_menu + bye_and_reset;
+
+TEST(Saves, AFileSizeLimitIsAFailedWriteAndTheOldFileStays) {
+  // Two students fit under the limit; the edit that makes the second one
+  // longer does not.
+  const Student longer = {"2023002", "李四", "xxxxxxxx", "20202020", "数学数学", "二班二班", "13800020"};
+  const std::string fits = file_of({zhang, li});
+  const std::string too_big = file_of({zhang, longer});
+  ASSERT_LT(fits.size(), too_big.size());
+
+  ProgramDir dir;
+  RunOptions options;
+  options.kill_after_us = 60'000'000;  // only a bound
+  options.in_child = [limit = (fits.size() + too_big.size()) / 2] {
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+  };
+  ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "y\n" + typed(li) + "n\n" +
+                               "1\n3\n1\n2023002\n" + typed(longer) + "\n\n" + "4\n5\n",
+                           options);
+  EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
+  std::string expected = to_student_menu + student_titles_line + entry_question + entry_question + cls +
+                         home_menu + cls + student_menu + cls + list_of({zhang, li}) + student_key_prompt +
+                         cls + student_block_header + rule_57 + row(li) + before_change +
+                         write_failed_line + paused + cls + done_line + paused + cls + student_menu +
+                         cls + bye_from_home;
+  EXPECT_EQ(run.out, expected) << readable(run.out);
+  EXPECT_EQ(dir.file("student.txt"), fits) << readable(dir.file("student.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / ".student.txt.saving"));
+}
+
+TEST(Saves, WithStandardOutputClosedTheFileHoldsOnlyItsLines) {
+  // The screens' text is sent out whenever the program waits for a line,
+  // and entry waits with its file open: a file that took the number of
+  // standard output would get that text.
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string student_file;
+  };
+  const Case cases[] = {
+      {"a whole session", "1\n1\n" + typed(zhang) + "y\n" + typed(li) + "n\n5\n", file_of({zhang, li})},
+      // Input ends inside the first record: no rewrite comes after.
+      {"a record left half typed", "1\n1\n2023001 张三\n", student_file_header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    RunOptions options;
+    options.close_output = true;
+    options.kill_after_us = 60'000'000;  // only a bound
+    ProgramRun run = dir.run(c.input, options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.file("student.txt"), c.student_file) << readable(dir.file("student.txt"));
+  }
+}
 
 TEST(Saves, AFifoForAnExportFileIsAFileThatCannotBeOpened) {
   struct Case {

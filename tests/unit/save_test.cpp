@@ -1,13 +1,18 @@
 // The file layer in process: how a save replaces an export file, what it
-// refuses at once, and where it falls back to writing in place.
+// refuses at once, where it falls back to writing in place, and what the
+// process is given before any file is opened.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -394,6 +399,65 @@ TEST_F(Saving, TheRewriteOfTheScreensReportsWhatTheSaveCameTo) {
     EXPECT_EQ(hidden_names(dir()), std::vector<std::string>{});
     make_dir_mode(0700);
   }
+}
+
+// === Before any file is opened ========================================================
+
+// Runs `check` in a child process and gives its exit status: the cases
+// below change what a whole process has.
+int in_child(const std::function<int()>& check) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(check());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(StandardDescriptors, AClosedOneIsOpenedOnTheNullDevice) {
+  struct stat null_device {};
+  ASSERT_EQ(stat("/dev/null", &null_device), 0);
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {1, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(testing::PrintToString(closed));
+    int status = in_child([&] {
+      int keep[2];
+      if (pipe(keep) != 0) return 90;
+      // Every standard descriptor that stays open is the pipe's end, so it
+      // is plain to see whether the start left it alone.
+      for (int fd = 0; fd <= 2; ++fd) dup2(fd == 0 ? keep[0] : keep[1], fd);
+      for (int fd : closed) close(fd);
+      files::prepare_process();
+      int wrong = 0;
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st {};
+        bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        bool is_null = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
+        bool is_pipe = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+        if (was_closed ? !is_null : !is_pipe) wrong |= 1 << fd;
+      }
+      // And the next file opened takes a number past them.
+      int next = open("/dev/null", O_RDONLY);
+      if (next <= 2) wrong |= 8;
+      return wrong;
+    });
+    EXPECT_EQ(status, 0) << "bit n set: descriptor n is wrong; 8: a file took a standard number";
+  }
+}
+
+TEST_F(Saving, AFileSizeLimitIsAWriteFailureThatKeepsTheOldFile) {
+  const std::string longer = file_of({zhang, li, wang});
+  int status = in_child([&] {
+    files::prepare_process();
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = old_content.size() + 10;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+    if (files::replace("student.txt", old_content) != Saved::saved) return 1;
+    if (files::replace("student.txt", longer) != Saved::write_failed) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: the smaller file failed; 2: the larger one did not fail; 1xx: killed";
+  EXPECT_EQ(file("student.txt"), old_content);
+  EXPECT_EQ(hidden_names(dir()), std::vector<std::string>{});
 }
 
 }  // namespace
