@@ -9,7 +9,12 @@
 #endif
 #include "menus/screen.h"
 
+#include "files/file_system.h"
+
 int main() {
+  // Before anything opens a file.
+  files::prepare_process();
+
 #ifdef _WIN32
   console::WindowsConsole terminal;
 #else

@@ -21,9 +21,9 @@ constexpr std::string_view continue_question = "\n录入成功，继续录入输
 // A file that cannot be opened here is left for the next open to report.
 bool ensure_header(const Kind& k) {
   ExportFile file;
-  if (!file.open(k.file_name, "a+b")) return true;
-  if (file.is_empty()) file.write_line(k.file_header);
-  if (!file.close()) return report_file_failure(write_failed_text);
+  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened) return true;
+  if (file.content() == files::Content::empty) file.write_line(k.file_header);
+  if (file.close() != files::Written::written) return report_file_failure(write_failed_text);
   return true;
 }
 
@@ -52,7 +52,7 @@ menus::Screen entry(const Kind& k) {
   if (!ensure_header(k)) return menus::Screen::end_of_run;
 
   ExportFile file;
-  if (!file.open(k.file_name, "a+b")) {
+  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened) {
     console::print(open_failed_short);
     if (!console::pause_screen()) return menus::Screen::end_of_run;
     console::clear_screen();
@@ -63,7 +63,7 @@ menus::Screen entry(const Kind& k) {
   bool accepted_any = false;
   for (;;) {
     if (*k.last + 1 >= k.capacity) {
-      file.close();
+      (void)file.close();
       console::print_line(k.entry_full);
       if (!console::pause_screen()) return end_of_input(k, accepted_any);
       break;
@@ -74,7 +74,7 @@ menus::Screen entry(const Kind& k) {
     TypedRecord typed{{}, k.fields_at(pos).count};
     if (!read_new_record(k, pos, typed)) {
       *k.last -= 1;  // the half-typed record is given up
-      file.close();
+      (void)file.close();
       return end_of_input(k, accepted_any);
     }
     accepted_any = true;
@@ -82,22 +82,23 @@ menus::Screen entry(const Kind& k) {
     bool line_failed = false;  // reported once, not again at the close
     if (file.is_open()) {
       file.write_line(k.file_line(pos));
-      line_failed = !file.flush();
+      line_failed = file.flush() != files::Written::written;
       if (line_failed && !report_file_failure(write_failed_text)) {
-        file.close();
+        (void)file.close();
         return end_of_input(k, accepted_any);
       }
     }
     console::print(continue_question);
     console::flush_input();
     std::optional<char> answer = console::read_char();
-    bool close_failed = file.is_open() && !file.close() && !line_failed;
+    bool close_failed =
+        file.is_open() && file.close() != files::Written::written && !line_failed;
     if (!answer) return end_of_input(k, accepted_any);
     if (close_failed && !report_file_failure(write_failed_text)) return end_of_input(k, accepted_any);
     if (*answer != 'y') break;
     // A file that cannot be reopened only stops the appending; the rewrite
     // at the end reports the trouble.
-    (void)file.open(k.file_name, "ab");
+    (void)file.open(k.file_name, files::Access::append_only);
   }
 
   if (!k.renew()) return menus::Screen::end_of_run;

@@ -6,34 +6,42 @@
 
 namespace record_screens {
 
-ExportFile::~ExportFile() {
-  if (file_) std::fclose(file_);
+namespace {
+
+constexpr std::string_view line_end = "\r\n";
+
+// The whole file as a rewrite leaves it: the header, then one line per
+// record of the table.
+std::string export_content(const Kind& k) {
+  std::string content = std::string(k.file_header) + std::string(line_end);
+  for (int pos = 0; pos <= *k.last; ++pos) content += k.file_line(pos) + std::string(line_end);
+  return content;
 }
 
-bool ExportFile::open(const char* name, const char* mode) {
-  file_ = std::fopen(name, mode);
+}  // namespace
+
+files::Opened ExportFile::open(const char* name, files::Access access) {
+  queued_.clear();
   failed_ = false;
-  return file_ != nullptr;
+  return file_.open(name, access);
 }
-
-bool ExportFile::is_empty() { return std::fgetc(file_) == EOF; }
 
 void ExportFile::write_line(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
-  if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+  queued_ += text;
+  queued_ += line_end;
 }
 
-bool ExportFile::flush() {
-  if (std::fflush(file_) != 0) failed_ = true;
-  return !failed_;
+files::Written ExportFile::flush() {
+  if (!queued_.empty() && file_.append(queued_) != files::Written::written) failed_ = true;
+  queued_.clear();
+  return failed_ ? files::Written::write_failed : files::Written::written;
 }
 
-bool ExportFile::close() {
-  if (!file_) return false;
-  bool ok = std::fflush(file_) == 0 && !failed_;
-  if (std::fclose(file_) != 0) ok = false;
-  file_ = nullptr;
-  return ok;
+files::Written ExportFile::close() {
+  if (!file_.is_open()) return files::Written::write_failed;
+  files::Written sent = flush();
+  files::Written closed = file_.close();
+  return sent == files::Written::written ? closed : sent;
 }
 
 bool report_file_failure(std::string_view message) {
@@ -42,11 +50,14 @@ bool report_file_failure(std::string_view message) {
 }
 
 bool rewrite_export(const Kind& k) {
-  ExportFile file;
-  if (!file.open(k.file_name, "wb")) return report_file_failure(open_failed_text);
-  file.write_line(k.file_header);
-  for (int pos = 0; pos <= *k.last; ++pos) file.write_line(k.file_line(pos));
-  if (!file.close()) return report_file_failure(write_failed_text);
+  switch (files::replace(k.file_name, export_content(k))) {
+    case files::Saved::saved:
+      return true;
+    case files::Saved::cannot_open:
+      return report_file_failure(open_failed_text);
+    case files::Saved::write_failed:
+      return report_file_failure(write_failed_text);
+  }
   return true;
 }
 

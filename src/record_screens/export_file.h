@@ -1,43 +1,43 @@
-// The export files student.txt and course.txt: opened, written and closed
-// within one operation, in binary mode, with CR LF after every line on every
-// platform. Write and close failures are caught, so a save that failed never
-// passes for a success.
+// The export files student.txt and course.txt: their content and the
+// messages of their failures. Lines are written in binary mode with CR LF
+// after every line on every platform. Write and close failures are caught,
+// so a save that failed never passes for a success.
 #pragma once
 
-#include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "files/file_system.h"
 
 namespace record_screens {
 
 inline constexpr std::string_view open_failed_text = "\n打开文件失败,无法保存至文件。";
 inline constexpr std::string_view write_failed_text = "\n写入文件失败,无法保存至文件。";
 
+// An export file open for appending lines.
 class ExportFile {
  public:
-  ExportFile() = default;
-  ~ExportFile();
-  ExportFile(const ExportFile&) = delete;
-  ExportFile& operator=(const ExportFile&) = delete;
+  files::Opened open(const char* name, files::Access access);
+  bool is_open() const { return file_.is_open(); }
 
-  bool open(const char* name, const char* mode);
-  bool is_open() const { return file_ != nullptr; }
-
-  // True when the file holds no byte at all (read from the start).
-  bool is_empty();
+  // Whether the file holds any byte at all (read from the start).
+  files::Content content() { return file_.content(); }
 
   // Queues the text and a CR LF.
   void write_line(std::string_view text);
 
-  // Sends what is queued to the file. False when any write so far failed.
-  bool flush();
+  // Sends what is queued to the file: one write, so that a line is never
+  // cut in two. write_failed when any write so far failed.
+  files::Written flush();
 
-  // Closes the file. False when it was not open or any write or the close
-  // failed.
-  bool close();
+  // Sends what is queued and closes the file. write_failed when it was not
+  // open, or any write or the close failed.
+  files::Written close();
 
  private:
-  std::FILE* file_ = nullptr;  // the open file, or none
-  bool failed_ = false;        // some write since opening failed
+  files::AppendFile file_;  // the open file, or none
+  std::string queued_;      // lines not yet sent to it
+  bool failed_ = false;     // some write since opening failed
 };
 
 // Shows a file failure long enough to be read: the message, then a pause.

@@ -248,7 +248,9 @@ TEST(LineMemory, AWordOfFiftyMegabytesInAnEntryTakesNoMoreMemoryThanAShortSessio
   ProgramDir dir;
   const std::string input = dir.path() + ".input";
   write_long_input(input, "1\n1\n2023001 张三 男\n", 50u << 20, "\n19 计算机 一班 1380001\nn\n5\n");
-  ProgramRun long_word = dir.run_file(input, "C", true);
+  testing_support::RunOptions quiet;
+  quiet.discard_output = true;
+  ProgramRun long_word = dir.run_file(input, quiet);
   std::remove(input.c_str());
   ProgramRun short_session = dir.run("1\n1\n" + typed(zhang) + "n\n5\n", "C", true);
   ASSERT_EQ(long_word.exit_status, 0);

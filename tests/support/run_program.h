@@ -3,6 +3,8 @@
 // output, exit status and peak memory.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,19 @@ struct ProgramRun {
   long max_rss_kib = 0;  // its peak resident set size
 };
 
+// How a run differs from the plain one.
+struct RunOptions {
+  std::string locale = "C";        // LC_ALL
+  bool discard_output = false;     // standard output goes to /dev/null
+  bool close_output = false;       // the program starts with standard output closed
+  std::function<void()> in_child;  // runs in the child just before the exec
+  // Microseconds after the start: a run still going then is killed with
+  // SIGKILL, so a program that hangs cannot hold up the test, and a kill
+  // can fall at a chosen moment. (<chrono> does not build with GBK
+  // literals.)
+  std::optional<long> kill_after_us;
+};
+
 class ProgramDir {
  public:
   ProgramDir();   // a new empty working directory
@@ -27,10 +42,10 @@ class ProgramDir {
   // LC_ALL. With discard_output, standard output goes to /dev/null.
   ProgramRun run(std::string_view input, const std::string& locale = "C",
                  bool discard_output = false) const;
+  ProgramRun run(std::string_view input, const RunOptions& options) const;
   // The same with standard input read from a file, for input too long to
   // hold in the test.
-  ProgramRun run_file(const std::string& input_path, const std::string& locale = "C",
-                      bool discard_output = false) const;
+  ProgramRun run_file(const std::string& input_path, const RunOptions& options = {}) const;
 
   std::string file(const std::string& name) const;
   void write_file(const std::string& name, std::string_view bytes) const;
