@@ -151,13 +151,16 @@ struct Shown {
   std::string stu_id, stu_name, cou_id, cou_name;
 };
 
+// How the statistics screen begins, up to the number of students.
+inline const std::string statistics_opening = banner + "\n\n" + std::string(21, ' ') + "共有学生信息：";
+
 // What the statistics screen prints before its pause, built from the
 // layout of each piece.
 inline std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
   auto spaces = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
   const std::string margin = "\n" + spaces(21);
-  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
-                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
+  std::string out = statistics_opening + std::to_string(students) + " 条" + margin +
+                    "共有课程信息：" + std::to_string(courses) + " 条";
   if (blocks.empty()) return out + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
   out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
   for (std::size_t n = 0; n < blocks.size(); ++n) {
@@ -170,5 +173,26 @@ inline std::string statistics(int students, int courses, const std::vector<Shown
   }
   return out + "\n\n" + spaces(12);
 }
+
+// Two statistics screens written out in full, every space counted, as a
+// check on the builder above.
+inline const std::string statistics_of_empty_tables = banner +
+    "\n\n                     共有学生信息：0 条"
+    "\n                     共有课程信息：0 条"
+    "\n                       选课记录：0 条"
+    "\n\n                     ";
+// Two students, two courses, and the second student's choice of the first
+// course, S2 李四 and C1 数学.
+inline const std::string statistics_of_one_selection = banner +
+    "\n\n                     共有学生信息：2 条"
+    "\n                     共有课程信息：2 条"
+    "\n\n                        选课记录 1 条："
+    "\n                     ================"
+    "\n                     第1条"
+    "\n                     学生学号：S2"
+    "\n                     学生姓名：李四"
+    "\n                     课程号：C1"
+    "\n                     课程名：数学"
+    "\n\n            ";
 
 }  // namespace expected

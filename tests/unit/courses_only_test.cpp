@@ -50,10 +50,7 @@ TEST_F(CoursesOnly, EachLineOfTheFileEndsWithTwoTabsAndTheCount) {
 
   EXPECT_TRUE(courses::renew_cou());
   std::string bytes = file("course.txt");
-  EXPECT_EQ(bytes, std::string(course_file_header) +
-                       "MA101\t高等数学\t必修\t64\t4\t2024春\t\t0\r\n"
-                       "EN201\t大学英语\t必修\t48\t3\t2024秋\t\t3\r\n")
-      << readable(bytes);
+  EXPECT_EQ(bytes, file_of({{math, 0}, {english, 3}})) << readable(bytes);
 
   // Split at its tabs, a record line has eight cells, the seventh empty,
   // against the header's seven.
