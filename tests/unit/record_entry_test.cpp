@@ -241,12 +241,30 @@ TEST_P(RecordEntry, OnlyTheFirstCharacterDecidesWhetherTheHeaderIsNeeded) {
 }
 
 TEST_P(RecordEntry, TheNextRecordsFollowThoseAlreadyInTheTable) {
-  put_all({t().first, t().second});
-  EXPECT_EQ(run_one(t().entry, typed(t().second) + typed(t().third) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + t().duplicate_line + entry_question + cls)
-      << readable(output());
-  EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second, t().third}));
-  EXPECT_EQ(table_file(), file_of({t().first, t().second, t().third}));
+  // The keys of the records in the table are refused too: the second
+  // one's, and then the first one's, which the interrupted check had
+  // already gone past.
+  const Record try_1 = with_name(with_key(t().changed, t().first[0]), "乙");
+  struct Case {
+    std::vector<Record> typed_in;
+    int refused;
+  };
+  const Case cases[] = {
+      {{t().second, t().third}, 1},
+      {{t().second, try_1, t().third}, 2},
+  };
+  for (const Case& c : cases) {
+    records::reset_tables();
+    put_all({t().first, t().second});
+    std::string input;
+    for (const Record& r : c.typed_in) input += typed(r);
+    EXPECT_EQ(run_one(t().entry, input + "n\n"), Screen::home);
+    std::string expected = t().titles_line;
+    for (int n = 0; n < c.refused; ++n) expected += t().duplicate_line;
+    EXPECT_EQ(output(), expected + entry_question + cls) << readable(output());
+    EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second, t().third}));
+    EXPECT_EQ(table_file(), file_of({t().first, t().second, t().third}));
+  }
 }
 
 TEST_P(RecordEntry, TheKeyOfARemovedRecordIsFreeAgain) {
@@ -378,6 +396,7 @@ TEST_P(RecordEntry, EndOfInputDropsTheUnfinishedRecordAndSavesOnlyAcceptedOnes) 
       {typed(long_name), {}, head + too_long(t().titles[1], t().widths[1])},
       {typed(first), {first}, head + q},
       {typed(first) + "y\n" + t().second[0] + " " + t().second[1] + "\n", {first}, head + q},
+      {typed(first) + "y\n" + t().second[0] + " " + t().second[1], {first}, head + q},
       {typed(first) + "y\n" + typed(with_key(t().second, first[0])) + t().third[0], {first},
        head + q + t().duplicate_line},
   };

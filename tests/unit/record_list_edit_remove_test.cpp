@@ -198,6 +198,7 @@ TEST_P(RecordEdit, EndOfInputLeavesTheRecordAsItWas) {
       "\n" + t().second[0].substr(0, 3),
       key,
       key + t().changed[0] + " " + t().changed[1] + " " + t().changed[2],
+      key + t().changed[0] + " " + t().changed[1] + " " + t().changed[2] + "\n",
       key + typed(with_key(t().changed, t().first[0])),
       key + typed(long_name),
   };
