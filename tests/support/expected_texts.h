@@ -4,8 +4,9 @@
 //
 // Plain words are constexpr char arrays, which join std::string with `+`;
 // texts built from pieces are std::string. The byte lengths that a text is
-// documented with are checked on what the screens print, not here. A name ending in `_line` is the same
-// words followed by the line break the screen prints after them.
+// documented with are checked on what the screens print, not here. A name
+// ending in `_line` is the same words followed by the line break the screen
+// prints after them.
 #pragma once
 
 #include <cstddef>
