@@ -13,6 +13,7 @@
 #include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
+#include "typed_sessions.h"
 
 namespace {
 
@@ -30,25 +31,24 @@ struct Session {
 
   // From the main menu: the courses typed in one entry visit, back home.
   Session& enter_courses(const std::vector<Course>& courses) {
-    input += "2\n1\n";
-    expected += cls + course_menu + cls + course_titles_line;
-    for (std::size_t n = 0; n < courses.size(); ++n) {
-      input += typed(courses[n]) + (n + 1 < courses.size() ? "y\n" : "n\n");
-      expected += entry_question;
-    }
-    expected += cls + home_menu;
+    std::vector<std::string> lines;
+    for (const Course& c : courses) lines.push_back(joined(c, ' '));
+    input += entry_typed("2", lines);
+    expected += entry_shown(course_menu, course_titles_line, courses.size()) + home_menu;
     return *this;
   }
 
-  // From the main menu: students known by number alone, back home.
+  // From the main menu: students that differ in their numbers alone, back
+  // home.
   Session& enter_students(const std::vector<std::string>& ids) {
-    input += "1\n1\n";
-    expected += cls + student_menu + cls + student_titles_line;
-    for (std::size_t n = 0; n < ids.size(); ++n) {
-      input += ids[n] + " 张三 男 20 计算机 一班 123\n" + (n + 1 < ids.size() ? "y\n" : "n\n");
-      expected += entry_question;
+    std::vector<std::string> lines;
+    for (const std::string& id : ids) {
+      Student s = zhang;
+      s[0] = id;
+      lines.push_back(joined(s, ' '));
     }
-    expected += cls + home_menu;
+    input += entry_typed("1", lines);
+    expected += entry_shown(student_menu, student_titles_line, ids.size()) + home_menu;
     return *this;
   }
 
@@ -104,7 +104,7 @@ TEST(CoursesProgram, EntryRefusesAUsedCodeAndAnOverLongValue) {
   s.input += "2\n1\n" + typed(math) + "y\n" + "MA101 计算机科学导论 选修 32 2 2025春\n计算机\n" +
              typed(english) + "n\n";
   s.expected += cls + course_menu + cls + course_titles_line + entry_question +
-                "\n名称过长（最多8字节），请重新输入：" + "该课程号已存在，请重新输入！\n" +
+                too_long("名称", 8) + course_duplicate_line +
                 entry_question + cls + home_menu;
   s.course_menu_from_home();
   ProgramRun run = s.quit(dir);
@@ -117,16 +117,16 @@ TEST(CoursesProgram, LookupsFoundAndNotFound) {
   Session s;
   s.enter_courses({math, english}).course_menu_from_home();
   s.input += "2\n1\nEN201\n\n";
-  s.expected += cls + cls + course_search_menu + cls + "\n输入课程号:" + cls + found +
+  s.expected += cls + cls + course_search_menu + cls + course_id_lookup_prompt + cls + found +
                 course_block_header + rule_65 + row7(english, 0) + paused + cls + course_menu;
   s.input += "2\n1\nen201\n\n";
-  s.expected += cls + cls + course_search_menu + cls + "\n输入课程号:" + cls + "没有此课程号！\n" +
+  s.expected += cls + cls + course_search_menu + cls + course_id_lookup_prompt + cls + no_such_course_id_line +
                 paused + cls + course_menu;
   s.input += "2\n2\n高等数学\n\n";
-  s.expected += cls + cls + course_search_menu + cls + "\n输入课程名:" + cls + found +
+  s.expected += cls + cls + course_search_menu + cls + course_name_lookup_prompt + cls + found +
                 course_block_header + rule_57 + row7(math, 0) + paused + cls + course_menu;
   s.input += "2\n2\n高等\n\n";
-  s.expected += cls + cls + course_search_menu + cls + "\n输入课程名:" + cls + "没有此课程名！" +
+  s.expected += cls + cls + course_search_menu + cls + course_name_lookup_prompt + cls + no_such_course_name +
                 paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -157,8 +157,8 @@ TEST(CoursesProgram, EditingShowsSixColumnsAndKeepsTheCounts) {
   const Course changed = {"EN202", "英语", "选修", "32", "2", "2025秋"};
   s.input += "EN201\nMA101 英语 选修 32 2 2025秋\nEN202\n\n";
   s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
-                "\n\tEN201\t大学英语\t必修\t48\t3\t2024秋\n" + before_change +
-                "\n此课程号已存在，重新输入：" + cls + done_line + paused + cls + course_menu;
+                row6(english) + before_change +
+                course_key_in_use + cls + done_line + paused + cls + course_menu;
   s.list({{math, 0}, {changed, 1}, {art, 2}}, "3\n");
   s.expected += cls + course_menu;
   ProgramRun run = s.quit(dir);
@@ -218,7 +218,7 @@ TEST(CoursesProgram, AnUnknownCodeOnTheEditAndRemovalScreens) {
     s.list({{math, 0}}, choice);
     s.input += "MA1011\n\n";
     s.expected +=
-        std::string(course_key_prompt) + "\n此课程号不存在！\n" + paused + cls + course_menu;
+        course_key_prompt + std::string(course_key_missing_line) + paused + cls + course_menu;
   }
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -263,7 +263,7 @@ TEST(CoursesProgram, TheEleventhCourseIsRefused) {
     s.expected += entry_question;
   }
   s.input += "\n";
-  s.expected += "课程记录已满（最多10条），无法继续录入！\n" + paused + cls + home_menu;
+  s.expected += course_table_full_line + paused + cls + home_menu;
   s.course_menu_from_home();
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -289,7 +289,7 @@ TEST(CoursesProgram, EndOfInputInsideTheEditLeavesTheCourseAndTheFile) {
   s.enter_courses({math}).course_menu_from_home().list({{math, 0}}, "1\n");
   s.input += "MA101\nMA102 线性代数";
   s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
-                "\n\tMA101\t高等数学\t必修\t64\t4\t2024春\n" + before_change + reset;
+                row6(math) + before_change + reset;
   ProgramRun run = dir.run(s.input);
   expect_transcript(run, s);
   EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}}));
@@ -301,7 +301,7 @@ TEST(CoursesProgram, ATypoAtTheSearchModeShowsItAgainAfterOneClear) {
   s.enter_courses({math}).course_menu_from_home();
   s.input += "2\n7\nabc\n1\nMA101\n\n";
   s.expected += cls + cls + course_search_menu + cls + course_search_menu + cls +
-                course_search_menu + cls + "\n输入课程号:" + cls + found + course_block_header +
+                course_search_menu + cls + course_id_lookup_prompt + cls + found + course_block_header +
                 rule_65 + row7(math, 0) + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -45,8 +45,8 @@ std::string iconv_whole(const char* to, const char* from, std::string_view in) {
 
 std::string gbk_to_utf8(std::string_view gbk) { return iconv_whole("UTF-8", "GBK", gbk); }
 
-const std::string cls{console::clear_sequence};
-const std::string file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";
+using expected::cls;
+const std::string file_header = expected::student_file_header;
 const std::string dropped_utf8 = u8s(u8"输入含有GBK无法表示的字符，该行已忽略。\n");
 
 // Main menu 1, student menu 1, one student, no more; then the statistics
@@ -148,14 +148,11 @@ TEST(CLocale, BytesPassUnchangedBothWays) {
                                  " 男 20 计算机 一班 138000\n" + u8s(u8"张a") + "\nn\n\xff\xfe\n5\n",
                              locale);
     EXPECT_EQ(run.exit_status, 0) << locale;
-    EXPECT_EQ(run.out.rfind(std::string(console::start_colours) + std::string(console::banner), 0),
-              0u)
-        << locale;
-    EXPECT_NE(run.out.find("\n姓名过长（最多4字节），请重新输入："), std::string::npos) << locale;
+    EXPECT_EQ(run.out.rfind(expected::start + expected::banner, 0), 0u) << locale;
+    EXPECT_NE(run.out.find(expected::too_long("姓名", 4)), std::string::npos) << locale;
     EXPECT_EQ(run.out.find("输入含有GBK无法表示的字符"), std::string::npos) << locale;
     EXPECT_EQ(run.out.find(dropped_utf8), std::string::npos) << locale;
-    EXPECT_TRUE(run.out.ends_with(cls + cls + "BYE!" + std::string(console::reset_colours)))
-        << locale;
+    EXPECT_TRUE(run.out.ends_with(expected::bye_and_reset)) << locale;
     // Four bytes as typed, stored untouched.
     EXPECT_EQ(dir.file("student.txt"),
               file_header + "2024001\t" + u8s(u8"张a") + "\t男\t20\t计算机\t一班\t138000\r\n")

@@ -22,13 +22,12 @@ TEST(ProgramExit, EveryNumberOutsideTheChoicesEndsTheRunWithBye) {
     EXPECT_EQ(run.exit_status, 0) << answer;
     EXPECT_EQ(run.out, start + home_menu + bye_and_reset)
         << answer << "\n" << readable(run.out);
+    // After the banner, pieces 2..9 of the main menu take 48, 41, 40, 40,
+    // 40, 40, 55 and 33 bytes.
+    std::size_t after_banner = start.size() + banner.size();
+    EXPECT_EQ(run.out.find(bye_and_reset, after_banner) - after_banner, 48u + 41 + 40 * 4 + 55 + 33)
+        << answer;
   }
-}
-
-TEST(ProgramExit, MenuPiecesHaveTheirByteLengths) {
-  // pieces 2..9 of the main menu: 48, 41, 40, 40, 40, 40, 55 and 33 bytes
-  std::string pieces = home_menu.substr(banner.size());
-  EXPECT_EQ(pieces.size(), 48u + 41 + 40 * 4 + 55 + 33);
 }
 
 TEST(ProgramMenus, BackFromTheStudentMenuThenExit) {

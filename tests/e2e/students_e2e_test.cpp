@@ -12,6 +12,7 @@
 #include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
+#include "typed_sessions.h"
 
 namespace {
 
@@ -30,16 +31,13 @@ const std::string to_student_menu = start + home_menu + cls + student_menu + cls
 
 // Typing the given students on the entry screen, "y" between them.
 std::string entering(const std::vector<Student>& students, const std::string& last_answer) {
-  std::string out = "1\n1\n";
-  for (std::size_t n = 0; n < students.size(); ++n)
-    out += typed(students[n]) + (n + 1 < students.size() ? "y\n" : last_answer);
-  return out;
+  std::vector<std::string> lines;
+  for (const Student& s : students) lines.push_back(joined(s, ' '));
+  return entry_typed("1", lines, last_answer);
 }
 // What the program prints for that, up to the main menu after entry.
 std::string entered(std::size_t count) {
-  std::string out = to_student_menu + student_titles_line;
-  for (std::size_t n = 0; n < count; ++n) out += entry_question;
-  return out + cls;
+  return start + home_menu + entry_shown(student_menu, student_titles_line, count);
 }
 
 void expect_run(const ProgramRun& run, const std::string& expected) {
@@ -93,7 +91,7 @@ TEST(StudentEntry, TheEleventhStudentIsRefused) {
   ProgramRun run = dir.run(entering(ten, "y\n") + "\n5\n");
   std::string expected = to_student_menu + student_titles_line;
   for (int n = 0; n < 10; ++n) expected += entry_question;
-  expected += "学生记录已满（最多10条），无法继续录入！\n" + paused + cls + bye_from_home;
+  expected += student_table_full_line + paused + cls + bye_from_home;
   expect_run(run, expected);
   EXPECT_EQ(dir.file("student.txt"), file_of(ten));
 }
@@ -101,7 +99,7 @@ TEST(StudentEntry, TheEleventhStudentIsRefused) {
 TEST(StudentEntry, ATooLongNameIsAskedForAgain) {
   ProgramDir dir;
   ProgramRun run = dir.run("1\n1\n2023001 张三丰 男 19 计算机 一班 1380001\n张三\nn\n5\n");
-  expect_run(run, to_student_menu + student_titles_line + "\n姓名过长（最多4字节），请重新输入：" +
+  expect_run(run, to_student_menu + student_titles_line + too_long("姓名", 4) +
                       entry_question + cls + bye_from_home);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
 }
@@ -141,15 +139,15 @@ TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
   ProgramRun run = dir.run(input);
   std::string lookup = cls + student_search_menu + cls;
   std::string expected = entered(3) + home_menu + cls + student_menu + cls +
-                         lookup + "\n输入学生的学号:" + cls + found + student_block_header + rule_65 +
+                         lookup + student_id_lookup_prompt + cls + found + student_block_header + rule_65 +
                          row(li) + paused + cls + student_menu + cls +
-                         lookup + "\n输入学生的学号:" + cls + "没有此学号！\n" + paused + cls +
+                         lookup + student_id_lookup_prompt + cls + no_such_student_id_line + paused + cls +
                          student_menu + cls +
-                         lookup + "\n输入学生的姓名:" + cls + found + student_block_header + rule_57 +
+                         lookup + student_name_lookup_prompt + cls + found + student_block_header + rule_57 +
                          row(li) + paused + cls + student_menu + cls +
-                         lookup + "\n输入学生的姓名:" + cls + "没有此姓名！" + paused + cls +
+                         lookup + student_name_lookup_prompt + cls + no_such_student_name + paused + cls +
                          student_menu + cls +
-                         cls + student_search_menu + lookup + "\n输入学生的学号:" + cls + found +
+                         cls + student_search_menu + lookup + student_id_lookup_prompt + cls + found +
                          student_block_header + rule_65 + row(zhang) + paused + cls +
                          student_menu + cls + bye_from_home;
   expect_run(run, expected);
@@ -177,9 +175,9 @@ TEST(StudentList, ListEditRemoveAndBack) {
   std::string expected =
       entered(3) + home_menu + cls + student_menu + cls +
       list_of({zhang, li, wang}) + student_key_prompt + cls + student_block_header + rule_57 +
-      row(li) + before_change + "\n此学号已存在！重新输入学号：" + cls + done_line + paused + cls +
+      row(li) + before_change + student_key_in_use + cls + done_line + paused + cls +
       student_menu + cls +
-      list_of({zhang, changed, wang}) + student_key_prompt + "\n此学号不存在！\n" + paused + cls +
+      list_of({zhang, changed, wang}) + student_key_prompt + student_key_missing_line + paused + cls +
       student_menu + cls +
       list_of({zhang, changed, wang}) + student_key_prompt + cls + cls + done_line + paused + cls +
       student_menu + cls +

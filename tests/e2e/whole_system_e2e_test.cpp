@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "expected_records.h"
 #include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
+#include "typed_sessions.h"
 
 namespace {
 
@@ -16,36 +18,32 @@ using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 using testing_support::readable;
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 using namespace expected;
-
-// An export file as written: its header line, then the lines of the records.
-std::string student_txt(const std::string& lines) { return student_file_header + lines; }
-std::string course_txt(const std::string& lines) { return course_file_header + lines; }
 
 // --- What a user types -----------------------------------------------------
 
 // Entry of several records, one line each, answering y between them.
-std::string enter(const char* menu_answer, const std::vector<std::string>& lines) {
-  std::string in = std::string(menu_answer) + "\n1\n";
-  for (std::size_t n = 0; n < lines.size(); ++n)
-    in += lines[n] + (n + 1 < lines.size() ? "\ny\n" : "\nn\n");
-  return in;
+std::string enter_students(const std::vector<Student>& students) {
+  std::vector<std::string> lines;
+  for (const Student& s : students) lines.push_back(joined(s, ' '));
+  return entry_typed("1", lines);
 }
-std::string enter_students(const std::vector<std::string>& lines) { return enter("1", lines); }
-std::string enter_courses(const std::vector<std::string>& lines) { return enter("2", lines); }
+std::string enter_courses(const std::vector<Course>& courses) {
+  std::vector<std::string> lines;
+  for (const Course& c : courses) lines.push_back(joined(c, ' '));
+  return entry_typed("2", lines);
+}
 std::string choose(const std::string& student, const std::string& course) {
   return "3\n" + student + "\n" + course + "\n\n";
 }
 std::string statistics_screen() { return "4\n\n"; }
 // The list, answer 1 or 2, the key, (new values,) the pause, back home.
-std::string edit_student(const std::string& id, const std::string& values) {
-  return "1\n3\n1\n" + id + "\n" + values + "\n\n4\n";
+std::string edit_student(const std::string& id, const Student& values) {
+  return "1\n3\n1\n" + id + "\n" + typed(values) + "\n4\n";
 }
 std::string remove_student(const std::string& id) { return "1\n3\n2\n" + id + "\n\n4\n"; }
-std::string edit_course(const std::string& id, const std::string& values) {
-  return "2\n3\n1\n" + id + "\n" + values + "\n\n4\n";
+std::string edit_course(const std::string& id, const Course& values) {
+  return "2\n3\n1\n" + id + "\n" + typed(values) + "\n4\n";
 }
 std::string remove_course(const std::string& id) { return "2\n3\n2\n" + id + "\n\n4\n"; }
 std::string list_courses() { return "2\n3\n3\n4\n"; }
@@ -72,7 +70,7 @@ std::vector<std::string> pieces(const std::string& out, const std::string& openi
 }
 
 std::vector<std::string> statistics_screens(const std::string& out) {
-  return pieces(out, banner + "\n\n" + spaces(21) + "共有学生信息：", paused);
+  return pieces(out, statistics_opening, paused);
 }
 
 // The selection screens, each up to its pause.
@@ -86,16 +84,11 @@ std::string readable_all(const std::vector<std::string>& screens) {
   return out;
 }
 
-const std::vector<std::string> three_students = {
-    "S1 张三 男 19 计算机 一班 1001",
-    "S2 李四 女 20 数学系 二班 1002",
-    "S3 王五 男 21 物理系 三班 1003",
-};
-const std::vector<std::string> three_courses = {
-    "C1 数学 必修 64 4 秋",
-    "C2 英语 必修 48 3 春",
-    "C3 物理 选修 32 2 秋",
-};
+const std::vector<Student> three_students = {s1_zhang, s2_li, s3_wang};
+const std::vector<Course> three_courses = {c1_math, c2_english, c3_physics};
+// What the edits of the session below make of S2 and C1.
+const Student t2_zhao = {"T2", "赵六", "女", "20", "数学系", "二班", "1002"};
+const Course k1_math = {"K1", "高数", "必修", "64", "4", "秋"};
 
 // ---------------------------------------------------------------------------
 
@@ -111,12 +104,12 @@ TEST(WholeSystem, FirstSelectionByteForByte) {
       course_menu + cls + course_titles_line + entry_question + cls +
       home_menu + cls + paused_statistics(1, 1, {}) + cls +
       home_menu + cls + banner + student_prompt + course_prompt + recorded + paused + cls +
-      home_menu + cls + paused_statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + cls +
+      home_menu + cls + paused_statistics(1, 1, {shown(s1_zhang, c1_math)}) + cls +
       home_menu + bye_and_reset;
   EXPECT_EQ(run.out, expected) << readable(run.out);
   // The selection rewrote nothing: the count in course.txt is still 0.
-  EXPECT_EQ(dir.file("course.txt"), course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"));
-  EXPECT_EQ(dir.file("student.txt"), student_txt("S1\t张三\t男\t19\t计算机\t一班\t1001\r\n"));
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 0}}));
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang}));
 }
 
 TEST(WholeSystem, NothingToChooseFrom) {
@@ -164,7 +157,7 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
       choose("S1", "C1") + choose("s1", "C1") + choose("S2", "C1") + choose("S3", "C2") +
       choose("S1", "c3") + choose("S1", "C3") + choose("S3", "C1") + choose("S", "C1") +
       statistics_screen() +
-      edit_student("S2", "T2 赵六 女 20 数学系 二班 1002") + edit_course("C1", "K1 高数 必修 64 4 秋") +
+      edit_student("S2", t2_zhao) + edit_course("C1", k1_math) +
       statistics_screen() +
       remove_student("S1") + statistics_screen() +
       remove_course("K1") + statistics_screen() +
@@ -182,11 +175,11 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   };
   EXPECT_EQ(choose_screens(run.out), expected_choose) << readable_all(choose_screens(run.out));
 
-  const Shown s1_c1{"S1", "张三", "C1", "数学"}, s2_c1{"S2", "李四", "C1", "数学"},
-      s3_c2{"S3", "王五", "C2", "英语"}, s1_c3{"S1", "张三", "C3", "物理"},
-      s3_c1{"S3", "王五", "C1", "数学"};
-  const Shown s1_k1{"S1", "张三", "K1", "高数"}, t2_k1{"T2", "赵六", "K1", "高数"},
-      s3_k1{"S3", "王五", "K1", "高数"}, t2_c3{"T2", "赵六", "C3", "物理"};
+  const Shown s1_c1 = shown(s1_zhang, c1_math), s2_c1 = shown(s2_li, c1_math),
+              s3_c2 = shown(s3_wang, c2_english), s1_c3 = shown(s1_zhang, c3_physics),
+              s3_c1 = shown(s3_wang, c1_math);
+  const Shown s1_k1 = shown(s1_zhang, k1_math), t2_k1 = shown(t2_zhao, k1_math),
+              s3_k1 = shown(s3_wang, k1_math), t2_c3 = shown(t2_zhao, c3_physics);
   const std::vector<std::string> expected_statistics = {
       paused_statistics(3, 3, {}),
       paused_statistics(3, 3, {s1_c1, s2_c1, s3_c2, s1_c3, s3_c1}),
@@ -206,12 +199,10 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
         << "statistics screen " << n << "\nexpected:\n" << readable(expected_statistics[n])
         << "\nshown:\n" << readable(shown[n]);
 
-  EXPECT_EQ(dir.file("student.txt"), student_txt("T2\t赵六\t女\t20\t数学系\t二班\t1002\r\n"
-                                                 "S3\t王五\t男\t21\t物理系\t三班\t1003\r\n"));
+  EXPECT_EQ(dir.file("student.txt"), file_of({t2_zhao, s3_wang}));
   // Last rewritten when K1 was removed: C3 had lost S1's selection then, and
   // T2's later choice of it is not in the file yet.
-  EXPECT_EQ(dir.file("course.txt"), course_txt("C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
-                                               "C3\t物理\t选修\t32\t2\t秋\t\t0\r\n"));
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c2_english, 1}, {c3_physics, 0}}));
 }
 
 // A student or a course that nobody chose leaves every selection in place,
@@ -223,8 +214,8 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
                            statistics_screen() + remove_course("C1") + statistics_screen() +
                            choose("S3", "C2") + statistics_screen() + quit);
   EXPECT_EQ(run.exit_status, 0);
-  const Shown s2_c2{"S2", "李四", "C2", "英语"}, s3_c3{"S3", "王五", "C3", "物理"},
-      s3_c2{"S3", "王五", "C2", "英语"};
+  const Shown s2_c2 = shown(s2_li, c2_english), s3_c3 = shown(s3_wang, c3_physics),
+              s3_c2 = shown(s3_wang, c2_english);
   const std::vector<std::string> expected = {
       paused_statistics(2, 3, {s2_c2, s3_c3}),
       paused_statistics(2, 2, {s2_c2, s3_c3}),
@@ -236,8 +227,7 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
     EXPECT_EQ(shown[n], expected[n]) << "statistics screen " << n << "\nexpected:\n"
                                      << readable(expected[n]) << "\nshown:\n" << readable(shown[n]);
   // C1's removal rewrote course.txt with the counts of that moment.
-  EXPECT_EQ(dir.file("course.txt"), course_txt("C2\t英语\t必修\t48\t3\t春\t\t1\r\n"
-                                               "C3\t物理\t选修\t32\t2\t秋\t\t1\r\n"));
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c2_english, 1}, {c3_physics, 1}}));
 }
 
 // The last student or the last course goes with all its selections, and
@@ -256,10 +246,10 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
   const Case cases[] = {
       {"the only student", remove_student("S1"), paused_statistics(0, 1, {}),
        banner + student_prompt + no_student + paused, student_file_header,
-       course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n")},
+       file_of({{c1_math, 0}})},
       {"the only course", remove_course("C1"), paused_statistics(1, 0, {}),
        banner + student_prompt + course_prompt + no_course + paused,
-       student_txt("S1\t张三\t男\t19\t计算机\t一班\t1001\r\n"), course_file_header},
+       file_of({s1_zhang}), course_file_header},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
@@ -285,14 +275,12 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
       enter_courses({three_courses[0], three_courses[1]});
   const std::string after_choosing = entered + choose("S1", "C1") + choose("S2", "C1") +
                                      choose("S1", "C2");
-  const std::string c2_again = "C2 英语 必修 48 3 春";
-  const std::string after_rewrite = after_choosing + edit_course("C2", c2_again);
+  const std::string after_rewrite = after_choosing + edit_course("C2", c2_english);
   const std::string after_removal = after_rewrite + remove_student("S1") + list_courses();
-  const std::string after_second_rewrite = after_removal + edit_course("C1", "C1 数学 必修 64 4 秋");
+  const std::string after_second_rewrite = after_removal + edit_course("C1", c1_math);
 
   auto course_file = [](int c1, int c2) {
-    return course_txt("C1\t数学\t必修\t64\t4\t秋\t\t" + std::to_string(c1) + "\r\n" +
-                      "C2\t英语\t必修\t48\t3\t春\t\t" + std::to_string(c2) + "\r\n");
+    return file_of({{c1_math, c1}, {c2_english, c2}});
   };
   struct Step {
     const char* what;
@@ -318,12 +306,12 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
   // the course list and the statistics show one selection, of C1 by S2.
   ProgramDir dir;
   ProgramRun run = dir.run(after_removal + statistics_screen() + quit);
-  EXPECT_NE(run.out.find("\n\tC1\t数学\t必修\t64\t4\t秋\t\t1\n"), std::string::npos)
+  EXPECT_NE(run.out.find(row7(c1_math, 1)), std::string::npos)
       << readable(run.out);
-  EXPECT_NE(run.out.find("\n\tC2\t英语\t必修\t48\t3\t春\t\t0\n"), std::string::npos)
+  EXPECT_NE(run.out.find(row7(c2_english, 0)), std::string::npos)
       << readable(run.out);
   EXPECT_EQ(statistics_screens(run.out),
-            std::vector<std::string>{paused_statistics(1, 2, {{"S2", "李四", "C1", "数学"}})})
+            std::vector<std::string>{paused_statistics(1, 2, {shown(s2_li, c1_math)})})
       << readable(run.out);
 }
 
@@ -344,10 +332,10 @@ TEST(WholeSystem, TheEleventhSelectionIsRefused) {
             std::vector<std::string>{refused + cls + home_menu + cls + home_menu})
       << readable(run.out);
 
-  std::vector<Shown> blocks(10, {"S1", "张三", "C1", "数学"});
+  std::vector<Shown> blocks(10, shown(s1_zhang, c1_math));
   EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{paused_statistics(1, 1, blocks)})
       << readable(run.out);
-  EXPECT_NE(run.out.find("\n\tC1\t数学\t必修\t64\t4\t秋\t\t10\n"), std::string::npos)
+  EXPECT_NE(run.out.find(row7(c1_math, 10)), std::string::npos)
       << readable(run.out);
 }
 
@@ -360,7 +348,7 @@ TEST(WholeSystem, EndOfInputAtTheCourseCodeEndsTheRun) {
     EXPECT_EQ(run.exit_status, 0) << last;
     EXPECT_TRUE(run.out.ends_with(cls + banner + student_prompt + course_prompt + reset))
         << readable(run.out);
-    EXPECT_EQ(dir.file("course.txt"), course_txt("C1\t数学\t必修\t64\t4\t秋\t\t0\r\n"));
+    EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 0}}));
   }
 }
 

@@ -25,6 +25,14 @@ inline const Course math = {"MA101", "高等数学", "必修", "64", "4", "2024�
 inline const Course english = {"EN201", "大学英语", "必修", "48", "3", "2024秋"};
 inline const Course art = {"AR301", "美术鉴赏", "选修", "32", "2", "2025春"};
 
+// Short keys for whole sessions of choosing and removing.
+inline const Student s1_zhang = {"S1", "张三", "男", "19", "计算机", "一班", "1001"};
+inline const Student s2_li = {"S2", "李四", "女", "20", "数学系", "二班", "1002"};
+inline const Student s3_wang = {"S3", "王五", "男", "21", "物理系", "三班", "1003"};
+inline const Course c1_math = {"C1", "数学", "必修", "64", "4", "秋"};
+inline const Course c2_english = {"C2", "英语", "必修", "48", "3", "春"};
+inline const Course c3_physics = {"C3", "物理", "选修", "32", "2", "秋"};
+
 // The fields one after the other, `sep` between them.
 template <std::size_t N>
 std::string joined(const std::array<std::string, N>& r, char sep) {
@@ -72,11 +80,20 @@ inline std::string row7(const Course& c, int people) {
 // The six-column row of the edit screen.
 inline std::string row6(const Course& c) { return "\n\t" + joined(c, '\t') + "\n"; }
 
+// The course's line in course.txt, with its number of selections.
+inline std::string file_line(const Course& c, int people) {
+  return joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
+}
+
 inline std::string file_of(const std::vector<std::pair<Course, int>>& lines) {
   std::string out = course_file_header;
-  for (const auto& [c, people] : lines)
-    out += joined(c, '\t') + "\t\t" + std::to_string(people) + "\r\n";
+  for (const auto& [c, people] : lines) out += file_line(c, people);
   return out;
 }
+
+// --- Selections -------------------------------------------------------------------
+
+// A selection as the statistics screen names it.
+inline Shown shown(const Student& s, const Course& c) { return {s[0], s[1], c[0], c[1]}; }
 
 }  // namespace expected

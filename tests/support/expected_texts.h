@@ -2,14 +2,16 @@
 // one place, so that a transcript in one layer cannot drift from the same
 // transcript in the other.
 //
-// Plain words are constexpr char arrays: their GBK byte lengths can then be
-// checked at compile time, and they still join std::string with `+`. Texts
-// built from pieces are std::string. A name ending in `_line` is the same
-// words followed by the line break the screen prints after them.
+// Plain words are constexpr char arrays, which join std::string with `+`;
+// texts built from pieces are std::string. The byte lengths that a text is
+// documented with are checked on what the screens print, not here. A name
+// ending in `_line` is the same words followed by the line break the screen
+// prints after them.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen_ops.h"
@@ -64,6 +66,16 @@ inline constexpr char course_titles[] = "代码\t名称\t性质\t总学时\t学�
 inline const std::string course_titles_line = std::string(course_titles) + "\n";
 inline constexpr char student_duplicate[] = "该学号已存在，请重新输入！";
 inline const std::string student_duplicate_line = std::string(student_duplicate) + "\n";
+inline constexpr char course_duplicate[] = "该课程号已存在，请重新输入！";
+inline const std::string course_duplicate_line = std::string(course_duplicate) + "\n";
+// Entry meets a table that has no free slot.
+inline const std::string student_table_full_line = "学生记录已满（最多10条），无法继续录入！\n";
+inline const std::string course_table_full_line = "课程记录已满（最多10条），无法继续录入！\n";
+// A typed value longer than its field: the field's column title and the
+// most bytes it holds.
+inline std::string too_long(std::string_view title, std::size_t bytes) {
+  return "\n" + std::string(title) + "过长（最多" + std::to_string(bytes) + "字节），请重新输入：";
+}
 // The entry screens cannot open their file at all.
 inline constexpr char entry_open_failed[] = "打开文件失败！";
 // A rewrite of the whole file cannot open it, or cannot write it.
@@ -84,6 +96,16 @@ inline constexpr char student_search_menu[] =
 inline constexpr char course_search_menu[] =
     "\n请选择查询方式：\n  1.课程号查询\n  2.课程名查询\n请选择：";
 inline constexpr char found[] = "查找成功!";
+inline constexpr char student_id_lookup_prompt[] = "\n输入学生的学号:";
+inline constexpr char student_name_lookup_prompt[] = "\n输入学生的姓名:";
+inline constexpr char course_id_lookup_prompt[] = "\n输入课程号:";
+inline constexpr char course_name_lookup_prompt[] = "\n输入课程名:";
+// Not found by key: the words and a line break. Not found by name: the
+// words alone, so the pause's request follows on the same line.
+inline constexpr char no_such_student_id_line[] = "没有此学号！\n";
+inline constexpr char no_such_student_name[] = "没有此姓名！";
+inline constexpr char no_such_course_id_line[] = "没有此课程号！\n";
+inline constexpr char no_such_course_name[] = "没有此课程名！";
 
 inline constexpr char student_block_header[] = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式";
 // Lookups and the list show a course with its number of selections; the
@@ -101,6 +123,12 @@ inline const std::string nothing_entered_line = std::string(nothing_entered) + "
 inline constexpr char list_menu[] = "\n\t1.修改\n\t2.删除\n\t3.返回\n\n  选择要进行的操作：";
 inline constexpr char student_key_prompt[] = "\n输入需要编辑的学生的学号：";
 inline constexpr char course_key_prompt[] = "\n输入需要编辑的课程号：";
+// The edit screen meets a key that another record has.
+inline constexpr char student_key_in_use[] = "\n此学号已存在！重新输入学号：";
+inline constexpr char course_key_in_use[] = "\n此课程号已存在，重新输入：";
+// The edit and the removal screens meet a key that no record has.
+inline constexpr char student_key_missing_line[] = "\n此学号不存在！\n";
+inline constexpr char course_key_missing_line[] = "\n此课程号不存在！\n";
 inline constexpr char before_change[] = "\n这是修改前的数据，请依次输入修改值：\n\t";
 inline constexpr char done[] = "修改成功！";
 inline const std::string done_line = std::string(done) + "\n";
@@ -124,13 +152,16 @@ struct Shown {
   std::string stu_id, stu_name, cou_id, cou_name;
 };
 
+// How the statistics screen begins, up to the number of students.
+inline const std::string statistics_opening = banner + "\n\n" + std::string(21, ' ') + "共有学生信息：";
+
 // What the statistics screen prints before its pause, built from the
 // layout of each piece.
 inline std::string statistics(int students, int courses, const std::vector<Shown>& blocks) {
   auto spaces = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
   const std::string margin = "\n" + spaces(21);
-  std::string out = banner + "\n" + margin + "共有学生信息：" + std::to_string(students) + " 条" +
-                    margin + "共有课程信息：" + std::to_string(courses) + " 条";
+  std::string out = statistics_opening + std::to_string(students) + " 条" + margin +
+                    "共有课程信息：" + std::to_string(courses) + " 条";
   if (blocks.empty()) return out + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
   out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
   for (std::size_t n = 0; n < blocks.size(); ++n) {
@@ -143,6 +174,27 @@ inline std::string statistics(int students, int courses, const std::vector<Shown
   }
   return out + "\n\n" + spaces(12);
 }
+
+// Two statistics screens written out in full, every space counted, as a
+// check on the builder above.
+inline const std::string statistics_of_empty_tables = banner +
+    "\n\n                     共有学生信息：0 条"
+    "\n                     共有课程信息：0 条"
+    "\n                       选课记录：0 条"
+    "\n\n                     ";
+// Two students, two courses, and the second student's choice of the first
+// course, S2 李四 and C1 数学.
+inline const std::string statistics_of_one_selection = banner +
+    "\n\n                     共有学生信息：2 条"
+    "\n                     共有课程信息：2 条"
+    "\n\n                        选课记录 1 条："
+    "\n                     ================"
+    "\n                     第1条"
+    "\n                     学生学号：S2"
+    "\n                     学生姓名：李四"
+    "\n                     课程号：C1"
+    "\n                     课程名：数学"
+    "\n\n            ";
 
 // --- The console's own messages --------------------------------------------------
 

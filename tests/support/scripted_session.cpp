@@ -32,18 +32,38 @@ void ScriptedSession::TearDown() {
 
 void ScriptedSession::type(std::string_view input) {
   console_ = std::make_unique<console::ScriptConsole>(input);
-  console::use(*console_);
+  use(*console_);
+}
+
+void ScriptedSession::use(console::ScriptConsole& other) {
+  current_ = &other;
+  console::use(other);
 }
 
 std::string ScriptedSession::run_from(menus::Screen first, std::string_view input) {
   type(input);
   menus::run_screens(first);
-  return console_->output();
+  return output();
 }
 
 menus::Screen ScriptedSession::run_one(menus::Screen s, std::string_view input) {
   type(input);
   return menus::run_one_screen(s);
+}
+
+menus::Screen ScriptedSession::run_steps(menus::Screen first, std::string_view input, int steps) {
+  type(input);
+  menus::Screen s = first;
+  for (int n = 0; n < steps && s != menus::Screen::end_of_run; ++n) s = menus::run_one_screen(s);
+  return s;
+}
+
+menus::Screen ScriptedSession::run_until(menus::Screen first, menus::Screen stop,
+                                         std::string_view input) {
+  type(input);
+  menus::Screen s = first;
+  while (s != stop && s != menus::Screen::end_of_run) s = menus::run_one_screen(s);
+  return s;
 }
 
 std::string ScriptedSession::file(const std::string& name) const {

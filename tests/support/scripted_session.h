@@ -29,9 +29,20 @@ class ScriptedSession : public ::testing::Test {
   // Runs exactly one screen and returns the screen it named.
   menus::Screen run_one(menus::Screen s, std::string_view input);
 
+  // Runs at most `steps` screens one after another on one console, as the
+  // runner would, and gives the screen named last.
+  menus::Screen run_steps(menus::Screen first, std::string_view input, int steps);
+
+  // Runs the screens from `first` on one console until the run reaches
+  // `stop`, which is not run, or ends. Gives the screen reached.
+  menus::Screen run_until(menus::Screen first, menus::Screen stop, std::string_view input);
+
+  // Installs a console of the test's own making in place of the scripted one.
+  void use(console::ScriptConsole& other);
+
   // What the console printed so far.
-  const std::string& output() const { return console_->output(); }
-  console::ScriptConsole& console() { return *console_; }
+  const std::string& output() const { return current_->output(); }
+  console::ScriptConsole& console() { return *current_; }
 
   // The content of a file in the session's working directory ("" when
   // missing), and a way to put one there.
@@ -41,6 +52,7 @@ class ScriptedSession : public ::testing::Test {
 
  private:
   std::unique_ptr<console::ScriptConsole> console_;
+  console::ScriptConsole* current_ = nullptr;  // console_ or the test's own
   std::string dir_;       // the temporary working directory
   std::string old_cwd_;   // where the test process was before
 };

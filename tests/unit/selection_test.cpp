@@ -4,12 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "courses/course_screens.h"
+#include "expected_records.h"
 #include "expected_texts.h"
+#include "filled_tables.h"
 #include "invariants.h"
 #include "menus/screen.h"
 #include "records/tables.h"
@@ -22,42 +23,12 @@ namespace {
 using menus::Screen;
 using testing_support::readable;
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 using namespace expected;
-
-void put(std::span<char> field, const std::string& text) {
-  ASSERT_TRUE(records::fits(field, text)) << text;
-  records::store(field, text);
-}
-
-// New records straight into the tables, as the entry screens leave them.
-void add_student(const std::string& id, const std::string& name) {
-  records::i += 1;
-  records::student_info& s = records::stu[records::i];
-  put(s.stu_ID, id);
-  put(s.stu_name, name);
-  for (std::span<char> f : {std::span<char>(s.sex), std::span<char>(s.age), std::span<char>(s.collage),
-                            std::span<char>(s.grade), std::span<char>(s.contact)})
-    put(f, "x");
-}
-
-void add_course(const std::string& id, const std::string& name) {
-  records::j += 1;
-  records::course_info& c = records::cou[records::j];
-  put(c.course_ID, id);
-  put(c.course_name, name);
-  for (std::span<char> f : {std::span<char>(c.property), std::span<char>(c.period),
-                            std::span<char>(c.credit), std::span<char>(c.time)})
-    put(f, "x");
-  c.people = 0;
-}
-
-void add_selection(int s, int c) {
-  records::x += 1;
-  records::sel[records::x] = {s, c};
-  records::cou[c].people += 1;
-}
+// Records that selections can name: a key and a name, "x" in every other
+// field.
+using testing_support::add_selection;
+using testing_support::put_course;
+using testing_support::put_student;
 
 // ---------------------------------------------------------------------------
 // choose
@@ -81,7 +52,7 @@ class Choose : public testing_support::ScriptedSession {
 };
 
 TEST_F(Choose, WithoutStudentsNoNumberIsFoundAndNoCourseIsAskedFor) {
-  add_course("C1", "数学");
+  put_course("C1", "数学");
   for (const char* typed : {"S1\n", "C1\n", "\n\n   S1\n", "张三\n"}) {
     EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n"), Screen::home) << typed;
     EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls) << readable(output());
@@ -92,8 +63,8 @@ TEST_F(Choose, WithoutStudentsNoNumberIsFoundAndNoCourseIsAskedFor) {
 }
 
 TEST_F(Choose, WithoutCoursesTheRecordTakenIsGivenBack) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
   for (const char* typed : {"C1", "S1", "\n\n  c"}) {
     EXPECT_EQ(run_one(Screen::choose, "S2\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << readable(output());
@@ -103,22 +74,19 @@ TEST_F(Choose, WithoutCoursesTheRecordTakenIsGivenBack) {
 
   // The statistics show the students, and no selection.
   EXPECT_EQ(run_one(Screen::statistic, "\n"), Screen::home);
-  EXPECT_EQ(output(), banner + "\n\n" + spaces(21) + "共有学生信息：2 条" + "\n" + spaces(21) +
-                          "共有课程信息：0 条" + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" +
-                          spaces(21) + paused + cls)
-      << readable(output());
+  EXPECT_EQ(output(), statistics(2, 0, {}) + paused + cls) << readable(output());
 }
 
 TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
   ASSERT_TRUE(students::renew_stu());
   ASSERT_TRUE(courses::renew_cou());
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
-  ASSERT_NE(course_file.find("C2\t英语\tx\tx\tx\tx\t\t0\r\n"), std::string::npos);
+  ASSERT_NE(course_file.find(file_line(Course{"C2", "英语", "x", "x", "x", "x"}, 0)), std::string::npos);
 
   EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
@@ -134,8 +102,8 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
 }
 
 TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
@@ -150,12 +118,12 @@ TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
 
 // Keys are equal only when they have the same bytes and the same length.
 TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
-  add_student("Ab12", "张三");
-  add_student("ABCDEFGH", "李四");  // a key of the full 8 bytes
-  add_student("学生甲", "王五");
-  add_course("Cx7", "数学");
-  add_course("KLMNOPQR", "英语");
-  add_course("课程甲", "物理");
+  put_student("Ab12", "张三");
+  put_student("ABCDEFGH", "李四");  // a key of the full 8 bytes
+  put_student("学生甲", "王五");
+  put_course("Cx7", "数学");
+  put_course("KLMNOPQR", "英语");
+  put_course("课程甲", "物理");
   const char* students_missed[] = {
       "ab12", "AB12", "Ab1", "A", "Ab123", "Ab12Ab12",
       "abcdefgh", "ABCDEFG", "ABCDEFGHI",
@@ -202,12 +170,12 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
 }
 
 TEST_F(Choose, OfRecordsThatShareAKeyTheLowestPositionIsTaken) {
-  add_student("S0", "甲");
-  add_student("S1", "乙");
-  add_student("S1", "丙");
-  add_course("C0", "数学");
-  add_course("C1", "英语");
-  add_course("C1", "物理");
+  put_student("S0", "甲");
+  put_student("S1", "乙");
+  put_student("S1", "丙");
+  put_course("C0", "数学");
+  put_course("C1", "英语");
+  put_course("C1", "物理");
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(records::sel[0].s, 1);
   EXPECT_EQ(records::sel[0].c, 1);
@@ -218,10 +186,10 @@ TEST_F(Choose, OfRecordsThatShareAKeyTheLowestPositionIsTaken) {
 // flush_input runs before each of the two words: what the main menu's line
 // or the student number's line still holds is never taken as the next key.
 TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
   std::string out = run_from(Screen::home, "3 S1\nS2 C1\nC2\n\n5\n");
   EXPECT_EQ(records::x, 0);
   EXPECT_EQ(records::sel[0].s, 1);  // S2, not the S1 on the menu's line
@@ -236,8 +204,8 @@ TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
 }
 
 TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   add_selection(0, 0);
   add_selection(0, 0);
   // The screen waits for a code of its own; here the input ends instead.
@@ -248,8 +216,8 @@ TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
 }
 
 TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   add_selection(0, 0);
   struct Case {
     const char* input;
@@ -280,11 +248,11 @@ TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
 }
 
 TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
-  add_course("C3", "物理");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
+  put_course("C3", "物理");
   const char* student_of[] = {"S1", "S2"};
   const char* course_of[] = {"C1", "C2", "C3"};
   for (int n = 0; n < records::SIZE_SEL; ++n) {
@@ -332,20 +300,15 @@ class Statistic : public testing_support::ScriptedSession {
 };
 
 TEST_F(Statistic, EmptyTablesShowZeroCountsAndNoSelection) {
-  // Written out in full once, every space counted.
-  expect_screen(banner +
-                "\n\n                     共有学生信息：0 条"
-                "\n                     共有课程信息：0 条"
-                "\n                       选课记录：0 条"
-                "\n\n                     ");
+  expect_screen(statistics_of_empty_tables);
 }
 
 TEST_F(Statistic, CountsAreShownEvenWithoutSelections) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_student("S3", "王五");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_student("S3", "王五");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
   expect_screen(statistics(3, 2, {}));
   // The counts are those of the tables at this moment.
   records::i = 0;
@@ -353,23 +316,12 @@ TEST_F(Statistic, CountsAreShownEvenWithoutSelections) {
 }
 
 TEST_F(Statistic, EverySelectionIsOneBlockOpenedByItsRule) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
   add_selection(1, 0);
-  // Written out in full once, every space counted.
-  expect_screen(banner +
-                "\n\n                     共有学生信息：2 条"
-                "\n                     共有课程信息：2 条"
-                "\n\n                        选课记录 1 条："
-                "\n                     ================"
-                "\n                     第1条"
-                "\n                     学生学号：S2"
-                "\n                     学生姓名：李四"
-                "\n                     课程号：C1"
-                "\n                     课程名：数学"
-                "\n\n            ");
+  expect_screen(statistics_of_one_selection);
 
   add_selection(0, 1);
   add_selection(1, 0);  // the same pair again: a block of its own
@@ -381,10 +333,10 @@ TEST_F(Statistic, EverySelectionIsOneBlockOpenedByItsRule) {
 }
 
 TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
-  add_student("12345678", "张三");
-  add_student("A", "Li");
-  add_course("ABCDEFGH", "数据结构");
-  add_course("c", "C");
+  put_student("12345678", "张三");
+  put_student("A", "Li");
+  put_course("ABCDEFGH", "数据结构");
+  put_course("c", "C");
   add_selection(0, 0);
   add_selection(1, 1);
   expect_screen(statistics(2, 2, {{"12345678", "张三", "ABCDEFGH", "数据结构"}, {"A", "Li", "c", "C"}}));
@@ -393,8 +345,8 @@ TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
 TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
   std::vector<Shown> blocks;
   for (int n = 0; n < records::SIZE_STU; ++n) {
-    add_student("S" + std::to_string(n), "生" + std::to_string(n));
-    add_course("C" + std::to_string(n), "课" + std::to_string(n));
+    put_student("S" + std::to_string(n), "生" + std::to_string(n));
+    put_course("C" + std::to_string(n), "课" + std::to_string(n));
   }
   for (int n = 0; n < records::SIZE_SEL; ++n) {
     int s = n, c = records::SIZE_COU - 1 - n;
@@ -403,18 +355,18 @@ TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
                       "课" + std::to_string(c)});
   }
   expect_screen(statistics(10, 10, blocks));
-  EXPECT_NE(output().find("\n" + spaces(21) + "第10条"), std::string::npos);
+  EXPECT_NE(output().find("\n" + std::string(21, ' ') + "第10条"), std::string::npos);
   EXPECT_NE(output().find("选课记录 10 条："), std::string::npos);
 }
 
 // A selection holds positions, so the screen shows whatever now stands
 // there: edits show through, and after a removal the blocks are renumbered.
 TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
-  add_student("S1", "张三");
-  add_student("S2", "李四");
-  add_student("S3", "王五");
-  add_course("C1", "数学");
-  add_course("C2", "英语");
+  put_student("S1", "张三");
+  put_student("S2", "李四");
+  put_student("S3", "王五");
+  put_course("C1", "数学");
+  put_course("C2", "英语");
   add_selection(0, 0);
   add_selection(1, 1);
   add_selection(0, 1);
@@ -445,8 +397,8 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
 }
 
 TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   add_selection(0, 0);
   ASSERT_TRUE(students::renew_stu());
   ASSERT_TRUE(courses::renew_cou());
@@ -475,8 +427,8 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
 }
 
 TEST_F(Statistic, EndOfInputAtThePauseEndsTheRun) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   add_selection(0, 0);
   EXPECT_EQ(run_one(Screen::statistic, ""), Screen::end_of_run);
   EXPECT_EQ(output(), statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + pause_prompt)
@@ -489,8 +441,8 @@ TEST_F(Statistic, EndOfInputAtThePauseEndsTheRun) {
 class SelectionFromTheMainMenu : public testing_support::ScriptedSession {};
 
 TEST_F(SelectionFromTheMainMenu, AMissThenAChoiceThenTheStatistics) {
-  add_student("S1", "张三");
-  add_course("C1", "数学");
+  put_student("S1", "张三");
+  put_course("C1", "数学");
   std::string out = run_from(Screen::home, "3\nS9\n\n3\nS1\nC9\n\n3\nS1\nC1\n\n4\n\n5\n");
   const std::string choose_screen = banner + student_prompt;
   std::vector<std::string> screens;
