@@ -1,6 +1,6 @@
 // End-to-end test support: runs the built program in a fresh temporary
 // working directory with piped standard input, and keeps its standard
-// output, exit status and peak memory.
+// output and error, exit status and peak memory.
 #pragma once
 
 #include <string>
@@ -11,9 +11,18 @@ namespace testing_support {
 
 struct ProgramRun {
   std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
   int exit_status = -1;  // the status it exited with, or -1 when killed
   int signal = 0;        // the signal that killed it, or 0
   long max_rss_kib = 0;  // its peak resident set size
+};
+
+// How the program is started.
+struct Invocation {
+  std::vector<std::string> args{};  // after the program's name
+  std::string input{};              // all of standard input
+  std::string locale = "C";         // LC_ALL
+  std::string stdout_to{};          // a file for standard output instead of a pipe
 };
 
 class ProgramDir {
@@ -27,6 +36,7 @@ class ProgramDir {
   // LC_ALL. With discard_output, standard output goes to /dev/null.
   ProgramRun run(std::string_view input, const std::string& locale = "C",
                  bool discard_output = false) const;
+  ProgramRun run(const Invocation& how) const;
 
   std::string file(const std::string& name) const;
   void write_file(const std::string& name, std::string_view bytes) const;
