@@ -1,12 +1,14 @@
 # A thin wrapper over CMake: `make run` builds and starts the program in the
-# current directory, `make test` builds and runs every test.
+# current directory, `make test` builds and runs every test, `make install`
+# installs under PREFIX (and DESTDIR, when set).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test fuzz clean
+.PHONY: all build run test install fuzz clean
 
 all: build
 
@@ -21,6 +23,9 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # Needs clang; not part of `make test`.
 FUZZ_SECONDS ?= 60
