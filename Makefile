@@ -1,6 +1,7 @@
 # A thin wrapper over CMake: `make run` builds and starts the program in the
 # current directory, `make test` builds and runs every test, `make install`
-# installs under PREFIX (and DESTDIR, when set).
+# installs under PREFIX (and DESTDIR, when set), `make package` builds the
+# Debian package and the Windows zip into the build directory.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install fuzz clean
+.PHONY: all build run test install package fuzz clean
 
 all: build
 
@@ -26,6 +27,9 @@ test: build
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD_DIR) && cpack
 
 # Needs clang; not part of `make test`.
 FUZZ_SECONDS ?= 60
