@@ -25,9 +25,9 @@ find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  # What the program links, for a machine without dpkg-dev: the C and C++
-  # libraries of Debian 12 and later.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+  # For a machine without dpkg-dev: what dpkg-shlibdeps finds for the
+  # program built by Debian 12's compiler.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
 endif()
 
 set(CPACK_GENERATOR DEB)

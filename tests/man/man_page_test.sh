@@ -11,18 +11,21 @@ program=$(realpath "${1:?usage: man_page_test.sh PROGRAM PAGE}")
 page=$(realpath "${2:?usage: man_page_test.sh PROGRAM PAGE}")
 export LC_ALL=C.UTF-8 MANWIDTH=80
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 if command -v man >/dev/null; then
   renderer=man
-  man --warnings -l "$page" > "$work/page" 2> "$work/warnings"
 elif command -v groff >/dev/null; then
   renderer=groff
-  groff -k -man -Tutf8 -P-cbou -ww "$page" > "$work/page" 2> "$work/warnings"
 else
   echo "SKIP: neither man nor groff is installed"
   exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ $renderer = man ]; then
+  man --warnings -l "$page" > "$work/page" 2> "$work/warnings"
+else
+  groff -k -man -Tutf8 -P-cbou -ww "$page" > "$work/page" 2> "$work/warnings"
 fi
 
 failures=0
