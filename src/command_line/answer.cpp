@@ -20,8 +20,8 @@ ExitStatus answer(const Parsed& parsed) {
   switch (parsed.verdict) {
     case Verdict::show_help: return print_out(help_text());
     case Verdict::show_version: return print_out(version_text());
-    case Verdict::usage_error:
-    case Verdict::run_session: break;
+    case Verdict::usage_error: break;
+    case Verdict::run_session: return ExitStatus::success;  // the session is main's to run
   }
   console::write_text(console::Stream::err, usage_error_text(parsed.offending));
   return ExitStatus::usage_error;
