@@ -1,12 +1,15 @@
 # A thin wrapper over CMake: `make run` builds and starts the program in the
-# current directory, `make test` builds and runs every test.
+# current directory, `make test` builds and runs every test, `make install`
+# installs under PREFIX (and DESTDIR, when set), `make package` builds the
+# Debian package and the Windows zip into the build directory.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # CI treats warnings as errors.
 WERROR := $(if $(CI),ON,OFF)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test fuzz bench clean
+.PHONY: all build run test install package fuzz bench clean
 
 all: build
 
@@ -21,6 +24,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD_DIR) && cpack
 
 # Needs clang; not part of `make test`.
 FUZZ_SECONDS ?= 60

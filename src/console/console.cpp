@@ -4,9 +4,11 @@
 
 namespace console {
 
+// The queue is zeroed, and so resident, from the start: a run's memory then
+// does not grow with how much it prints.
 Console::Console(std::size_t queue_bytes)
     : queue_bytes_(queue_bytes == 0 ? 1 : queue_bytes),
-      queue_(std::make_unique_for_overwrite<char[]>(queue_bytes_)) {}
+      queue_(std::make_unique<char[]>(queue_bytes_)) {}
 
 void Console::flush() {
   if (queued_ == 0) return;

@@ -13,8 +13,10 @@ constexpr std::size_t capacity = longest_unfinished + LineReader::block_bytes;
 
 }  // namespace
 
+// The buffer is zeroed, and so resident, from the start: a run's memory
+// then does not grow with how much it reads.
 LineReader::LineReader(ByteSource& source)
-    : source_(source), buffer_(std::make_unique_for_overwrite<char[]>(capacity)) {}
+    : source_(source), buffer_(std::make_unique<char[]>(capacity)) {}
 
 LineReader::Got LineReader::next(std::string_view& line) {
   for (;;) {

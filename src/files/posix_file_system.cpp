@@ -138,7 +138,11 @@ Descriptor create_saving_file(const std::string& path) {
 bool take_over_identity(int fd, const struct stat& old) {
   struct stat now {};
   if (fstat(fd, &now) != 0) return false;
-  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) (void)fchown(fd, old.st_uid, old.st_gid);
+  // Only a privileged process may give a file away; otherwise the new file
+  // stays the saver's, which is no reason to fail the save.
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
+  }
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 

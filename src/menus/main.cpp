@@ -1,5 +1,7 @@
 // The program: a session on the console (or the pipes) at standard input
-// and output, in the working directory.
+// and output, in the working directory. The command line is read first,
+// so that --help, --version and a bad argument are answered without any
+// terminal setup, colour or file.
 #ifdef _WIN32
 #include "console/windows_console.h"
 #else
@@ -7,13 +9,20 @@
 
 #include "console/posix_console.h"
 #endif
+#include "command_line/answer.h"
+#include "command_line/options.h"
+#include "console/arguments.h"
 #include "menus/screen.h"
 
 #include "files/file_system.h"
 
-int main() {
-  // Before anything opens a file.
+int main(int argc, char** argv) {
+  // Before anything opens a file or writes a byte.
   files::prepare_process();
+
+  const command_line::Parsed parsed = command_line::parse(console::gbk_arguments(argc, argv));
+  if (parsed.verdict != command_line::Verdict::run_session)
+    return static_cast<int>(command_line::answer(parsed));
 
 #ifdef _WIN32
   console::WindowsConsole terminal;

@@ -249,7 +249,7 @@ TEST(LineMemory, AWordOfFiftyMegabytesInAnEntryTakesNoMoreMemoryThanAShortSessio
   const std::string input = dir.path() + ".input";
   write_long_input(input, "1\n1\n2023001 张三 男\n", 50u << 20, "\n19 计算机 一班 1380001\nn\n5\n");
   testing_support::RunOptions quiet;
-  quiet.discard_output = true;
+  quiet.stdout_to = "/dev/null";
   ProgramRun long_word = dir.run_file(input, quiet);
   std::remove(input.c_str());
   ProgramRun short_session = dir.run("1\n1\n" + typed(zhang) + "n\n5\n", "C", true);

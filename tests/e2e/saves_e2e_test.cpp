@@ -142,7 +142,7 @@ TEST(Saves, AKillAtAnyMomentLeavesAWholeFile) {
   int kills = 0;
   for (int attempt = 0; kills < 50 && attempt < 500; ++attempt) {
     RunOptions options;
-    options.discard_output = true;
+    options.stdout_to = "/dev/null";
     options.kill_after_us = std::uniform_int_distribution<long>(0, span)(random);
     long run_started = now_us();
     ProgramRun run = dir.run(script, options);

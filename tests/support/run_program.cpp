@@ -44,10 +44,23 @@ void ProgramDir::write_file(const std::string& name, std::string_view bytes) con
 
 ProgramRun ProgramDir::run(std::string_view input, const std::string& locale,
                            bool discard_output) const {
-  RunOptions options;
-  options.locale = locale;
-  options.discard_output = discard_output;
-  return run(input, options);
+  Invocation how;
+  how.input = input;
+  how.locale = locale;
+  if (discard_output) how.stdout_to = "/dev/null";
+  return run(how);
+}
+
+ProgramRun ProgramDir::run(std::string_view input, const RunOptions& options) const {
+  Invocation how = options;
+  how.input = input;
+  return run(how);
+}
+
+ProgramRun ProgramDir::run_file(const std::string& input_path, const RunOptions& options) const {
+  Invocation how = options;
+  how.input_file = input_path;
+  return run(how);
 }
 
 namespace {
@@ -59,18 +72,23 @@ long long now_us() {
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// Reads what the program writes until it has exited, or until the
-// deadline, when it is killed. The end of the run is seen through a pidfd,
-// since with its output closed or discarded the pipe tells nothing.
-void follow(pid_t pid, int out_fd, const std::optional<long>& kill_after_us, std::string& out) {
+// Reads what the program writes to its standard output and error until it
+// has exited, or until the deadline, when it is killed. The end of the run
+// is seen through a pidfd, since with its output closed or sent elsewhere
+// the pipes tell nothing; both pipes are read as they fill, so the program
+// never waits for the test.
+void follow(pid_t pid, int out_fd, int err_fd, const std::optional<long>& kill_after_us,
+            ProgramRun& result) {
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) throw std::runtime_error("pidfd_open failed");
   long long deadline = now_us() + kill_after_us.value_or(0);
   bool killed = false;
   bool exited = false;
+  int fds_in[2] = {out_fd, err_fd};
+  std::string* into[2] = {&result.out, &result.err};
   char buffer[65536];
-  while (out_fd >= 0 || !exited) {
-    pollfd fds[2] = {{pidfd, POLLIN, 0}, {out_fd, POLLIN, 0}};
+  while (fds_in[0] >= 0 || fds_in[1] >= 0 || !exited) {
+    pollfd fds[3] = {{pidfd, POLLIN, 0}, {fds_in[0], POLLIN, 0}, {fds_in[1], POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (kill_after_us && !killed) {
@@ -78,7 +96,7 @@ void follow(pid_t pid, int out_fd, const std::optional<long>& kill_after_us, std
       wait = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
       timeout = &wait;
     }
-    int ready = ppoll(fds, out_fd >= 0 ? 2 : 1, timeout, nullptr);
+    int ready = ppoll(fds, 3, timeout, nullptr);  // a negative fd is passed over
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw std::runtime_error("ppoll failed");
     if (ready == 0) {
@@ -87,10 +105,15 @@ void follow(pid_t pid, int out_fd, const std::optional<long>& kill_after_us, std
       continue;
     }
     if (fds[0].revents) exited = true;
-    if (out_fd >= 0 && fds[1].revents) {
-      ssize_t n = read(out_fd, buffer, sizeof buffer);
-      if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR) out_fd = -1;
+    for (int k = 0; k < 2; ++k) {
+      if (fds_in[k] < 0 || fds[k + 1].revents == 0) continue;
+      ssize_t n = read(fds_in[k], buffer, sizeof buffer);
+      if (n > 0) {
+        into[k]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds_in[k]);
+        fds_in[k] = -1;
+      }
     }
   }
   close(pidfd);
@@ -98,44 +121,49 @@ void follow(pid_t pid, int out_fd, const std::optional<long>& kill_after_us, std
 
 }  // namespace
 
-ProgramRun ProgramDir::run(std::string_view input, const RunOptions& options) const {
+ProgramRun ProgramDir::run(const Invocation& how) const {
   // The input goes through a file, so a long script never blocks the test.
-  std::string input_path = dir_ + "/.stdin";
-  write_bytes(input_path, input);
-  return run_file(input_path, options);
-}
-
-ProgramRun ProgramDir::run_file(const std::string& input_path, const RunOptions& options) const {
+  std::string input_path = how.input_file;
+  if (input_path.empty()) {
+    input_path = dir_ + "/.stdin";
+    write_bytes(input_path, how.input);
+  }
   int out_pipe[2];
-  if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  std::string program = program_path();
+  std::vector<std::string> args = how.args;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid == 0) {
     int in_fd = open(input_path.c_str(), O_RDONLY);
-    // The script that run() wrote is no file of the session.
-    if (input_path == dir_ + "/.stdin") unlink(input_path.c_str());
+    // The script written here is no file of the session.
+    if (how.input_file.empty()) unlink(input_path.c_str());
     dup2(in_fd, STDIN_FILENO);
     close(in_fd);
-    if (options.discard_output) {
-      int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, STDOUT_FILENO);
-      close(null_fd);
+    if (!how.stdout_to.empty()) {
+      int to_fd = open(how.stdout_to.c_str(), O_WRONLY);
+      dup2(to_fd, STDOUT_FILENO);
+      close(to_fd);
     } else {
       dup2(out_pipe[1], STDOUT_FILENO);
     }
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    if (options.close_output) close(STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (how.close_output) close(STDOUT_FILENO);
     if (chdir(dir_.c_str()) != 0) _exit(126);
-    setenv("LC_ALL", options.locale.c_str(), 1);
-    if (options.in_child) options.in_child();
-    execl(program_path().c_str(), program_path().c_str(), static_cast<char*>(nullptr));
+    setenv("LC_ALL", how.locale.c_str(), 1);
+    if (how.in_child) how.in_child();
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
+  close(err_pipe[1]);
   ProgramRun result;
-  follow(pid, out_pipe[0], options.kill_after_us, result.out);
-  close(out_pipe[0]);
+  follow(pid, out_pipe[0], err_pipe[0], how.kill_after_us, result);
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

@@ -1,6 +1,6 @@
 // End-to-end test support: runs the built program in a fresh temporary
-// working directory with piped standard input, and keeps its standard
-// output, exit status and peak memory.
+// working directory with its standard input read from a file, and keeps its
+// standard output and error, exit status and peak memory.
 #pragma once
 
 #include <functional>
@@ -13,23 +13,31 @@ namespace testing_support {
 
 struct ProgramRun {
   std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
   int exit_status = -1;  // the status it exited with, or -1 when killed
   int signal = 0;        // the signal that killed it, or 0
   long max_rss_kib = 0;  // its peak resident set size
 };
 
-// How a run differs from the plain one.
-struct RunOptions {
-  std::string locale = "C";        // LC_ALL
-  bool discard_output = false;     // standard output goes to /dev/null
-  bool close_output = false;       // the program starts with standard output closed
-  std::function<void()> in_child;  // runs in the child just before the exec
+// How the program is started. Every member has a default, so a run names
+// only what it changes.
+struct Invocation {
+  std::vector<std::string> args{};  // after the program's name
+  std::string input{};              // all of standard input
+  std::string locale = "C";         // LC_ALL
+  std::string stdout_to{};          // a file for standard output instead of a pipe
+  bool close_output = false;        // the program starts with standard output closed
+  std::function<void()> in_child{}; // runs in the child just before the exec
   // Microseconds after the start: a run still going then is killed with
   // SIGKILL, so a program that hangs cannot hold up the test, and a kill
   // can fall at a chosen moment. (<chrono> does not build with GBK
   // literals.)
-  std::optional<long> kill_after_us;
+  std::optional<long> kill_after_us{};
+  std::string input_file{};         // standard input from this file instead of `input`
 };
+
+// The name the tests that only change how a session runs use for it.
+using RunOptions = Invocation;
 
 class ProgramDir {
  public:
@@ -42,10 +50,12 @@ class ProgramDir {
   // LC_ALL. With discard_output, standard output goes to /dev/null.
   ProgramRun run(std::string_view input, const std::string& locale = "C",
                  bool discard_output = false) const;
+  // The same, started as `options` says, with `input` on standard input.
   ProgramRun run(std::string_view input, const RunOptions& options) const;
   // The same with standard input read from a file, for input too long to
   // hold in the test.
   ProgramRun run_file(const std::string& input_path, const RunOptions& options = {}) const;
+  ProgramRun run(const Invocation& how) const;
 
   std::string file(const std::string& name) const;
   void write_file(const std::string& name, std::string_view bytes) const;

@@ -53,8 +53,8 @@ class AsOrdinaryUser {
       ADD_FAILURE() << "could not take nobody's ids";
   }
   ~AsOrdinaryUser() {
-    if (geteuid() == nobody) (void)seteuid(0);
-    if (getegid() == nobody) (void)setegid(0);
+    if (geteuid() == nobody && seteuid(0) != 0) ADD_FAILURE() << "could not take root's uid back";
+    if (getegid() == nobody && setegid(0) != 0) ADD_FAILURE() << "could not take root's gid back";
   }
   AsOrdinaryUser(const AsOrdinaryUser&) = delete;
   AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;

@@ -4,7 +4,8 @@
 # session typed in UTF-8 shows its Chinese right, the pause takes one key
 # without Enter, "BYE!" ends the run, and student.txt holds GBK. Ctrl-C ends
 # a run with 130, at a menu, at a pause, and in the middle of a record,
-# whose finished predecessors are saved.
+# whose finished predecessors are saved. --help and a bad argument show
+# their Chinese in the window.
 #
 # Usage: console_session_test.sh WINDOWS_PROGRAM
 set -euo pipefail
@@ -22,15 +23,16 @@ socket="$work/tmux.sock"
 tm() { tmux -S "$socket" -f /dev/null "$@"; }
 trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
-# Starts the program in a new tmux session `s`, in a fresh working
-# directory; its exit status lands in $work/status.
+# Starts the program, with these arguments, in a new tmux session `s`, in a
+# fresh working directory; its exit status lands in $work/status.
 start() {
   tm kill-session -t s >/dev/null 2>&1 || true
   rm -rf "$work/run" "$work/status"
   mkdir "$work/run"
   local inner
-  inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q; echo $? > %q; exec sleep 600' \
-    "$work/run" "$WINEPREFIX" "$wine" "$program" "$work/status")
+  inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q' \
+    "$work/run" "$WINEPREFIX" "$wine" "$program"; [ $# -eq 0 ] || printf ' %q' "$@"
+    printf '; echo $? > %q; exec sleep 600' "$work/status")
   tm new-session -d -s s -x 100 -y 50 "$inner"
 }
 
@@ -123,5 +125,16 @@ type_line 'S2 李四'
 tm send-keys -t s:0.0 C-c
 expect_status 130
 expect_first_student_saved "after Ctrl-C"
+
+# The command line's answers reach a console window as Chinese too, and
+# touch no file.
+start --help
+expect_status 0
+wait_for '用法：course-select [选项]'
+wait_for '-V, --version  显示版本号并退出'
+start --bogus
+expect_status 2
+wait_for 'course-select: 无法识别的参数“--bogus”；用 course-select --help 查看用法。'
+[ -z "$(ls -A "$work/run")" ] || fail "a refused command line made a file: $(ls -A "$work/run")"
 
 echo "PASS: sessions in a Windows console"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program, run under Wine with piped input, writes exactly the
 # bytes the POSIX program writes for the same sessions: the whole transcript
-# and both export files.
+# and both export files; and it answers the same command lines with the
+# same bytes on standard output and error, the same status and no file.
 #
 # Usage: pipe_sessions_test.sh POSIX_PROGRAM WINDOWS_PROGRAM
 set -euo pipefail
@@ -125,6 +126,68 @@ mkdir -p "$work/line_limit"
 run_both line_limit
 grep -q "$(printf '\xca\xe4\xc8\xeb\xd0\xd0\xb9\xfd\xb3\xa4')" "$work/line_limit/windows.out" ||
   { echo "FAIL: line_limit: no message for the long lines"; failures=$((failures + 1)); }
+
+# The POSIX program in the C locale: runs it in $work/NAME/posix with these
+# arguments and input that would start a session had one been started.
+posix_with() {
+  local name=$1 status=0
+  shift
+  mkdir -p "$work/$name/posix" "$work/$name/windows"
+  printf '5\n' > "$work/$name/input"
+  (cd "$work/$name/posix" && LC_ALL=C "$posix" "$@" < ../input > ../posix.out 2> ../posix.err) ||
+    status=$?
+  echo $status > "$work/$name/posix.status"
+}
+
+# The Windows program, likewise in $work/NAME/windows, with LC_ALL=LOCALE
+# for Wine, which turns the arguments into the UTF-16 command line.
+windows_with() {
+  local name=$1 locale=$2 status=0
+  shift 2
+  (cd "$work/$name/windows" && LC_ALL=$locale timeout 120 "$wine" "$windows" "$@" < ../input \
+     > ../windows.out 2> ../windows.err) || status=$?
+  echo $status > "$work/$name/windows.status"
+}
+
+# The same status, standard output and error, and no file made.
+same_answer() {
+  local name=$1 ok=1
+  for part in status out err; do
+    cmp -s "$work/$name/posix.$part" "$work/$name/windows.$part" || ok=0
+  done
+  [ -z "$(ls -A "$work/$name/windows")" ] || ok=0
+  if [ $ok = 1 ]; then
+    echo "ok: $name"
+  else
+    echo "FAIL: $name (status $(cat "$work/$name/posix.status") vs $(cat "$work/$name/windows.status"))"
+    for part in out err; do cmp "$work/$name/posix.$part" "$work/$name/windows.$part" || true; done
+    ls -A "$work/$name/windows"
+    failures=$((failures + 1))
+  fi
+}
+
+arguments() {
+  local name=$1
+  shift
+  posix_with "$name" "$@"
+  windows_with "$name" C "$@"
+  same_answer "$name"
+}
+
+arguments help_short -h
+arguments help_long --help
+arguments version_short -V
+arguments version_long --version
+arguments unknown_option --bogus
+arguments bare_dash -
+arguments double_dash --
+arguments operand students
+arguments bad_after_help --help extra
+# A Chinese argument is named in GBK on a pipe: typed as GBK for the POSIX
+# program, and as UTF-8 that Wine turns into UTF-16 for the Windows one.
+posix_with chinese_argument "$(printf '%s' '--帮助' | iconv -f UTF-8 -t GBK)"
+windows_with chinese_argument C.UTF-8 '--帮助'
+same_answer chinese_argument
 
 if [ $failures -gt 0 ]; then exit 1; fi
 echo "PASS: the Windows program writes the same bytes"

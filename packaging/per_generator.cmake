@@ -1,0 +1,8 @@
+# Read by cpack once for each generator: the zip holds the cross-built
+# Windows program, installed from its own build tree with its own rules,
+# and nothing of the Linux build.
+if(CPACK_GENERATOR STREQUAL "ZIP")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_WINDOWS_BUILD_DIR};course_select;ALL;/")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-windows-x86_64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+endif()

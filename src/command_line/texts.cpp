@@ -1,0 +1,74 @@
+#include "command_line/texts.h"
+
+#include <algorithm>
+
+#include "command_line/options.h"
+#include "command_line/version.h"
+
+namespace command_line {
+
+namespace {
+
+constexpr std::string_view usage_and_purpose =
+    "用法：course-select [选项]\n"
+    "\n"
+    "学生选课系统：在终端里通过数字菜单录入、查询、修改和删除学生与课程，\n"
+    "登记学生选修的课程，并列出全部选课记录。数据只保存在本次运行的内存中，\n"
+    "每次运行都从空表开始。\n"
+    "\n"
+    "程序在当前目录下工作：每次录入、修改或删除后，更新当前目录中的\n"
+    "student.txt 和 course.txt（GBK 编码，制表符分隔，CR LF 换行）；\n"
+    "程序不会把这两个文件读回。\n"
+    "\n"
+    "终端编码：在 Linux 终端中由区域设置决定（按 LC_ALL、LC_CTYPE、LANG\n"
+    "的顺序取第一个非空的）：UTF-8 区域下收发 UTF-8，其他区域下收发 GBK。\n"
+    "在 Windows 控制台窗口中总能正确显示中文；重定向到文件或管道时写出 GBK。\n"
+    "\n"
+    "选项：\n";
+
+constexpr std::string_view exit_statuses =
+    "\n"
+    "退出状态：\n"
+    "  0      在主菜单选择退出，或显示了帮助或版本号\n"
+    "  1      写标准输出失败\n"
+    "  2      命令行用法错误\n"
+    "  128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）\n";
+
+// "-h, --help" for the row.
+std::string spellings(const Option& o) {
+  return std::string("-") + o.short_name + ", --" + std::string(o.long_name);
+}
+
+// One line per option, the summaries lined up two spaces after the
+// longest spelling.
+std::string option_lines() {
+  std::size_t width = 0;
+  for (const Option& o : options) width = std::max(width, spellings(o).size());
+  std::string lines;
+  for (const Option& o : options) {
+    std::string s = spellings(o);
+    lines += "  " + s + std::string(width - s.size() + 2, ' ') + std::string(o.summary) + "\n";
+  }
+  return lines;
+}
+
+bool is_control(char ch) {
+  auto b = static_cast<unsigned char>(ch);
+  return b < 0x20 || b == 0x7f;
+}
+
+}  // namespace
+
+std::string help_text() {
+  return std::string(usage_and_purpose) + option_lines() + std::string(exit_statuses);
+}
+
+std::string version_text() { return std::string("course-select ") + version + "\n"; }
+
+std::string usage_error_text(std::string_view argument) {
+  std::string shown(argument);
+  std::replace_if(shown.begin(), shown.end(), is_control, '?');
+  return "course-select: 无法识别的参数“" + shown + "”；用 course-select --help 查看用法。\n";
+}
+
+}  // namespace command_line

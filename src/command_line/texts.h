@@ -1,0 +1,29 @@
+// What the command line answers with, as GBK text: the usage text, the
+// version line and the complaint about an argument not understood. The
+// program's name in them is always "course-select", however it was
+// started, so the texts are the same wherever it is installed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace command_line {
+
+// The usage text of --help; its list of options comes from the options
+// table.
+std::string help_text();
+
+// "course-select" and the version, as --version prints it.
+std::string version_text();
+
+// One line for standard error that names the argument and points to
+// --help. Control characters in the argument show as '?', so the line
+// stays one line and sends the terminal no escape sequence.
+std::string usage_error_text(std::string_view argument);
+
+// Said on standard error when the help or the version could not be
+// written out.
+inline constexpr std::string_view output_failed_text =
+    "course-select: 无法写出到标准输出。\n";
+
+}  // namespace command_line

@@ -1,0 +1,212 @@
+// The real program's command line: --help and --version print their texts
+// and end, and a bad argument is refused with one line on standard error
+// while nothing else happens: no screen, no colour, no file. In the C
+// locale the texts are GBK bytes, in a UTF-8 locale UTF-8.
+//
+// The expected texts are written here in UTF-8 (u8 literals) and made GBK
+// with the C library's iconv, not with the program's own edge.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_program.h"
+#include "scripted_session.h"
+
+namespace {
+
+using testing_support::Invocation;
+using testing_support::ProgramDir;
+using testing_support::ProgramRun;
+using testing_support::readable;
+
+std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+
+std::string utf8_to_gbk(std::string_view utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
+  std::string out(utf8.size() + 16, '\0');
+  char* src = const_cast<char*>(utf8.data());
+  std::size_t src_left = utf8.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) return "<not UTF-8 that GBK holds>";
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+struct Locale {
+  std::string name;
+  bool utf8;
+};
+const Locale locales[] = {{"C", false}, {"C.UTF-8", true}};
+
+// What a terminal in that locale is sent for a text written here in UTF-8.
+std::string sent(const Locale& locale, std::u8string_view utf8) {
+  return locale.utf8 ? u8s(utf8) : utf8_to_gbk(u8s(utf8));
+}
+
+const std::u8string_view help = u8R"(用法：course-select [选项]
+
+学生选课系统：在终端里通过数字菜单录入、查询、修改和删除学生与课程，
+登记学生选修的课程，并列出全部选课记录。数据只保存在本次运行的内存中，
+每次运行都从空表开始。
+
+程序在当前目录下工作：每次录入、修改或删除后，更新当前目录中的
+student.txt 和 course.txt（GBK 编码，制表符分隔，CR LF 换行）；
+程序不会把这两个文件读回。
+
+终端编码：在 Linux 终端中由区域设置决定（按 LC_ALL、LC_CTYPE、LANG
+的顺序取第一个非空的）：UTF-8 区域下收发 UTF-8，其他区域下收发 GBK。
+在 Windows 控制台窗口中总能正确显示中文；重定向到文件或管道时写出 GBK。
+
+选项：
+  -h, --help     显示本帮助并退出
+  -V, --version  显示版本号并退出
+
+退出状态：
+  0      在主菜单选择退出，或显示了帮助或版本号
+  1      写标准输出失败
+  2      命令行用法错误
+  128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）
+)";
+
+std::string version_line() { return std::string("course-select ") + COURSE_SELECT_VERSION + "\n"; }
+
+// The complaint naming `argument`, as bytes of the locale's terminal.
+std::string complaint(const Locale& locale, std::string_view argument) {
+  return sent(locale, u8"course-select: 无法识别的参数“") + std::string(argument) +
+         sent(locale, u8"”；用 course-select --help 查看用法。\n");
+}
+
+// Input that would start a session and end it, had one been started.
+const std::string a_session = "1\n1\nS1 张三 男 20 计算机 一班 123\nn\n5\n";
+
+std::set<std::string> names_in(const ProgramDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(CommandLine, HelpPrintsTheUsageTextAndEnds) {
+  const std::vector<std::vector<std::string>> spellings = {
+      {"-h"}, {"--help"}, {"-h", "-h"}, {"--help", "-V"}, {"--version", "--help"}};
+  for (const Locale& locale : locales) {
+    for (const auto& args : spellings) {
+      ProgramDir dir;
+      ProgramRun run = dir.run(Invocation{.args = args, .input = a_session, .locale = locale.name});
+      std::string said = locale.name + " " + args.front();
+      EXPECT_EQ(run.exit_status, 0) << said;
+      EXPECT_EQ(run.out, sent(locale, help)) << said;
+      EXPECT_EQ(run.err, "") << said;
+      EXPECT_TRUE(names_in(dir).empty()) << said;
+    }
+  }
+}
+
+TEST(CommandLine, VersionPrintsTheNameAndTheProjectVersion) {
+  for (const Locale& locale : locales) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-V"}, {"--version"}}) {
+      ProgramDir dir;
+      ProgramRun run = dir.run(Invocation{.args = args, .input = a_session, .locale = locale.name});
+      EXPECT_EQ(run.exit_status, 0) << locale.name;
+      EXPECT_EQ(run.out, version_line()) << locale.name;
+      EXPECT_EQ(run.err, "") << locale.name;
+      EXPECT_TRUE(names_in(dir).empty()) << locale.name;
+    }
+  }
+}
+
+TEST(CommandLine, ABadArgumentIsNamedAndNothingElseHappens) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the argument the complaint names
+  };
+  const Case cases[] = {
+      {{"-"}, "-"},
+      {{"--"}, "--"},
+      {{""}, ""},
+      {{"--bogus"}, "--bogus"},
+      {{"-x"}, "-x"},
+      {{"students"}, "students"},
+      {{"--hel"}, "--hel"},          // no abbreviations
+      {{"--HELP"}, "--HELP"},        // spelled exactly
+      {{"-help"}, "-help"},          // one dash is for one letter
+      {{"-hV"}, "-hV"},              // one option per argument
+      {{"--help=yes"}, "--help=yes"},  // options take no value
+      {{"-v"}, "-v"},
+      {{"--help", "extra"}, "extra"},  // a bad argument wins over --help
+      {{"extra", "--help"}, "extra"},
+      {{"-V", "--bogus", "-x"}, "--bogus"},  // the first one is named
+      {{"-\x1b[31m\n"}, "-?[31m?"},  // no escape sequence, still one line
+  };
+  const std::string kept = "学号\t姓名\r\nkept\r\n";
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const Locale& locale : locales) {
+    for (const Case& c : cases) {
+      ProgramDir dir;
+      dir.write_file("student.txt", kept);
+      std::string student_txt = dir.path() + "/student.txt";
+      ASSERT_EQ(utimensat(AT_FDCWD, student_txt.c_str(), long_ago, 0), 0);
+
+      ProgramRun run = dir.run(Invocation{.args = c.args, .input = a_session, .locale = locale.name});
+      std::string said = locale.name + " " + readable(c.named);
+      EXPECT_EQ(run.exit_status, 2) << said;
+      EXPECT_EQ(run.out, "") << said;
+      EXPECT_EQ(run.err, complaint(locale, c.named)) << said << ": " << run.err;
+      EXPECT_EQ(dir.file("student.txt"), kept) << said;
+      struct stat st {};
+      ASSERT_EQ(stat(student_txt.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, long_ago[1].tv_sec) << said;
+      EXPECT_EQ(names_in(dir), std::set<std::string>{"student.txt"}) << said;
+    }
+  }
+}
+
+TEST(CommandLine, TheNamedArgumentPassesTheEncodingEdge) {
+  struct Case {
+    std::string locale;
+    std::string argument;  // as typed, in the terminal's encoding
+    std::string named;     // as it reaches the terminal again
+  };
+  const Case cases[] = {
+      // A UTF-8 terminal: what GBK holds comes back as typed, the rest as '?'.
+      {"C.UTF-8", u8s(u8"--帮助"), u8s(u8"--帮助")},
+      {"C.UTF-8", u8s(u8"-张\U0001F600三"), u8s(u8"-张?三")},
+      {"C.UTF-8", "--\xff\xfe", "--??"},
+      {"C.UTF-8", "--\xe5\xb8", "--??"},  // a character cut short
+      // The C locale: bytes pass unchanged both ways.
+      {"C", u8s(u8"--帮助"), u8s(u8"--帮助")},
+      {"C", "--帮助", "--帮助"},  // GBK here
+      {"C", "--\xff\xfe", "--\xff\xfe"},
+  };
+  for (const Case& c : cases) {
+    ProgramDir dir;
+    ProgramRun run = dir.run(Invocation{.args = {c.argument}, .locale = c.locale});
+    const Locale& locale = c.locale == "C" ? locales[0] : locales[1];
+    EXPECT_EQ(run.exit_status, 2) << c.locale << " " << readable(c.named);
+    EXPECT_EQ(run.err, complaint(locale, c.named)) << c.locale << " " << run.err;
+  }
+}
+
+TEST(CommandLine, TextThatStandardOutputRefusesEndsTheRunWithOne) {
+  for (const char* option : {"--help", "--version"}) {
+    ProgramDir dir;
+    ProgramRun run = dir.run(Invocation{.args = {option}, .stdout_to = "/dev/full"});
+    EXPECT_EQ(run.exit_status, 1) << option;
+    EXPECT_EQ(run.err, utf8_to_gbk(u8s(u8"course-select: 无法写出到标准输出。\n"))) << option;
+    EXPECT_TRUE(names_in(dir).empty()) << option;
+  }
+}
+
+}  // namespace

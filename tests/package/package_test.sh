@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The packages that `make package` builds. The Debian package holds the
+# program, its manual page and its documents with the right owners and
+# modes, and the program unpacked from it runs a session to BYE! exactly as
+# the built one. The Windows zip, when there is one, holds the program and
+# a UTF-8 readme with a byte order mark, and that program answers
+# --version as the POSIX one does.
+#
+# Usage: package_test.sh BUILD_DIR PROGRAM [with-windows]
+# Exits 77 (skipped) when cpack or dpkg-deb is missing.
+set -euo pipefail
+build_dir=$(realpath "${1:?usage: package_test.sh BUILD_DIR PROGRAM [with-windows]}")
+program=$(realpath "${2:?usage: package_test.sh BUILD_DIR PROGRAM [with-windows]}")
+with_windows=${3:-}
+for tool in cpack dpkg-deb dpkg; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+# Run from ctest under `make test`: the outer make's job server is not ours.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  exit 1
+}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+version=$("$program" --version | sed 's/^course-select //')
+deb=$work/out/course-select_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb") in: $(ls "$work/out")"; exit 1; }
+
+# Owners and modes, one "mode owner path" per entry.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort -k3 > "$work/contents"
+expected_contents=$(sort -k3 <<'EOF_CONTENTS'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/course-select
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/course-select/
+-rw-r--r-- root/root ./usr/share/doc/course-select/README.md
+-rw-r--r-- root/root ./usr/share/doc/course-select/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/course-select/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/course-select.1.gz
+EOF_CONTENTS
+)
+[ "$(cat "$work/contents")" = "$expected_contents" ] ||
+  fail "the package's contents: $(diff <(echo "$expected_contents") "$work/contents" || true)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = course-select ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = misc ] || fail "Section: $(field Section)"
+[[ $(field Maintainer) == *'<'*'@'*'>' ]] || fail "Maintainer: $(field Maintainer)"
+[[ $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
+[ "$(field Description | wc -l)" -gt 1 ] || fail "the description has no long text"
+
+# The unpacked program, on the session the built one also runs.
+dpkg-deb -x "$deb" "$work/root"
+printf '2\n1\nC1 数学 必修 64 4 秋\nn\n4\n\n5\n' > "$work/input"
+mkdir "$work/packaged" "$work/built"
+(cd "$work/packaged" && LC_ALL=C "$work/root/usr/bin/course-select" < ../input > ../packaged.out)
+(cd "$work/built" && LC_ALL=C "$program" < ../input > ../built.out)
+[[ $(cat "$work/packaged.out") == *"BYE!"$'\e[0m' ]] || fail "the packaged program did not end with BYE!"
+cmp -s "$work/packaged.out" "$work/built.out" || fail "the packaged program's screens differ"
+cmp -s "$work/packaged/course.txt" "$work/built/course.txt" ||
+  fail "the packaged program's course.txt differs"
+cmp -s <(gzip -dc "$work/root/usr/share/man/man1/course-select.1.gz") \
+  "$(dirname "$0")/../../docs/course-select.1" || fail "the packaged manual page is not docs/course-select.1"
+
+if [ "$with_windows" = with-windows ]; then
+  zip=$work/out/course-select-$version-windows-x86_64.zip
+  if [ ! -f "$zip" ]; then
+    fail "no $(basename "$zip") in: $(ls "$work/out")"
+  else
+    mkdir "$work/zip"
+    (cd "$work/zip" && cmake -E tar xf "$zip")
+    [ "$(cd "$work/zip" && find . -mindepth 1 | sort | tr '\n' ' ')" = "./course-select.exe ./readme.txt " ] ||
+      fail "the zip holds: $(cd "$work/zip" && find . -mindepth 1)"
+    readme=$work/zip/readme.txt
+    [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "readme.txt has no byte order mark"
+    iconv -f UTF-8 -t UTF-8 "$readme" > /dev/null || fail "readme.txt is not UTF-8"
+    [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] || fail "readme.txt has lines without CR LF"
+    grep -q 'course-select.exe' "$readme" || fail "readme.txt does not say which file to start"
+    [ "$(head -c 2 "$work/zip/course-select.exe")" = MZ ] || fail "course-select.exe is no Windows program"
+    wine=$(command -v wine64 || command -v wine || true)
+    [ -n "$wine" ] || { [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64; }
+    if [ -n "$wine" ]; then
+      export WINEPREFIX=${WINEPREFIX:-$PWD/wine-prefix} WINEDEBUG=-all
+      [ "$(timeout 120 "$wine" "$work/zip/course-select.exe" --version 2>/dev/null)" = \
+        "$("$program" --version)" ] || fail "the zipped program does not answer --version as the POSIX one"
+    fi
+  fi
+fi
+
+if [ $failures -gt 0 ]; then
+  cat "$work/cpack.log"
+  exit 1
+fi
+echo "PASS: $(basename "$deb")${with_windows:+ and the Windows zip}"
