@@ -144,6 +144,8 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
   p.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(p.wait_until_stopped());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
+  // The reset was written before the stop; it may still be on its way.
+  ASSERT_TRUE(p.wait_for(pause_prompt + reset));
   EXPECT_TRUE(p.shown().ends_with(pause_prompt + reset)) << PtyProgram::printable(p.shown());
 
   p.continue_job();  // fg
