@@ -9,17 +9,22 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install package fuzz bench clean
+.PHONY: all configure build run test install package format fuzz bench clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Every make configures again with the settings of this call (BUILD_TYPE,
+# CI), so a setting given later is never ignored; with nothing changed it
+# takes a moment.
+configure:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DWARNINGS_AS_ERRORS=$(WERROR)
 
-build: $(BUILD_DIR)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone: no test binary, no Windows program.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target course-select
 	@$(abspath $(BUILD_DIR))/course-select
 
 test: build
@@ -30,6 +35,10 @@ install: build
 
 package: build
 	cd $(BUILD_DIR) && cpack
+
+# Formats every C++ file of the project in place, as .clang-format says.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # Needs clang; not part of `make test`.
 FUZZ_SECONDS ?= 60

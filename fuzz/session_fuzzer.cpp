@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/installed.h"
 #include "console/screen_ops.h"
-#include "console/script_console.h"
+#include "script_console.h"
 #include "invariants.h"
-#include "menus/screen.h"
+#include "app/runner.h"
 #include "records/tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("course.txt");
   console::ScriptConsole script(std::string_view(reinterpret_cast<const char*>(data), size));
   console::use(script);
-  menus::run_screens(menus::Screen::home);
+  app::run_screens(screens::Screen::home);
 
   std::vector<std::string> broken = testing_support::broken_invariants();
   if (!broken.empty()) {

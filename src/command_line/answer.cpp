@@ -1,7 +1,7 @@
 #include "command_line/answer.h"
 
 #include "command_line/texts.h"
-#include "console/plain_text.h"
+#include "platform/plain_text.h"
 
 namespace command_line {
 

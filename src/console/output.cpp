@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "console/console.h"
+#include "platform/console.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/installed.h"
 
 namespace console {
 

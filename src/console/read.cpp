@@ -68,6 +68,6 @@ void flush_input() {
   in.pos = in.text.size();
 }
 
-bool skip_char() { return read_char().has_value(); }
+Flow skip_char() { return read_char() ? Flow::go_on : Flow::input_ended; }
 
 }  // namespace console

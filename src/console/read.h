@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "console/flow.h"
+
 namespace console {
 
 struct NumberRead {
@@ -41,7 +43,7 @@ std::optional<char> read_char();
 void flush_input();
 
 // Drops the next character of the current line, or the first character of
-// the next line when this one is used up. False when input ended.
-bool skip_char();
+// the next line when this one is used up.
+[[nodiscard]] Flow skip_char();
 
 }  // namespace console

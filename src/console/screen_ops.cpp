@@ -1,6 +1,6 @@
 #include "console/screen_ops.h"
 
-#include "console/console.h"
+#include "console/installed.h"
 #include "console/output.h"
 
 namespace console {
@@ -9,11 +9,11 @@ void print_banner() { print(banner); }
 
 void clear_screen() { print(clear_sequence); }
 
-bool pause_screen() {
+Flow pause_screen() {
   print(pause_prompt);
-  if (!current().wait_key()) return false;
+  if (!current().wait_key()) return Flow::input_ended;
   print("\n");
-  return true;
+  return Flow::go_on;
 }
 
 void set_start_colours() {

@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "console/flow.h"
+
 namespace console {
 
 inline constexpr std::string_view banner =
@@ -25,8 +27,9 @@ void print_banner();
 // Always written, terminal or not, so that a transcript shows every clear.
 void clear_screen();
 
-// Asks for a key and waits for one press. False when input ended instead.
-[[nodiscard]] bool pause_screen();
+// Asks for a key and waits for one press; input_ended when input ended
+// instead.
+[[nodiscard]] Flow pause_screen();
 
 void set_start_colours();
 void restore_colours();

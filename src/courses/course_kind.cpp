@@ -2,9 +2,13 @@
 // file, its texts and its rules. A course also carries `people`, the number
 // of selections made of it, which no one types.
 #include "console/output.h"
+#include "record_screens/display.h"
+#include "record_screens/export_file.h"
+#include "record_screens/fields.h"
+#include "record_screens/kind.h"
+#include "record_screens/shared_screens.h"
 #include "records/table_ops.h"
 #include "records/tables.h"
-#include "record_screens/kind.h"
 #include "courses/course_screens.h"
 
 namespace courses {
@@ -57,8 +61,6 @@ void print_six_columns(int pos) {
   console::print("\n");
 }
 
-bool renew() { return record_screens::rewrite_export(kind()); }
-
 }  // namespace
 
 const record_screens::Kind& kind() {
@@ -74,15 +76,14 @@ const record_screens::Kind& kind() {
       .file_name = "course.txt",
       .file_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数",
       .file_line = file_line,
-      .renew = renew,
 
-      .menu = menus::Screen::cou_operate,
-      .search_mode = menus::Screen::search_cou,
-      .by_key = menus::Screen::search_cou_id,
-      .by_name = menus::Screen::search_cou_name,
-      .edit = menus::Screen::edit_cou,
-      .remove = menus::Screen::delete_cou,
-      .after_entry_open_failure = menus::Screen::cou_operate,
+      .menu = screens::Screen::cou_operate,
+      .search_mode = screens::Screen::search_cou,
+      .by_key = screens::Screen::search_cou_id,
+      .by_name = screens::Screen::search_cou_name,
+      .edit = screens::Screen::edit_cou,
+      .remove = screens::Screen::delete_cou,
+      .after_entry_open_failure = screens::Screen::cou_operate,
 
       .entry_titles = "代码\t名称\t性质\t总学时\t学分\t开课学期",
       .entry_duplicate = "该课程号已存在，请重新输入！",
@@ -107,14 +108,14 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-menus::Screen input_cou() { return record_screens::entry(kind()); }
-menus::Screen search_cou() { return record_screens::search_mode(kind()); }
-menus::Screen search_cou_id() { return record_screens::lookup_by_key(kind()); }
-menus::Screen search_cou_name() { return record_screens::lookup_by_name(kind()); }
-menus::Screen show_cou() { return record_screens::show_list(kind()); }
-menus::Screen edit_cou() { return record_screens::edit_record(kind()); }
-menus::Screen delete_cou() { return record_screens::remove_record(kind()); }
+screens::Screen input_cou() { return record_screens::entry(kind()); }
+screens::Screen search_cou() { return record_screens::search_mode(kind()); }
+screens::Screen search_cou_id() { return record_screens::lookup_by_key(kind()); }
+screens::Screen search_cou_name() { return record_screens::lookup_by_name(kind()); }
+screens::Screen show_cou() { return record_screens::show_list(kind()); }
+screens::Screen edit_cou() { return record_screens::edit_record(kind()); }
+screens::Screen delete_cou() { return record_screens::remove_record(kind()); }
 
-bool renew_cou() { return renew(); }
+console::Flow renew_cou() { return record_screens::rewrite_export(kind()); }
 
 }  // namespace courses

@@ -1,22 +1,22 @@
 // The course screens and the rewrite of course.txt.
 #pragma once
 
-#include "menus/screen.h"
+#include "console/flow.h"
 #include "record_screens/kind.h"
+#include "screens/screen.h"
 
 namespace courses {
 
-menus::Screen input_cou();
-menus::Screen search_cou();
-menus::Screen search_cou_id();
-menus::Screen search_cou_name();
-menus::Screen show_cou();
-menus::Screen edit_cou();
-menus::Screen delete_cou();
+screens::Screen input_cou();
+screens::Screen search_cou();
+screens::Screen search_cou_id();
+screens::Screen search_cou_name();
+screens::Screen show_cou();
+screens::Screen edit_cou();
+screens::Screen delete_cou();
 
 // Rewrites course.txt from the whole table; a failure is shown with a pause.
-// False when input ended during that pause.
-[[nodiscard]] bool renew_cou();
+[[nodiscard]] console::Flow renew_cou();
 
 // The course table as the shared record screens see it.
 const record_screens::Kind& kind();

@@ -10,11 +10,13 @@
 #include "console/output.h"
 #include "console/read.h"
 #include "console/screen_ops.h"
-#include "menus/screen.h"
+#include "menus/menu_screens.h"
 
 namespace menus {
 
 namespace {
+
+using screens::Screen;
 
 constexpr std::string_view home_pieces =
     "\n\n                        请选择你要进行的操作："

@@ -8,102 +8,175 @@
 #include "console/screen_ops.h"
 #include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
-#include "record_screens/kind.h"
+#include "record_screens/fields.h"
+#include "record_screens/shared_screens.h"
 
 namespace record_screens {
 
 namespace {
 
+using console::Flow;
+using screens::Screen;
+
 constexpr std::string_view open_failed_short = "打开文件失败！";
 constexpr std::string_view continue_question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
 
+// The export file while entry appends to it: each accepted record's line
+// is sent at once, and a write that fails is shown once, at the line or at
+// the close, whichever meets it first. A file that could not be reopened
+// for a further record only stops the appending; the rewrite at the end
+// tells of the trouble.
+class EntryFile {
+ public:
+  explicit EntryFile(const Kind& k) : k_(k) {}
+
+  files::Opened open(files::Access access) {
+    failure_shown_ = false;
+    return file_.open(k_.file_name, access);
+  }
+
+  // Sends the record's line; a failure is shown with a pause.
+  Flow append(int pos) {
+    if (!file_.is_open()) return Flow::go_on;
+    file_.write_line(k_.file_line(pos));
+    if (file_.flush() == files::Written::written) return Flow::go_on;
+    failure_shown_ = true;
+    return report_file_failure(write_failed_text);
+  }
+
+  // Closes the file; a failure not shown yet is shown with a pause.
+  Flow close() {
+    if (!file_.is_open()) return Flow::go_on;
+    bool failed = file_.close() != files::Written::written;
+    if (!failed || failure_shown_) return Flow::go_on;
+    return report_file_failure(write_failed_text);
+  }
+
+  // Closes the file without a word: the entry is ending anyway.
+  void abandon() {
+    if (file_.is_open()) (void)file_.close();
+  }
+
+ private:
+  const Kind& k_;
+  ExportFile file_;             // open from a record's start to its answer
+  bool failure_shown_ = false;  // a failed write has been shown since the open
+};
+
 // An empty or missing file gets its header line before the first record.
 // A file that cannot be opened here is left for the next open to report.
-bool ensure_header(const Kind& k) {
+Flow ensure_header(const Kind& k) {
   ExportFile file;
-  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened) return true;
+  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened)
+    return Flow::go_on;
   if (file.content() == files::Content::empty) file.write_line(k.file_header);
   if (file.close() != files::Written::written) return report_file_failure(write_failed_text);
-  return true;
+  return Flow::go_on;
+}
+
+// The file cannot be opened for entry at all: nothing is read.
+Screen open_failed(const Kind& k) {
+  console::print(open_failed_short);
+  if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
+  console::clear_screen();
+  return k.after_entry_open_failure;
 }
 
 // Reads the values of the new record at pos until they fit and its key is
-// new. False when input ended first.
-bool read_new_record(const Kind& k, int pos, TypedRecord& r) {
+// new.
+Flow read_new_record(const Kind& k, int pos, TypedRecord& r) {
   TextFields fields = k.fields_at(pos);
-  if (!read_words(r) || !check_lengths(fields, r)) return false;
+  if (read_fitting_words(fields, r) == Flow::input_ended) return Flow::input_ended;
   while (find_in(k, key_field, r.word[key_field], pos - 1) >= 0) {
     console::print_line(k.entry_duplicate);
-    if (!read_words(r) || !check_lengths(fields, r)) return false;
+    if (read_fitting_words(fields, r) == Flow::input_ended) return Flow::input_ended;
   }
   store_all(fields, r);
-  return true;
+  return Flow::go_on;
+}
+
+// Takes the next record into the next free slot. When input ends halfway
+// the slot is given up again.
+Flow take_record(const Kind& k) {
+  *k.last += 1;
+  int pos = *k.last;
+  k.start_record(pos);
+  TypedRecord typed{{}, k.fields_at(pos).count};
+  if (read_new_record(k, pos, typed) == Flow::go_on) return Flow::go_on;
+  *k.last -= 1;
+  return Flow::input_ended;
+}
+
+// What the answer after a record asks for.
+enum class Answer { another, last, input_ended };
+
+// Appends the record's line, asks whether to go on and closes the file.
+Answer after_record(const Kind& k, EntryFile& file) {
+  if (file.append(*k.last) == Flow::input_ended) {
+    file.abandon();
+    return Answer::input_ended;
+  }
+  console::print(continue_question);
+  console::flush_input();
+  std::optional<char> answer = console::read_char();
+  if (!answer) {
+    file.abandon();
+    return Answer::input_ended;
+  }
+  if (file.close() == Flow::input_ended) return Answer::input_ended;
+  return *answer == 'y' ? Answer::another : Answer::last;
+}
+
+// The end of entry: the whole file rewritten from the table, then the main
+// menu.
+Screen finish(const Kind& k) {
+  if (rewrite_export(k) == Flow::input_ended) return Screen::end_of_run;
+  console::clear_screen();
+  return Screen::home;
 }
 
 // The end of entry once input has ended: what was accepted is saved.
-menus::Screen end_of_input(const Kind& k, bool accepted_any) {
-  if (accepted_any) (void)k.renew();
-  return menus::Screen::end_of_run;
+Screen end_of_input(const Kind& k, bool accepted_any) {
+  if (accepted_any) (void)rewrite_export(k);
+  return Screen::end_of_run;
+}
+
+// The table has no free slot: said, paused on, and the entry ends.
+Screen table_full(const Kind& k, bool accepted_any) {
+  console::print_line(k.entry_full);
+  if (console::pause_screen() == Flow::input_ended) return end_of_input(k, accepted_any);
+  return finish(k);
 }
 
 }  // namespace
 
-menus::Screen entry(const Kind& k) {
-  if (!ensure_header(k)) return menus::Screen::end_of_run;
-
-  ExportFile file;
-  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened) {
-    console::print(open_failed_short);
-    if (!console::pause_screen()) return menus::Screen::end_of_run;
-    console::clear_screen();
-    return k.after_entry_open_failure;
-  }
+Screen entry(const Kind& k) {
+  if (ensure_header(k) == Flow::input_ended) return Screen::end_of_run;
+  EntryFile file(k);
+  if (file.open(files::Access::read_and_append) != files::Opened::opened) return open_failed(k);
   console::print_line(k.entry_titles);
 
   bool accepted_any = false;
   for (;;) {
     if (*k.last + 1 >= k.capacity) {
-      (void)file.close();
-      console::print_line(k.entry_full);
-      if (!console::pause_screen()) return end_of_input(k, accepted_any);
-      break;
+      file.abandon();
+      return table_full(k, accepted_any);
     }
-    *k.last += 1;
-    int pos = *k.last;
-    k.start_record(pos);
-    TypedRecord typed{{}, k.fields_at(pos).count};
-    if (!read_new_record(k, pos, typed)) {
-      *k.last -= 1;  // the half-typed record is given up
-      (void)file.close();
+    if (take_record(k) == Flow::input_ended) {
+      file.abandon();
       return end_of_input(k, accepted_any);
     }
     accepted_any = true;
-
-    bool line_failed = false;  // reported once, not again at the close
-    if (file.is_open()) {
-      file.write_line(k.file_line(pos));
-      line_failed = file.flush() != files::Written::written;
-      if (line_failed && !report_file_failure(write_failed_text)) {
-        (void)file.close();
+    switch (after_record(k, file)) {
+      case Answer::another:
+        (void)file.open(files::Access::append_only);
+        break;
+      case Answer::last:
+        return finish(k);
+      case Answer::input_ended:
         return end_of_input(k, accepted_any);
-      }
     }
-    console::print(continue_question);
-    console::flush_input();
-    std::optional<char> answer = console::read_char();
-    bool close_failed =
-        file.is_open() && file.close() != files::Written::written && !line_failed;
-    if (!answer) return end_of_input(k, accepted_any);
-    if (close_failed && !report_file_failure(write_failed_text)) return end_of_input(k, accepted_any);
-    if (*answer != 'y') break;
-    // A file that cannot be reopened only stops the appending; the rewrite
-    // at the end reports the trouble.
-    (void)file.open(k.file_name, files::Access::append_only);
   }
-
-  if (!k.renew()) return menus::Screen::end_of_run;
-  console::clear_screen();
-  return menus::Screen::home;
 }
 
 }  // namespace record_screens

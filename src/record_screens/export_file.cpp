@@ -2,7 +2,6 @@
 
 #include "console/output.h"
 #include "console/screen_ops.h"
-#include "record_screens/kind.h"
 
 namespace record_screens {
 
@@ -44,21 +43,23 @@ files::Written ExportFile::close() {
   return sent == files::Written::written ? closed : sent;
 }
 
-bool report_file_failure(std::string_view message) {
+console::Flow report_file_failure(std::string_view message) {
   console::print_line(message);
   return console::pause_screen();
 }
 
-bool rewrite_export(const Kind& k) {
-  switch (files::replace(k.file_name, export_content(k))) {
+console::Flow save_whole_file(const char* name, std::string_view content) {
+  switch (files::replace(name, content)) {
     case files::Saved::saved:
-      return true;
+      break;
     case files::Saved::cannot_open:
       return report_file_failure(open_failed_text);
     case files::Saved::write_failed:
       return report_file_failure(write_failed_text);
   }
-  return true;
+  return console::Flow::go_on;
 }
+
+console::Flow rewrite_export(const Kind& k) { return save_whole_file(k.file_name, export_content(k)); }
 
 }  // namespace record_screens

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_system.h"
+#include "console/flow.h"
+#include "platform/file_system.h"
+#include "record_screens/kind.h"
 
 namespace record_screens {
 
@@ -41,7 +43,14 @@ class ExportFile {
 };
 
 // Shows a file failure long enough to be read: the message, then a pause.
-// False when input ended during the pause.
-[[nodiscard]] bool report_file_failure(std::string_view message);
+[[nodiscard]] console::Flow report_file_failure(std::string_view message);
+
+// Replaces the whole file with the content, all or nothing; a failure is
+// shown with a pause.
+[[nodiscard]] console::Flow save_whole_file(const char* name, std::string_view content);
+
+// Rewrites the table's export file from the whole table (renew_stu and
+// renew_cou).
+[[nodiscard]] console::Flow rewrite_export(const Kind& k);
 
 }  // namespace record_screens

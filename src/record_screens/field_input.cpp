@@ -8,36 +8,42 @@
 
 namespace record_screens {
 
-bool read_words(TypedRecord& r) {
+using console::Flow;
+
+Flow read_words(TypedRecord& r) {
   for (int f = 0; f < r.count; ++f) {
     std::optional<std::string> w = console::read_word();
-    if (!w) return false;
+    if (!w) return Flow::input_ended;
     r.word[f] = std::move(*w);
   }
-  return true;
+  return Flow::go_on;
 }
 
-bool check_length(const TextFields& fields, TypedRecord& r, int f) {
+Flow check_length(const TextFields& fields, TypedRecord& r, int f) {
   const FieldRef& field = fields.field[f];
   while (!records::fits(field.storage, r.word[f])) {
-    std::string message = "\n";
-    message += field.title;
-    message += "过长（最多";
-    message += std::to_string(field.storage.size() - 1);
-    message += "字节），请重新输入：";
-    console::print(message);
+    console::print("\n");
+    console::print(field.title);
+    console::print("过长（最多");
+    console::print_number(static_cast<std::int64_t>(field.storage.size() - 1));
+    console::print("字节），请重新输入：");
     console::flush_input();
     std::optional<std::string> w = console::read_word();
-    if (!w) return false;
+    if (!w) return Flow::input_ended;
     r.word[f] = std::move(*w);
   }
-  return true;
+  return Flow::go_on;
 }
 
-bool check_lengths(const TextFields& fields, TypedRecord& r) {
+Flow check_lengths(const TextFields& fields, TypedRecord& r) {
   for (int f = 0; f < r.count; ++f)
-    if (!check_length(fields, r, f)) return false;
-  return true;
+    if (check_length(fields, r, f) == Flow::input_ended) return Flow::input_ended;
+  return Flow::go_on;
+}
+
+Flow read_fitting_words(const TextFields& fields, TypedRecord& r) {
+  if (read_words(r) == Flow::input_ended) return Flow::input_ended;
+  return check_lengths(fields, r);
 }
 
 void store_all(const TextFields& fields, const TypedRecord& r) {

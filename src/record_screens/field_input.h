@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "console/flow.h"
 #include "record_screens/kind.h"
 
 namespace record_screens {
@@ -17,16 +18,18 @@ struct TypedRecord {
   int count;
 };
 
-// Reads one word for each text field. False when input ended first.
-[[nodiscard]] bool read_words(TypedRecord& r);
+// Reads one word for each text field.
+[[nodiscard]] console::Flow read_words(TypedRecord& r);
 
 // Checks field f: while its word is longer than the field holds, says so,
-// discards the rest of the line and reads one word again. False when input
-// ended first.
-[[nodiscard]] bool check_length(const TextFields& fields, TypedRecord& r, int f);
+// discards the rest of the line and reads one word again.
+[[nodiscard]] console::Flow check_length(const TextFields& fields, TypedRecord& r, int f);
 
 // check_length for every field, in record order.
-[[nodiscard]] bool check_lengths(const TextFields& fields, TypedRecord& r);
+[[nodiscard]] console::Flow check_lengths(const TextFields& fields, TypedRecord& r);
+
+// read_words, then check_lengths.
+[[nodiscard]] console::Flow read_fitting_words(const TextFields& fields, TypedRecord& r);
 
 // Writes the typed words into the fields.
 void store_all(const TextFields& fields, const TypedRecord& r);

@@ -1,8 +1,8 @@
 // What the student screens and the course screens have in common is one
-// piece of code, driven by a Kind: a description of one record table, its
-// export file and its texts. Everything in which students and courses differ
-// is a member here, so the differences stand side by side in
-// students/student_kind.cpp and courses/course_kind.cpp.
+// piece of code (shared_screens.h), driven by a Kind: a description of one
+// record table, its export file and its texts. Everything in which students
+// and courses differ is a member here, so the differences stand side by
+// side in students/student_kind.cpp and courses/course_kind.cpp.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "menus/screen.h"
 #include "records/table_ops.h"
+#include "screens/screen.h"
 
 namespace record_screens {
 
@@ -48,12 +48,11 @@ struct Kind {
   const char* file_name;
   std::string_view file_header;        // the header line, without its line break
   std::string (*file_line)(int pos);   // a record line, without its line break
-  bool (*renew)();                     // the rewrite of the file: renew_stu or renew_cou
 
   // --- Screens ---
-  menus::Screen menu;                  // where the screens of this table return
-  menus::Screen search_mode, by_key, by_name, edit, remove;
-  menus::Screen after_entry_open_failure;
+  screens::Screen menu;                  // where the screens of this table return
+  screens::Screen search_mode, by_key, by_name, edit, remove;
+  screens::Screen after_entry_open_failure;
 
   // --- Entry texts ---
   std::string_view entry_titles;       // printed with a line break
@@ -77,39 +76,5 @@ struct Kind {
   std::string_view edit_key_in_use;
   std::string_view key_missing;        // printed with a line break
 };
-
-// The rules of the lookups, the same for both tables.
-inline constexpr std::string_view rule_65 =
-    "\n\t-----------------------------------------------------------------";
-inline constexpr std::string_view rule_57 =
-    "\n\t---------------------------------------------------------";
-inline constexpr std::string_view rule_61 =
-    "\n\t-------------------------------------------------------------";
-
-// The shared screens.
-menus::Screen entry(const Kind& k);
-menus::Screen search_mode(const Kind& k);
-menus::Screen lookup_by_key(const Kind& k);
-menus::Screen lookup_by_name(const Kind& k);
-menus::Screen show_list(const Kind& k);
-menus::Screen edit_record(const Kind& k);
-menus::Screen remove_record(const Kind& k);
-
-// Rewrites the export file from the whole table. False when input ended
-// during the pause that shows a failure.
-[[nodiscard]] bool rewrite_export(const Kind& k);
-
-// The text of field f of the record at pos.
-std::string_view text_at(const Kind& k, int pos, int f);
-
-// The first of the positions 0..last whose field f holds exactly `word`
-// (same bytes, same length), or -1.
-int find_in(const Kind& k, int f, std::string_view word, int last);
-
-// The texts of all the fields, separated by single tabs.
-std::string tab_joined(const TextFields& fields);
-
-// Prints the same.
-void print_tab_joined(const TextFields& fields);
 
 }  // namespace record_screens

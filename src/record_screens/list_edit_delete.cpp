@@ -5,13 +5,18 @@
 #include "console/output.h"
 #include "console/read.h"
 #include "console/screen_ops.h"
+#include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
-#include "record_screens/kind.h"
+#include "record_screens/fields.h"
+#include "record_screens/shared_screens.h"
 #include "records/table_ops.h"
 
 namespace record_screens {
 
 namespace {
+
+using console::Flow;
+using screens::Screen;
 
 constexpr std::string_view nothing_entered = "\n还没有录入信息！";
 constexpr std::string_view list_menu =
@@ -23,28 +28,28 @@ constexpr std::string_view before_change = "\n这是修改前的数据，请依�
 constexpr std::string_view done_text = "修改成功！";
 
 // The key typed on the edit and removal screens, after the character that
-// the list menu's number left: the position of its record, -1 when no
-// record has it, or nothing when input ended.
-std::optional<int> ask_key(const Kind& k) {
+// the list menu's number left.
+KeyAnswer ask_key(const Kind& k) {
   console::print(k.edit_prompt);
-  if (!console::skip_char()) return std::nullopt;
-  std::optional<std::string> word = console::read_word();
-  if (!word) return std::nullopt;
-  return find_in(k, key_field, *word, *k.last);
+  if (console::skip_char() == Flow::input_ended) return {KeyAnswer::Status::ended};
+  return read_key(k);
 }
 
-menus::Screen key_missing(const Kind& k) {
+Screen key_missing(const Kind& k) {
   console::print_line(k.key_missing);
-  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
   console::clear_screen();
   return k.menu;
 }
 
-// "修改成功！" on a window that is cleared first or not, the pause, and back.
-menus::Screen report_done(const Kind& k, bool clear_first) {
-  if (clear_first) console::clear_screen();
+// Whether the success text stands on a cleared window.
+enum class Window { cleared, as_it_is };
+
+// "修改成功！", the pause, and back to the table's menu.
+Screen report_done(const Kind& k, Window window) {
+  if (window == Window::cleared) console::clear_screen();
   console::print_line(done_text);
-  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
   console::clear_screen();
   return k.menu;
 }
@@ -56,12 +61,31 @@ int other_with_key(const Kind& k, int self, const std::string& key) {
   return -1;
 }
 
+// Reads the new values of the record at pos, the key again while another
+// record has it. Nothing is stored until all are read, so that input
+// ending halfway leaves the record as it was.
+Flow read_new_values(const Kind& k, int pos) {
+  TextFields fields = k.fields_at(pos);
+  TypedRecord typed{{}, fields.count};
+  if (read_fitting_words(fields, typed) == Flow::input_ended) return Flow::input_ended;
+  while (other_with_key(k, pos, typed.word[key_field]) >= 0) {
+    console::print(k.edit_key_in_use);
+    console::flush_input();
+    std::optional<std::string> key = console::read_word();
+    if (!key) return Flow::input_ended;
+    typed.word[key_field] = std::move(*key);
+    if (check_length(fields, typed, key_field) == Flow::input_ended) return Flow::input_ended;
+  }
+  store_all(fields, typed);
+  return Flow::go_on;
+}
+
 }  // namespace
 
-menus::Screen show_list(const Kind& k) {
+Screen show_list(const Kind& k) {
   if (*k.last == -1) {
     console::print_line(nothing_entered);
-    if (!console::pause_screen()) return menus::Screen::end_of_run;
+    if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
     console::clear_screen();
     return k.menu;
   }
@@ -73,7 +97,7 @@ menus::Screen show_list(const Kind& k) {
   console::print(list_menu);
   console::flush_input();
   console::NumberRead answer = console::read_number();
-  if (answer.status == console::NumberRead::Status::ended) return menus::Screen::end_of_run;
+  if (answer.status == console::NumberRead::Status::ended) return Screen::end_of_run;
   if (answer.status == console::NumberRead::Status::number) {
     if (answer.value == 1) return k.edit;
     if (answer.value == 2) return k.remove;
@@ -84,43 +108,28 @@ menus::Screen show_list(const Kind& k) {
   return k.menu;
 }
 
-menus::Screen edit_record(const Kind& k) {
-  std::optional<int> found = ask_key(k);
-  if (!found) return menus::Screen::end_of_run;
-  if (*found < 0) return key_missing(k);
-  int pos = *found;
+Screen edit_record(const Kind& k) {
+  KeyAnswer key = ask_key(k);
+  if (key.status == KeyAnswer::Status::ended) return Screen::end_of_run;
+  if (key.status == KeyAnswer::Status::missing) return key_missing(k);
 
   console::clear_screen();
   console::print(k.edit_header);
   console::print(k.list_rule);
-  k.print_edit_row(pos);
+  k.print_edit_row(key.position);
   console::print(before_change);
   console::flush_input();
+  if (read_new_values(k, key.position) == Flow::input_ended) return Screen::end_of_run;
 
-  // The new values are kept apart until all are read, so that input ending
-  // halfway leaves the record as it was.
-  TextFields fields = k.fields_at(pos);
-  TypedRecord typed{{}, fields.count};
-  if (!read_words(typed) || !check_lengths(fields, typed)) return menus::Screen::end_of_run;
-  while (other_with_key(k, pos, typed.word[key_field]) >= 0) {
-    console::print(k.edit_key_in_use);
-    console::flush_input();
-    std::optional<std::string> key = console::read_word();
-    if (!key) return menus::Screen::end_of_run;
-    typed.word[key_field] = std::move(*key);
-    if (!check_length(fields, typed, key_field)) return menus::Screen::end_of_run;
-  }
-  store_all(fields, typed);
-
-  if (!k.renew()) return menus::Screen::end_of_run;
-  return report_done(k, true);
+  if (rewrite_export(k) == Flow::input_ended) return Screen::end_of_run;
+  return report_done(k, Window::cleared);
 }
 
-menus::Screen remove_record(const Kind& k) {
-  std::optional<int> found = ask_key(k);
-  if (!found) return menus::Screen::end_of_run;
-  if (*found < 0) return key_missing(k);
-  int p = *found;
+Screen remove_record(const Kind& k) {
+  KeyAnswer key = ask_key(k);
+  if (key.status == KeyAnswer::Status::ended) return Screen::end_of_run;
+  if (key.status == KeyAnswer::Status::missing) return key_missing(k);
+  int p = key.position;
 
   console::clear_screen();
   if (k.may_have_selections(p)) records::purge_selections(k.side, p);
@@ -128,10 +137,10 @@ menus::Screen remove_record(const Kind& k) {
 
   // Removing the only record leaves its message in view above the success
   // text; otherwise the window is cleared once more after the rewrite.
-  bool only_record = *k.last == 0;
+  Window window = *k.last == 0 ? Window::as_it_is : Window::cleared;
   k.move_down_after(p);
-  if (!k.renew()) return menus::Screen::end_of_run;
-  return report_done(k, !only_record);
+  if (rewrite_export(k) == Flow::input_ended) return Screen::end_of_run;
+  return report_done(k, window);
 }
 
 }  // namespace record_screens

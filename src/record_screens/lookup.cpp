@@ -5,8 +5,9 @@
 #include "console/output.h"
 #include "console/read.h"
 #include "console/screen_ops.h"
-#include "record_screens/kind.h"
-#include "records/text_field.h"
+#include "record_screens/display.h"
+#include "record_screens/fields.h"
+#include "record_screens/shared_screens.h"
 
 namespace record_screens {
 
@@ -21,14 +22,14 @@ struct Lookup {
   std::string_view not_found;
 };
 
-menus::Screen lookup(const Kind& k, const Lookup& how) {
+screens::Screen lookup(const Kind& k, const Lookup& how) {
   console::clear_screen();
   console::print(how.prompt);
   console::flush_input();
   // The typed word is compared whole, however long: cutting it could find
   // a record it does not name.
   std::optional<std::string> word = console::read_word();
-  if (!word) return menus::Screen::end_of_run;
+  if (!word) return screens::Screen::end_of_run;
   int pos = find_in(k, how.field, *word, *k.last);
 
   console::clear_screen();
@@ -40,21 +41,21 @@ menus::Screen lookup(const Kind& k, const Lookup& how) {
   } else {
     console::print(how.not_found);
   }
-  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  if (console::pause_screen() == console::Flow::input_ended) return screens::Screen::end_of_run;
   console::clear_screen();
   return k.menu;
 }
 
 }  // namespace
 
-menus::Screen search_mode(const Kind& k) {
+screens::Screen search_mode(const Kind& k) {
   console::clear_screen();
   console::print("\n请选择查询方式：");
   console::print(k.search_choices);
   console::print("\n请选择：");
   console::NumberRead answer = console::read_number();
   switch (answer.status) {
-    case console::NumberRead::Status::ended: return menus::Screen::end_of_run;
+    case console::NumberRead::Status::ended: return screens::Screen::end_of_run;
     case console::NumberRead::Status::not_a_number:
       console::flush_input();
       return k.search_mode;  // shown again; it clears at its start
@@ -65,13 +66,12 @@ menus::Screen search_mode(const Kind& k) {
   return k.search_mode;
 }
 
-menus::Screen lookup_by_key(const Kind& k) {
+screens::Screen lookup_by_key(const Kind& k) {
   return lookup(k, {key_field, k.key_prompt, rule_65, k.key_not_found});
 }
 
-menus::Screen lookup_by_name(const Kind& k) {
+screens::Screen lookup_by_name(const Kind& k) {
   return lookup(k, {name_field, k.name_prompt, rule_57, k.name_not_found});
 }
-
 
 }  // namespace record_screens

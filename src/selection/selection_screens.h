@@ -1,11 +1,11 @@
 // Choosing a course for a student, and the statistics over all selections.
 #pragma once
 
-#include "menus/screen.h"
+#include "screens/screen.h"
 
 namespace selection {
 
-menus::Screen choose();
-menus::Screen statistic();
+screens::Screen choose();
+screens::Screen statistic();
 
 }  // namespace selection

@@ -42,7 +42,7 @@ void print_selection(int n) {
 
 }  // namespace
 
-menus::Screen statistic() {
+screens::Screen statistic() {
   using records::x;
   console::print_banner();
   print("\n");
@@ -65,9 +65,9 @@ menus::Screen statistic() {
     for (int n = 0; n <= x; ++n) print_selection(n);
     print("\n\n            ");
   }
-  if (!console::pause_screen()) return menus::Screen::end_of_run;
+  if (console::pause_screen() == console::Flow::input_ended) return screens::Screen::end_of_run;
   console::clear_screen();
-  return menus::Screen::home;
+  return screens::Screen::home;
 }
 
 }  // namespace selection

@@ -1,9 +1,13 @@
 // The student table as the shared record screens see it: its fields, its
 // file, its texts and its rules.
 #include "console/output.h"
+#include "record_screens/display.h"
+#include "record_screens/export_file.h"
+#include "record_screens/fields.h"
+#include "record_screens/kind.h"
+#include "record_screens/shared_screens.h"
 #include "records/table_ops.h"
 #include "records/tables.h"
-#include "record_screens/kind.h"
 #include "students/student_screens.h"
 
 namespace students {
@@ -43,8 +47,6 @@ void print_row(int pos) {
   console::print("\n");
 }
 
-bool renew() { return record_screens::rewrite_export(kind()); }
-
 }  // namespace
 
 const record_screens::Kind& kind() {
@@ -60,15 +62,14 @@ const record_screens::Kind& kind() {
       .file_name = "student.txt",
       .file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
       .file_line = file_line,
-      .renew = renew,
 
-      .menu = menus::Screen::stu_operate,
-      .search_mode = menus::Screen::search_stu,
-      .by_key = menus::Screen::search_stu_id,
-      .by_name = menus::Screen::search_stu_name,
-      .edit = menus::Screen::edit_stu,
-      .remove = menus::Screen::delete_stu,
-      .after_entry_open_failure = menus::Screen::home,
+      .menu = screens::Screen::stu_operate,
+      .search_mode = screens::Screen::search_stu,
+      .by_key = screens::Screen::search_stu_id,
+      .by_name = screens::Screen::search_stu_name,
+      .edit = screens::Screen::edit_stu,
+      .remove = screens::Screen::delete_stu,
+      .after_entry_open_failure = screens::Screen::home,
 
       .entry_titles = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
       .entry_duplicate = "该学号已存在，请重新输入！",
@@ -93,14 +94,14 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-menus::Screen input_stu() { return record_screens::entry(kind()); }
-menus::Screen search_stu() { return record_screens::search_mode(kind()); }
-menus::Screen search_stu_id() { return record_screens::lookup_by_key(kind()); }
-menus::Screen search_stu_name() { return record_screens::lookup_by_name(kind()); }
-menus::Screen show_stu() { return record_screens::show_list(kind()); }
-menus::Screen edit_stu() { return record_screens::edit_record(kind()); }
-menus::Screen delete_stu() { return record_screens::remove_record(kind()); }
+screens::Screen input_stu() { return record_screens::entry(kind()); }
+screens::Screen search_stu() { return record_screens::search_mode(kind()); }
+screens::Screen search_stu_id() { return record_screens::lookup_by_key(kind()); }
+screens::Screen search_stu_name() { return record_screens::lookup_by_name(kind()); }
+screens::Screen show_stu() { return record_screens::show_list(kind()); }
+screens::Screen edit_stu() { return record_screens::edit_record(kind()); }
+screens::Screen delete_stu() { return record_screens::remove_record(kind()); }
 
-bool renew_stu() { return renew(); }
+console::Flow renew_stu() { return record_screens::rewrite_export(kind()); }
 
 }  // namespace students

@@ -1,22 +1,22 @@
 // The student screens and the rewrite of student.txt.
 #pragma once
 
-#include "menus/screen.h"
+#include "console/flow.h"
 #include "record_screens/kind.h"
+#include "screens/screen.h"
 
 namespace students {
 
-menus::Screen input_stu();
-menus::Screen search_stu();
-menus::Screen search_stu_id();
-menus::Screen search_stu_name();
-menus::Screen show_stu();
-menus::Screen edit_stu();
-menus::Screen delete_stu();
+screens::Screen input_stu();
+screens::Screen search_stu();
+screens::Screen search_stu_id();
+screens::Screen search_stu_name();
+screens::Screen show_stu();
+screens::Screen edit_stu();
+screens::Screen delete_stu();
 
 // Rewrites student.txt from the whole table; a failure is shown with a pause.
-// False when input ended during that pause.
-[[nodiscard]] bool renew_stu();
+[[nodiscard]] console::Flow renew_stu();
 
 // The student table as the shared record screens see it.
 const record_screens::Kind& kind();

@@ -108,6 +108,7 @@ class PipePartner {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        drain();  // what it wrote last may still be in the pipe
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       pollfd p{out_, POLLIN, 0};
@@ -123,6 +124,15 @@ class PipePartner {
   const std::string& seen() const { return seen_; }
 
  private:
+  // Reads the output to its end: the program has exited.
+  void drain() {
+    char buffer[65536];
+    for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) != 0;) {
+      if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+  }
+
   pid_t pid_ = -1;
   int in_ = -1;   // the program's standard input
   int out_ = -1;  // its standard output

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/script_console.h"
+#include "script_console.h"
 
 namespace testing_support {
 

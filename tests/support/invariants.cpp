@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "courses/course_screens.h"
+#include "record_screens/fields.h"
 #include "record_screens/kind.h"
 #include "records/tables.h"
 #include "records/text_field.h"

@@ -1,4 +1,7 @@
+#include "console/installed.h"
 #include "scripted_session.h"
+
+#include "app/runner.h"
 
 #include "files.h"
 
@@ -7,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/gbk_edge.h"
+#include "platform/gbk_edge.h"
 #include "records/tables.h"
 
 namespace testing_support {
@@ -40,29 +43,29 @@ void ScriptedSession::use(console::ScriptConsole& other) {
   console::use(other);
 }
 
-std::string ScriptedSession::run_from(menus::Screen first, std::string_view input) {
+std::string ScriptedSession::run_from(screens::Screen first, std::string_view input) {
   type(input);
-  menus::run_screens(first);
+  app::run_screens(first);
   return output();
 }
 
-menus::Screen ScriptedSession::run_one(menus::Screen s, std::string_view input) {
+screens::Screen ScriptedSession::run_one(screens::Screen s, std::string_view input) {
   type(input);
-  return menus::run_one_screen(s);
+  return app::run_one_screen(s);
 }
 
-menus::Screen ScriptedSession::run_steps(menus::Screen first, std::string_view input, int steps) {
+screens::Screen ScriptedSession::run_steps(screens::Screen first, std::string_view input, int steps) {
   type(input);
-  menus::Screen s = first;
-  for (int n = 0; n < steps && s != menus::Screen::end_of_run; ++n) s = menus::run_one_screen(s);
+  screens::Screen s = first;
+  for (int n = 0; n < steps && s != screens::Screen::end_of_run; ++n) s = app::run_one_screen(s);
   return s;
 }
 
-menus::Screen ScriptedSession::run_until(menus::Screen first, menus::Screen stop,
+screens::Screen ScriptedSession::run_until(screens::Screen first, screens::Screen stop,
                                          std::string_view input) {
   type(input);
-  menus::Screen s = first;
-  while (s != stop && s != menus::Screen::end_of_run) s = menus::run_one_screen(s);
+  screens::Screen s = first;
+  while (s != stop && s != screens::Screen::end_of_run) s = app::run_one_screen(s);
   return s;
 }
 

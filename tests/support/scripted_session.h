@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/script_console.h"
-#include "menus/screen.h"
+#include "script_console.h"
+#include "screens/screen.h"
 
 namespace testing_support {
 
@@ -24,18 +24,18 @@ class ScriptedSession : public ::testing::Test {
 
   // Runs the screens from `first` until the run ends (or input ends).
   // Returns everything printed.
-  std::string run_from(menus::Screen first, std::string_view input);
+  std::string run_from(screens::Screen first, std::string_view input);
 
   // Runs exactly one screen and returns the screen it named.
-  menus::Screen run_one(menus::Screen s, std::string_view input);
+  screens::Screen run_one(screens::Screen s, std::string_view input);
 
   // Runs at most `steps` screens one after another on one console, as the
   // runner would, and gives the screen named last.
-  menus::Screen run_steps(menus::Screen first, std::string_view input, int steps);
+  screens::Screen run_steps(screens::Screen first, std::string_view input, int steps);
 
   // Runs the screens from `first` on one console until the run reaches
   // `stop`, which is not run, or ends. Gives the screen reached.
-  menus::Screen run_until(menus::Screen first, menus::Screen stop, std::string_view input);
+  screens::Screen run_until(screens::Screen first, screens::Screen stop, std::string_view input);
 
   // Installs a console of the test's own making in place of the scripted one.
   void use(console::ScriptConsole& other);

@@ -40,7 +40,7 @@ Record student_at(int pos) { return record_of(testing_support::student_at(pos));
 std::string student_file_line(const Record& r, int) { return tab_joined(r) + "\r\n"; }
 std::string student_row(const Record& r, int) { return "\n\t" + tab_joined(r) + "\n"; }
 std::string student_edit_row(const Record& r) { return "\n\t" + tab_joined(r) + "\n"; }
-bool renew_students() { return students::renew_stu(); }
+console::Flow renew_students() { return students::renew_stu(); }
 
 // --- Courses ------------------------------------------------------------------------
 
@@ -54,12 +54,12 @@ std::string course_row(const Record& r, int people) {
   return "\n\t" + tab_joined(r) + "\t\t" + std::to_string(people) + "\n";
 }
 std::string course_edit_row(const Record& r) { return "\n\t" + tab_joined(r) + "\n"; }
-bool renew_courses() { return courses::renew_cou(); }
+console::Flow renew_courses() { return courses::renew_cou(); }
 
 }  // namespace
 
 const Table& students() {
-  using menus::Screen;
+  using screens::Screen;
   static const Table t{
       .name = "Students",
       .titles = {"学号", "姓名", "性别", "年龄", "系别", "班级", "联系方式"},
@@ -126,7 +126,7 @@ const Table& students() {
 }
 
 const Table& courses() {
-  using menus::Screen;
+  using screens::Screen;
   static const Table t{
       .name = "Courses",
       .titles = {"代码", "名称", "性质", "总学时", "学分", "开课学期"},

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "menus/screen.h"
+#include "console/flow.h"
+#include "screens/screen.h"
 
 namespace expected {
 
@@ -61,10 +62,10 @@ struct Table {
   // A record's line with CR LF; `people` is the number of selections that
   // name it, which only some tables write.
   std::string (*file_line)(const Record&, int people);
-  bool (*renew)();                     // the rewrite of the whole file
+  console::Flow (*renew)();            // the rewrite of the whole file
 
   // --- Screens ------------------------------------------------------------------
-  menus::Screen menu, entry, search_mode, by_key, by_name, list, edit, remove;
+  screens::Screen menu, entry, search_mode, by_key, by_name, list, edit, remove;
 
   // --- Entry ----------------------------------------------------------------------
   std::string titles_line;             // the column titles and a line break

@@ -15,13 +15,13 @@
 #include "expected_texts.h"
 #include "filled_tables.h"
 #include "invariants.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "scripted_session.h"
 
 namespace {
 
-using menus::Screen;
+using screens::Screen;
 using records::cou;
 using testing_support::add_selection;
 using testing_support::course_at;
@@ -48,7 +48,7 @@ TEST_F(CoursesOnly, EachLineOfTheFileEndsWithTwoTabsAndTheCount) {
   for (const char* id : {"S1", "S2", "S3"}) put_student(id, "名");
   for (int s = 0; s < 3; ++s) add_selection(s, 1);
 
-  EXPECT_TRUE(courses::renew_cou());
+  EXPECT_EQ(courses::renew_cou(), console::Flow::go_on);
   std::string bytes = file("course.txt");
   EXPECT_EQ(bytes, file_of({{math, 0}, {english, 3}})) << readable(bytes);
 

@@ -22,10 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/gbk_edge.h"
-#include "console/posix_console.h"
+#include "console/installed.h"
+#include "platform/gbk_edge.h"
+#include "platform/posix_console.h"
 #include "console/read.h"
-#include "console/script_console.h"
+#include "script_console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/line_reader.h"
+#include "platform/line_reader.h"
 
 namespace {
 

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "expected_texts.h"
-#include "menus/screen.h"
+#include "app/runner.h"
+#include "screens/screen.h"
 #include "scripted_session.h"
 
 namespace {
 
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 
 using namespace expected;
@@ -69,7 +70,7 @@ TEST_F(Menus, TextAfterTheNumberOnTheLineMeetsTheNextRead) {
 
 TEST_F(Menus, ARunIsFramedByTheColoursAndEndsWithStatusZero) {
   type("5\n");
-  EXPECT_EQ(menus::run_session(), 0);
+  EXPECT_EQ(app::run_session(), 0);
   EXPECT_EQ(output(), start + home_menu + bye + reset);
 }
 

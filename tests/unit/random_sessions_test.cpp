@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "invariants.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "scripted_session.h"
 
@@ -100,7 +100,7 @@ TEST_F(RandomSessions, EndAndKeepEveryRuleOfTheTables) {
     std::remove("student.txt");
     std::remove("course.txt");
     std::string input = SessionMaker(seed).make();
-    run_from(menus::Screen::home, input);
+    run_from(screens::Screen::home, input);
     std::vector<std::string> broken = testing_support::broken_invariants();
     EXPECT_TRUE(broken.empty()) << "seed " << seed << ": " << broken.front();
     if (!broken.empty()) break;

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "console/installed.h"
 #include "console/input.h"
 #include "console/read.h"
-#include "console/script_console.h"
+#include "script_console.h"
 
 namespace {
 
@@ -98,15 +99,15 @@ TEST_F(Reads, FlushBeforeAnyLineWasFetchedTakesNothing) {
 TEST_F(Reads, SkipCharDropsOneCharacterOfTheCurrentOrTheNextLine) {
   type("1\n  S2\n");
   ASSERT_EQ(console::read_number().value, 1);
-  ASSERT_TRUE(console::skip_char());  // the line break after the number
+  ASSERT_EQ(console::skip_char(), console::Flow::go_on);  // the line break after the number
   EXPECT_EQ(next_word(), "S2");
 
   type("xS3\n");
-  ASSERT_TRUE(console::skip_char());  // nothing current: the next line's first byte
+  ASSERT_EQ(console::skip_char(), console::Flow::go_on);  // nothing current: the next line's first byte
   EXPECT_EQ(next_word(), "S3");
 
   type("");
-  EXPECT_FALSE(console::skip_char());
+  EXPECT_EQ(console::skip_char(), console::Flow::input_ended);
 }
 
 TEST_F(Reads, APauseTakesALineOfItsOwnAndLeavesTheCurrentOne) {

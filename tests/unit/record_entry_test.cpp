@@ -9,7 +9,8 @@
 #include "expected_records.h"
 #include "expected_texts.h"
 #include "file_consoles.h"
-#include "menus/screen.h"
+#include "app/runner.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "table_descriptions.h"
 #include "table_session.h"
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using expected::Record;
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 using namespace expected;
 
@@ -31,12 +32,12 @@ using RecordRewrite = testing_support::TableSession;
 INSTANTIATE_TEST_SUITE_P(BothTables, RecordRewrite, both_tables(), table_name);
 
 TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(table_file(), t().file_header) << "an empty table leaves the header alone";
   EXPECT_EQ(table_file().size(), t().file_header_bytes);
 
   put(t().first);
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().first}));
   // The name's GBK bytes stand between the first and the second tab.
   std::string f = table_file();
@@ -45,7 +46,7 @@ TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
 
   put(t().second);
   put(t().third);
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().first, t().second, t().third}));
   EXPECT_EQ(output(), "") << "a rewrite that works says nothing";
   EXPECT_EQ(last(), 2) << "the table is not changed";
@@ -54,7 +55,7 @@ TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
 TEST_P(RecordRewrite, CutsALongerFileDownToTheTable) {
   write_file(t().file_name, file_of({t().first, t().second, t().third}, {1, 0, 4}) + "trailing junk");
   put(t().third);
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().third}));
 }
 
@@ -62,7 +63,7 @@ TEST_P(RecordRewrite, AFileThatCannotBeOpenedIsReportedAndWaitsForAKey) {
   make_file_a_directory();
   put(t().first);
   type("key\nnext\n");
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(output(), open_failed_line + paused) << readable(output());
   EXPECT_EQ(output().find('\n', 1), 30u) << "the message takes 30 bytes";
   EXPECT_EQ(console().unread(), "next\n") << "the pause takes one line";
@@ -75,7 +76,7 @@ TEST_P(RecordRewrite, AWriteThatFailsIsReportedAndWaitsForAKey) {
   make_file_full();
   put(t().first);
   type("key\n");
-  EXPECT_TRUE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(output(), write_failed_line + paused) << readable(output());
   EXPECT_EQ(last(), 0);
 }
@@ -83,7 +84,7 @@ TEST_P(RecordRewrite, AWriteThatFailsIsReportedAndWaitsForAKey) {
 TEST_P(RecordRewrite, EndOfInputDuringTheFailurePauseIsTold) {
   make_file_a_directory();
   type("");
-  EXPECT_FALSE(t().renew());
+  EXPECT_EQ(t().renew(), console::Flow::input_ended);
   EXPECT_EQ(output(), open_failed_line + pause_prompt);
 }
 
@@ -216,7 +217,7 @@ TEST_P(RecordEntry, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
     testing_support::FileWatchingConsole watch(
         typed(t().first) + "y\n" + typed(t().second) + "n\n", t().file_name);
     use(watch);
-    EXPECT_EQ(menus::run_one_screen(t().entry), Screen::home) << c.what;
+    EXPECT_EQ(app::run_one_screen(t().entry), Screen::home) << c.what;
     // Four lines were fetched: the values, the answer, the values, the
     // answer. The header is there before any value is typed, and each
     // record's line is on disk before its question is answered.
@@ -234,7 +235,7 @@ TEST_P(RecordEntry, OnlyTheFirstCharacterDecidesWhetherTheHeaderIsNeeded) {
   write_file(t().file_name, "x");
   testing_support::FileWatchingConsole watch(typed(t().first) + "n\n", t().file_name);
   use(watch);
-  EXPECT_EQ(menus::run_one_screen(t().entry), Screen::home);
+  EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
   ASSERT_EQ(watch.seen.size(), 2u);
   EXPECT_EQ(watch.seen[1], "x" + line_of(t().first));
   EXPECT_EQ(table_file(), file_of({t().first}));
@@ -447,7 +448,7 @@ TEST_P(RecordEntry, AFileThatCannotBeReopenedStopsOnlyTheAppending) {
   testing_support::FileBreakingConsole breaking(
       typed(t().first) + "y\n" + typed(t().second) + "n\nkey\n", t().file_name, 2);
   use(breaking);
-  EXPECT_EQ(menus::run_one_screen(t().entry), Screen::home);
+  EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
   EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + open_failed_line +
                           paused + cls)
       << readable(output());

@@ -8,7 +8,7 @@
 
 #include "expected_texts.h"
 #include "filled_tables.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "table_descriptions.h"
 #include "table_session.h"
@@ -16,7 +16,7 @@
 namespace {
 
 using expected::Record;
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 using namespace expected;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "expected_texts.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "table_descriptions.h"
 #include "table_session.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using expected::Record;
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 using namespace expected;
 

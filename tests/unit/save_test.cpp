@@ -22,7 +22,7 @@
 
 #include "expected_records.h"
 #include "expected_texts.h"
-#include "files/file_system.h"
+#include "platform/file_system.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
 
@@ -390,7 +390,7 @@ TEST_F(Saving, TheRewriteOfTheScreensReportsWhatTheSaveCameTo) {
     {
       AsOrdinaryUser user;
       FailIfBlocked guard;
-      EXPECT_TRUE(students::renew_stu());
+      EXPECT_EQ(students::renew_stu(), console::Flow::go_on);
     }
     EXPECT_EQ(output(), c.shown) << readable(output());
     if (fs::is_regular_file(at("student.txt"))) {

@@ -12,7 +12,7 @@
 #include "expected_texts.h"
 #include "filled_tables.h"
 #include "invariants.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "records/text_field.h"
 #include "scripted_session.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 
 using namespace expected;
@@ -82,8 +82,8 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
   put_student("S2", "李四");
   put_course("C1", "数学");
   put_course("C2", "英语");
-  ASSERT_TRUE(students::renew_stu());
-  ASSERT_TRUE(courses::renew_cou());
+  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
   ASSERT_NE(course_file.find(file_line(Course{"C2", "英语", "x", "x", "x", "x"}, 0)), std::string::npos);
@@ -400,8 +400,8 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   put_student("S1", "张三");
   put_course("C1", "数学");
   add_selection(0, 0);
-  ASSERT_TRUE(students::renew_stu());
-  ASSERT_TRUE(courses::renew_cou());
+  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
   const auto stu = records::stu;

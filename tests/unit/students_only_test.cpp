@@ -7,13 +7,13 @@
 
 #include "expected_records.h"
 #include "expected_texts.h"
-#include "menus/screen.h"
+#include "screens/screen.h"
 #include "records/tables.h"
 #include "scripted_session.h"
 
 namespace {
 
-using menus::Screen;
+using screens::Screen;
 using testing_support::readable;
 using namespace expected;
 

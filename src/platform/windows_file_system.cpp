@@ -1,6 +1,6 @@
 // The export files on Windows: file handles, and a replacement by
 // MoveFileExW.
-#include "files/file_system.h"
+#include "platform/file_system.h"
 
 #include <windows.h>
 

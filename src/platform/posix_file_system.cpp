@@ -1,6 +1,6 @@
 // The export files on POSIX: descriptors, opened without waiting, and a
 // replacement by rename.
-#include "files/file_system.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <signal.h>

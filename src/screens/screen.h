@@ -6,7 +6,7 @@
 // constant stack.
 #pragma once
 
-namespace menus {
+namespace screens {
 
 enum class Screen {
   home,
@@ -33,19 +33,4 @@ enum class Screen {
 
 using ScreenProc = Screen (*)();
 
-// Runs screens from `first` until one names the end of the run.
-void run_screens(Screen first);
-
-// Runs the one screen s and gives the screen it named.
-Screen run_one_screen(Screen s);
-
-// A whole run on the installed console: start colours, the screens from the
-// main menu, the terminal's colours back. Returns the exit status.
-int run_session();
-
-// The three menus.
-Screen home();
-Screen stu_operate();
-Screen cou_operate();
-
-}  // namespace menus
+}  // namespace screens

@@ -1,4 +1,4 @@
-#include "console/gbk_edge.h"
+#include "platform/gbk_edge.h"
 
 #include <cerrno>
 #include <cstring>

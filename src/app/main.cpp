@@ -3,18 +3,18 @@
 // so that --help, --version and a bad argument are answered without any
 // terminal setup, colour or file.
 #ifdef _WIN32
-#include "console/windows_console.h"
+#include "platform/windows_console.h"
 #else
 #include <unistd.h>
 
-#include "console/posix_console.h"
+#include "platform/posix_console.h"
 #endif
+#include "app/runner.h"
 #include "command_line/answer.h"
 #include "command_line/options.h"
-#include "console/arguments.h"
-#include "menus/screen.h"
-
-#include "files/file_system.h"
+#include "console/installed.h"
+#include "platform/arguments.h"
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file or writes a byte.
@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
   console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
 #endif
   console::use(terminal);
-  return menus::run_session();
+  return app::run_session();
 }

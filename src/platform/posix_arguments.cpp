@@ -1,9 +1,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/arguments.h"
-#include "console/gbk_edge.h"
-#include "console/posix_console.h"
+#include "platform/arguments.h"
+#include "platform/gbk_edge.h"
+#include "platform/posix_console.h"
 
 namespace console {
 

@@ -1,19 +1,23 @@
-#include "console/console.h"
+#include "app/runner.h"
+
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
-#include "menus/screen.h"
+#include "menus/menu_screens.h"
+#include "console/installed.h"
 #include "selection/selection_screens.h"
 #include "students/student_screens.h"
 
-namespace menus {
+namespace app {
 
 namespace {
 
-ScreenProc procedure_of(Screen s) {
+using screens::Screen;
+
+screens::ScreenProc procedure_of(Screen s) {
   switch (s) {
-    case Screen::home: return home;
-    case Screen::stu_operate: return stu_operate;
-    case Screen::cou_operate: return cou_operate;
+    case Screen::home: return menus::home;
+    case Screen::stu_operate: return menus::stu_operate;
+    case Screen::cou_operate: return menus::cou_operate;
     case Screen::choose: return selection::choose;
     case Screen::statistic: return selection::statistic;
     case Screen::input_stu: return students::input_stu;
@@ -39,8 +43,11 @@ ScreenProc procedure_of(Screen s) {
 
 Screen run_one_screen(Screen s) { return procedure_of(s)(); }
 
-void run_screens(Screen first) {
-  for (Screen s = first; s != Screen::end_of_run;) s = run_one_screen(s);
+void run_screens(Screen first, AfterScreen after_each) {
+  for (Screen s = first; s != Screen::end_of_run;) {
+    s = run_one_screen(s);
+    if (after_each) after_each(s);
+  }
 }
 
 int run_session() {
@@ -51,4 +58,4 @@ int run_session() {
   return console::current().exit_status();
 }
 
-}  // namespace menus
+}  // namespace app

@@ -1,6 +1,9 @@
-#include "record_screens/kind.h"
+#include "record_screens/fields.h"
+
+#include <optional>
 
 #include "console/output.h"
+#include "console/read.h"
 #include "records/table_ops.h"
 #include "records/text_field.h"
 
@@ -23,15 +26,19 @@ std::string tab_joined(const TextFields& fields) {
   return out;
 }
 
-}  // namespace record_screens
-
-namespace record_screens {
-
 void print_tab_joined(const TextFields& fields) {
   for (int f = 0; f < fields.count; ++f) {
     if (f > 0) console::print("\t");
     console::print(records::text_of(fields.field[f].storage));
   }
+}
+
+KeyAnswer read_key(const Kind& k) {
+  std::optional<std::string> word = console::read_word();
+  if (!word) return {KeyAnswer::Status::ended};
+  int pos = find_in(k, key_field, *word, *k.last);
+  if (pos < 0) return {KeyAnswer::Status::missing};
+  return {KeyAnswer::Status::found, pos};
 }
 
 }  // namespace record_screens

@@ -1,4 +1,4 @@
-#include "console/windows_console.h"
+#include "platform/windows_console.h"
 
 #include <algorithm>
 #include <cstring>

@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/gbk_edge.h"
-#include "console/line_reader.h"
+#include "platform/console.h"
+#include "platform/gbk_edge.h"
+#include "platform/line_reader.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "platform/posix_terminal.h"
 
 #include <poll.h>
 #include <signal.h>

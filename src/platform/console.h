@@ -92,12 +92,4 @@ inline constexpr std::string_view unrepresentable_line =
 // dropped whole as it streams in.
 inline constexpr std::string_view line_too_long = "输入行过长（最多65536字节），该行已忽略。";
 
-// The console that the screens use. main installs the terminal's; tests
-// install a scripted one. Installing a console also forgets any line that
-// was being read from the previous one.
-void use(Console& c);
-
-inline Console* installed = nullptr;  // set by use() only
-inline Console& current() { return *installed; }
-
 }  // namespace console

@@ -1,4 +1,4 @@
-#include "console/posix_console.h"
+#include "platform/posix_console.h"
 
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/terminal.h"
+#include "platform/posix_terminal.h"
 
 namespace console {
 

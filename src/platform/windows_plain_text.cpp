@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/plain_text.h"
+#include "platform/plain_text.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/script_console.h"
+#include "script_console.h"
 
 #include <algorithm>
 #include <cstring>

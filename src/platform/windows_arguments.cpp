@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/arguments.h"
+#include "platform/arguments.h"
 
 namespace console {
 

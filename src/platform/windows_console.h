@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/line_reader.h"
+#include "platform/console.h"
+#include "platform/line_reader.h"
 
 namespace console {
 

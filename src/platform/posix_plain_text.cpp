@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <string>
 
-#include "console/gbk_edge.h"
-#include "console/plain_text.h"
-#include "console/posix_console.h"
+#include "platform/gbk_edge.h"
+#include "platform/plain_text.h"
+#include "platform/posix_console.h"
 
 namespace console {
 

@@ -1,0 +1,47 @@
+# The program's sources, one list for the program, the tests and the
+# fuzzers. The platform folder's files for one system only carry its name.
+# Sessions: everything a run of screens needs, on any platform.
+set(COURSE_SELECT_SOURCES
+  src/records/tables.cpp
+  src/records/table_ops.cpp
+  src/platform/console.cpp
+  src/platform/line_reader.cpp
+  src/console/input.cpp
+  src/console/output.cpp
+  src/console/read.cpp
+  src/console/screen_ops.cpp
+  src/record_screens/fields.cpp
+  src/record_screens/export_file.cpp
+  src/record_screens/field_input.cpp
+  src/record_screens/entry.cpp
+  src/record_screens/lookup.cpp
+  src/record_screens/list_edit_delete.cpp
+  src/students/student_kind.cpp
+  src/courses/course_kind.cpp
+  src/selection/choose.cpp
+  src/selection/statistic.cpp
+  src/menus/menus.cpp
+  src/app/runner.cpp
+)
+# The command line: its options, texts and answers.
+set(COURSE_SELECT_COMMAND_LINE_SOURCES
+  src/command_line/options.cpp
+  src/command_line/texts.cpp
+  src/command_line/answer.cpp
+)
+set(COURSE_SELECT_POSIX_SOURCES
+  src/platform/gbk_edge.cpp
+  src/platform/posix_console.cpp
+  src/platform/posix_terminal.cpp
+  src/platform/posix_file_system.cpp
+  src/platform/posix_plain_text.cpp
+  src/platform/posix_arguments.cpp
+)
+set(COURSE_SELECT_WINDOWS_SOURCES
+  src/platform/windows_console.cpp
+  src/platform/windows_file_system.cpp
+  src/platform/windows_plain_text.cpp
+  src/platform/windows_arguments.cpp
+)
+# The program itself: main, which reads the command line and starts a run.
+set(COURSE_SELECT_MAIN src/app/main.cpp)

@@ -1,0 +1,23 @@
+// The screen runner: starts each screen that the last one named, until one
+// names the end of the run.
+#pragma once
+
+#include "screens/screen.h"
+
+namespace app {
+
+// Called after each screen with the screen it named; for test builds that
+// check the tables between screens.
+using AfterScreen = void (*)(screens::Screen next);
+
+// Runs screens from `first` until one names the end of the run.
+void run_screens(screens::Screen first, AfterScreen after_each = nullptr);
+
+// Runs the one screen s and gives the screen it named.
+screens::Screen run_one_screen(screens::Screen s);
+
+// A whole run on the installed console: start colours, the screens from the
+// main menu, the terminal's colours back. Returns the exit status.
+int run_session();
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// The screens that students and courses share, each driven by the Kind of
+// its table; students/ and courses/ give them their users' names
+// (input_stu, search_cou, ...).
+#pragma once
+
+#include "record_screens/kind.h"
+#include "screens/screen.h"
+
+namespace record_screens {
+
+screens::Screen entry(const Kind& k);
+screens::Screen search_mode(const Kind& k);
+screens::Screen lookup_by_key(const Kind& k);
+screens::Screen lookup_by_name(const Kind& k);
+screens::Screen show_list(const Kind& k);
+screens::Screen edit_record(const Kind& k);
+screens::Screen remove_record(const Kind& k);
+
+}  // namespace record_screens
