@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encodings.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -27,22 +27,8 @@ using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 using testing_support::readable;
 
-std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-std::string utf8_to_gbk(std::string_view utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
-  std::string out(utf8.size() + 16, '\0');
-  char* src = const_cast<char*>(utf8.data());
-  std::size_t src_left = utf8.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return "<not UTF-8 that GBK holds>";
-  out.resize(out.size() - dst_left);
-  return out;
-}
+using testing_support::u8s;
+using testing_support::utf8_to_gbk;
 
 struct Locale {
   std::string name;

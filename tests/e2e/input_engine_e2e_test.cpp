@@ -20,6 +20,7 @@
 
 #include "expected_records.h"
 #include "expected_texts.h"
+#include "encodings.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -31,7 +32,7 @@ using testing_support::readable;
 
 using namespace expected;
 
-std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+using testing_support::u8s;
 
 const std::string dropped = std::string(line_too_long) + "\n";
 

@@ -7,13 +7,13 @@
 // with the program's own converter.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "expected_texts.h"
+#include "encodings.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -25,25 +25,8 @@ using testing_support::readable;
 
 const std::string utf8_locale = "C.UTF-8";
 
-std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-// The whole of `in` converted, or "<not FROM>" when some byte is not.
-std::string iconv_whole(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1) || src_left != 0) return std::string("<not ") + from + ">";
-  out.resize(out.size() - dst_left);
-  return out;
-}
-
-std::string gbk_to_utf8(std::string_view gbk) { return iconv_whole("UTF-8", "GBK", gbk); }
+using testing_support::gbk_to_utf8;
+using testing_support::u8s;
 
 using expected::cls;
 const std::string file_header = expected::student_file_header;

@@ -13,13 +13,14 @@
 #include <string>
 
 #include "expected_records.h"
+#include "encodings.h"
 #include "run_program.h"
 
 namespace {
 
 using testing_support::ProgramDir;
 
-std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
+using testing_support::u8s;
 
 struct Outcome {
   int exit_status = -1;  // or -1 when killed

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -27,29 +26,15 @@
 #include <string>
 #include <string_view>
 
+#include "encodings.h"
 #include "run_program.h"
 
 namespace pty_testing {
 
 inline constexpr int wait_ms = 10000;
 
-inline std::string u8s(std::u8string_view text) { return std::string(text.begin(), text.end()); }
-
-// GBK text as a UTF-8 terminal shows it, converted by the C library.
-inline std::string gbk_to_utf8(std::string_view gbk) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no converter>";
-  std::string out(gbk.size() * 2 + 16, '\0');
-  char* src = const_cast<char*>(gbk.data());
-  std::size_t src_left = gbk.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return "<not GBK>";
-  out.resize(out.size() - dst_left);
-  return out;
-}
+using testing_support::gbk_to_utf8;
+using testing_support::u8s;
 
 inline long now_ms() {
   timespec t{};

@@ -37,6 +37,15 @@ const Stop stops[] = {
     {"Ctrl-C typed", SIGINT, "\x03"}, {"Ctrl-\\ typed", SIGQUIT, "\x1c"},
 };
 
+// From the start to the statistics screen's pause, the key mode on.
+void reach_statistics_pause(PtyProgram& p) {
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(answer_prompt));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(pause_prompt));
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+}
+
 void raise_stop(PtyProgram& p, const Stop& s) {
   if (s.keys) p.type(s.keys);
   else ASSERT_EQ(kill(p.pid(), s.sig), 0);
@@ -55,11 +64,7 @@ TEST(PtySignal, AtAPauseTheModesAreRestoredAndTheColoursReset) {
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.what);
     PtyProgram p;
-    ASSERT_TRUE(p.started());
-    ASSERT_TRUE(p.wait_for(answer_prompt));
-    p.type("4\r");
-    ASSERT_TRUE(p.wait_for(pause_prompt));
-    ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+    ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p));
     raise_stop(p, s);
     expect_ended_by(p, s.sig);
     // The reset straight after the prompt: no line break of the pause, no
@@ -92,11 +97,7 @@ TEST(PtySignal, ASignalIgnoredAtStartStaysIgnored) {
     Start start;
     start.in_child = [sig] { signal(sig, SIG_IGN); };
     PtyProgram p(start);
-    ASSERT_TRUE(p.started());
-    ASSERT_TRUE(p.wait_for(answer_prompt));
-    p.type("4\r");
-    ASSERT_TRUE(p.wait_for(pause_prompt));
-    ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+    ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p));
     ASSERT_EQ(kill(p.pid(), sig), 0);
     // The pause goes on: a key leads back to the main menu, and the run
     // ends there the ordinary way.
@@ -135,11 +136,7 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
   Start start;
   start.as_job = true;  // stopped and continued the way a shell's job is
   PtyProgram p(start);
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(answer_prompt));
-  p.type("4\r");
-  ASSERT_TRUE(p.wait_for(pause_prompt));
-  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+  ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p));
 
   p.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(p.wait_until_stopped());
@@ -164,11 +161,7 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
 
 TEST(PtySignal, AHangUpAtAPauseEndsTheRun) {
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(answer_prompt));
-  p.type("4\r");
-  ASSERT_TRUE(p.wait_for(pause_prompt));
-  ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
+  ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p));
   p.hang_up();  // the terminal's window is closed
   std::optional<int> status = p.wait_exit();
   ASSERT_TRUE(status.has_value()) << "the run did not end after the hang-up";
