@@ -19,9 +19,7 @@ std::string too_large(std::size_t max_bytes) {
 std::string lone_cr() { return "行中有单独的回车符"; }
 std::string empty_line() { return "空行"; }
 std::string wrong_header() { return "表头不对"; }
-std::string too_many_records(int capacity) {
-  return "记录超过" + std::to_string(capacity) + "条";
-}
+std::string too_many_records(int capacity) { return "记录超过" + std::to_string(capacity) + "条"; }
 std::string cell_count(std::size_t expected, std::size_t found) {
   return "应有" + std::to_string(expected) + "栏，实有" + std::to_string(found) + "栏";
 }
@@ -37,9 +35,7 @@ std::string duplicate_key(std::string_view title) { return with(title, "重复")
 std::string cell_not_empty(std::size_t column) {
   return "第" + std::to_string(column) + "栏应为空";
 }
-std::string bad_count(std::string_view title) {
-  return with(title, "应为不带前导零的非负整数");
-}
+std::string bad_count(std::string_view title) { return with(title, "应为不带前导零的非负整数"); }
 std::string count_too_large(std::string_view title, long long max) {
   return with(title, "过大（最大" + std::to_string(max) + "）");
 }

@@ -12,7 +12,7 @@ enum class GbkWord {
   word,
   control_byte,  // a byte below 0x20, or 0x7F
   space,
-  not_gbk,       // 0x80 or 0xFF, or a lead byte without its trail byte
+  not_gbk,  // 0x80 or 0xFF, or a lead byte without its trail byte
 };
 
 // A byte below 0x80 is one character; a lead byte 0x81-0xFE and a trail

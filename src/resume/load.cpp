@@ -24,13 +24,14 @@ struct LineFault {
   std::string message;
 };
 
-// A fault in a line's own text, or nothing.
+// What is wrong with a line, or nothing when it is sound.
 using Fault = std::optional<std::string>;
 
 // The records of one file, checked, in file order. Fields never filled
 // stay zero, so the slots past the records are as a fresh run has them.
 template <class Row, int Capacity>
 struct Rows {
+  static constexpr int capacity = Capacity;
   std::array<Row, Capacity> row{};
   int count = 0;
 };
@@ -48,26 +49,6 @@ constexpr int not_found = -1;
 Fault line_fault(std::string_view text) {
   if (text.find('\r') != std::string_view::npos) return faults::lone_cr();
   if (text.empty()) return faults::empty_line();
-  return std::nullopt;
-}
-
-// Goes through the lines of a file: the first must be the header, each
-// other one is a record line handed to `record`, which tells its fault.
-// No more than `capacity` record lines are taken.
-template <class Record>
-std::optional<LineFault> each_record(std::string_view content, std::string_view header,
-                                     int capacity, Record record) {
-  int records_seen = 0;
-  for (const Line& line : lines_of(content)) {
-    Fault fault = line_fault(line.text);
-    if (!fault && line.number == 1 && line.text != header) fault = faults::wrong_header();
-    if (!fault && line.number > 1) {
-      if (records_seen == capacity) fault = faults::too_many_records(capacity);
-      else fault = record(line.text);
-      ++records_seen;
-    }
-    if (fault) return LineFault{line.number, std::move(*fault)};
-  }
   return std::nullopt;
 }
 
@@ -128,67 +109,69 @@ int position_of(const Table& table, Key key_field, std::string_view key) {
   return not_found;
 }
 
-Parsed<Students> parse_students(std::string_view content) {
-  Students table;
-  std::optional<LineFault> fault = each_record(
-      content, student_header(), records::SIZE_STU, [&](std::string_view text) -> Fault {
-        records::student_info s{};
-        const auto fields = student_fields(s);
-        const auto cells = cells_of(text);
-        if (cells.size() != fields.size()) return faults::cell_count(fields.size(), cells.size());
-        if (Fault f = store_cells(cells, fields)) return f;
-        if (position_of(table, &records::student_info::stu_ID, records::text_of(s.stu_ID)) != not_found)
-          return faults::duplicate_key(fields[0].title);
-        table.row[table.count++] = s;
-        return std::nullopt;
-      });
-  if (fault) return *std::move(fault);
-  return table;
+Fault add_student(std::string_view text, Students& table) {
+  records::student_info s{};
+  const auto fields = student_fields(s);
+  const auto cells = cells_of(text);
+  if (cells.size() != fields.size()) return faults::cell_count(fields.size(), cells.size());
+  if (Fault f = store_cells(cells, fields)) return f;
+  if (position_of(table, &records::student_info::stu_ID, cells[0]) != not_found)
+    return faults::duplicate_key(fields[0].title);
+  table.row[table.count++] = s;
+  return std::nullopt;
 }
 
-Parsed<Courses> parse_courses(std::string_view content) {
-  Courses table;
-  std::optional<LineFault> fault = each_record(
-      content, course_header(), records::SIZE_COU, [&](std::string_view text) -> Fault {
-        records::course_info c{};
-        const auto fields = course_fields(c);
-        // The text cells, an empty cell, the count.
-        const std::size_t empty_cell = fields.size();
-        const std::size_t count_cell = fields.size() + 1;
-        const auto cells = cells_of(text);
-        if (cells.size() != count_cell + 1) return faults::cell_count(count_cell + 1, cells.size());
-        if (Fault f = store_cells(cells, fields)) return f;
-        if (!cells[empty_cell].empty()) return faults::cell_not_empty(empty_cell + 1);
-        if (Fault f = count_fault(cells[count_cell])) return f;
-        if (position_of(table, &records::course_info::course_ID, records::text_of(c.course_ID)) != not_found)
-          return faults::duplicate_key(fields[0].title);
-        table.row[table.count++] = c;
-        return std::nullopt;
-      });
-  if (fault) return *std::move(fault);
-  return table;
+// A course line: the text cells, an empty cell, the count.
+Fault add_course(std::string_view text, Courses& table) {
+  records::course_info c{};
+  const auto fields = course_fields(c);
+  const std::size_t empty_cell = fields.size();
+  const std::size_t count_cell = fields.size() + 1;
+  const auto cells = cells_of(text);
+  if (cells.size() != count_cell + 1) return faults::cell_count(count_cell + 1, cells.size());
+  if (Fault f = store_cells(cells, fields)) return f;
+  if (!cells[empty_cell].empty()) return faults::cell_not_empty(empty_cell + 1);
+  if (Fault f = count_fault(cells[count_cell])) return f;
+  if (position_of(table, &records::course_info::course_ID, cells[0]) != not_found)
+    return faults::duplicate_key(fields[0].title);
+  table.row[table.count++] = c;
+  return std::nullopt;
 }
 
-Parsed<Selections> parse_selections(std::string_view content, const Students& students,
-                                    const Courses& courses) {
-  Selections table;
-  std::optional<LineFault> fault = each_record(
-      content, select_header(), records::SIZE_SEL, [&](std::string_view text) -> Fault {
-        // The keys are checked as the fields they name would take them.
-        records::student_info s{};
-        records::course_info c{};
-        const std::array<Field, 2> fields{selected_student(s), selected_course(c)};
-        const auto cells = cells_of(text);
-        if (cells.size() != fields.size()) return faults::cell_count(fields.size(), cells.size());
-        if (Fault f = store_cells(cells, fields)) return f;
-        int student = position_of(students, &records::student_info::stu_ID, cells[0]);
-        if (student == not_found) return faults::unknown_student(fields[0].title, cells[0]);
-        int course = position_of(courses, &records::course_info::course_ID, cells[1]);
-        if (course == not_found) return faults::unknown_course(fields[1].title, cells[1]);
-        table.row[table.count++] = {student, course};
-        return std::nullopt;
-      });
-  if (fault) return *std::move(fault);
+// A selection line names the student and the course by their keys, which
+// are checked as the key fields would take them.
+Fault add_selection(std::string_view text, const Students& students, const Courses& courses,
+                    Selections& table) {
+  records::student_info s{};
+  records::course_info c{};
+  const std::array<Field, 2> fields{selected_student(s), selected_course(c)};
+  const auto cells = cells_of(text);
+  if (cells.size() != fields.size()) return faults::cell_count(fields.size(), cells.size());
+  if (Fault f = store_cells(cells, fields)) return f;
+  const int student = position_of(students, &records::student_info::stu_ID, cells[0]);
+  if (student == not_found) return faults::unknown_student(fields[0].title, cells[0]);
+  const int course = position_of(courses, &records::course_info::course_ID, cells[1]);
+  if (course == not_found) return faults::unknown_course(fields[1].title, cells[1]);
+  table.row[table.count++] = {student, course};
+  return std::nullopt;
+}
+
+// Goes through the lines of a file: the first must be the header, each
+// other one is a record line that `add` checks and adds to the table.
+template <class Table, class AddRecord>
+Parsed<Table> parse(std::string_view content, std::string_view header, AddRecord add) {
+  Table table;
+  for (const Line& line : lines_of(content)) {
+    Fault fault = line_fault(line.text);
+    if (!fault && line.number == 1 && line.text != header) fault = faults::wrong_header();
+    if (!fault && line.number > 1) {
+      if (table.count == Table::capacity)
+        fault = faults::too_many_records(Table::capacity);
+      else
+        fault = add(line.text, table);
+    }
+    if (fault) return LineFault{line.number, std::move(*fault)};
+  }
   return table;
 }
 
@@ -214,15 +197,18 @@ void install(const Students& students, Courses courses, const Selections& select
 }  // namespace
 
 LoadOutcome load_tables(const SavedFiles& files) {
-  Parsed<Students> students = parse_students(content_of(files.students));
+  Parsed<Students> students =
+      parse<Students>(content_of(files.students), student_header(), add_student);
   if (auto* fault = std::get_if<LineFault>(&students))
     return refused(student_file_name, std::move(*fault));
-  Parsed<Courses> courses = parse_courses(content_of(files.courses));
+  Parsed<Courses> courses = parse<Courses>(content_of(files.courses), course_header(), add_course);
   if (auto* fault = std::get_if<LineFault>(&courses))
     return refused(course_file_name, std::move(*fault));
   const Students& s = std::get<Students>(students);
   const Courses& c = std::get<Courses>(courses);
-  Parsed<Selections> selections = parse_selections(content_of(files.selections), s, c);
+  Parsed<Selections> selections = parse<Selections>(
+      content_of(files.selections), select_header(),
+      [&](std::string_view text, Selections& table) { return add_selection(text, s, c, table); });
   if (auto* fault = std::get_if<LineFault>(&selections))
     return refused(select_file_name, std::move(*fault));
   const Selections& chosen = std::get<Selections>(selections);

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Refused whole_file(std::string_view name, std::string message) { return {name, 0, std::move(message)}; }
+Refused whole_file(std::string_view name, std::string message) {
+  return {name, 0, std::move(message)};
+}
 
 }  // namespace
 
@@ -36,15 +38,16 @@ FileRead read_saved_file(std::string_view name) {
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return whole_file(name, faults::cannot_read());
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > largest_saved_file) return whole_file(name, faults::too_large(largest_saved_file));
+  if (bytes.size() > largest_saved_file)
+    return whole_file(name, faults::too_large(largest_saved_file));
   return FileBytes{std::move(bytes)};
 }
 
 ReadOutcome read_saved_files() {
   SavedFiles files;
-  for (auto [name, bytes] : {std::pair{student_file_name, &files.students},
-                             std::pair{course_file_name, &files.courses},
-                             std::pair{select_file_name, &files.selections}}) {
+  for (auto [name, bytes] :
+       {std::pair{student_file_name, &files.students}, std::pair{course_file_name, &files.courses},
+        std::pair{select_file_name, &files.selections}}) {
     FileRead read = read_saved_file(name);
     if (auto* refused = std::get_if<Refused>(&read)) return std::move(*refused);
     *bytes = std::get<FileBytes>(std::move(read));

@@ -50,7 +50,8 @@ struct TablesImage {
   std::array<int, 3> counters{records::i, records::j, records::x};
 
   bool operator==(const TablesImage& o) const {
-    return std::memcmp(&stu, &o.stu, sizeof stu) == 0 && std::memcmp(&cou, &o.cou, sizeof cou) == 0 &&
+    return std::memcmp(&stu, &o.stu, sizeof stu) == 0 &&
+           std::memcmp(&cou, &o.cou, sizeof cou) == 0 &&
            std::memcmp(&sel, &o.sel, sizeof sel) == 0 && counters == o.counters;
   }
 };
@@ -141,8 +142,8 @@ TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
     put_student({"2023000" + std::to_string(k), "欧阳", "ABCDEFGH", "十九岁半", "计算机系",
                  "一二三四", "13800138"});
   for (int k = 0; k < records::SIZE_COU; ++k)
-    put_course({"COURSE-" + std::to_string(k), "高等数学", "专业必修", "64学时", "4学分",
-                "2024春季"});
+    put_course(
+        {"COURSE-" + std::to_string(k), "高等数学", "专业必修", "64学时", "4学分", "2024春季"});
   Pairs pairs;
   for (int k = 0; k < records::SIZE_SEL; ++k) pairs.emplace_back(9 - k, k % 3);
   set_selections(pairs);
@@ -206,10 +207,11 @@ TEST_F(ResumeLoad, LineEndsAsAnEditorLeavesThemMeanTheSame) {
       {"no line end after the last line",
        {without_final_line_end(good_students), without_final_line_end(good_courses),
         without_final_line_end(good_selections)}},
-      {"LF alone", {with_lf_only(good_students), with_lf_only(good_courses), with_lf_only(good_selections)}},
+      {"LF alone",
+       {with_lf_only(good_students), with_lf_only(good_courses), with_lf_only(good_selections)}},
       {"some lines with LF alone",
-       {good_students.substr(0, good_students.size() - 2) + "\n",
-        with_lf_only(good_courses), good_selections}},
+       {good_students.substr(0, good_students.size() - 2) + "\n", with_lf_only(good_courses),
+        good_selections}},
   };
   for (const SameTablesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,8 +282,8 @@ TEST_F(ResumeLoad, KeysThatDifferInLetterCaseAreTwoRecords) {
 TEST_F(ResumeLoad, ACountOfAnySizeAnInt32HoldsIsAccepted) {
   for (std::string count : {"0", "7", "2147483647"}) {
     SCOPED_TRACE(count);
-    load_expecting_success({good_students, course_file({"C1\t数学\t必修\t64\t4\t秋\t\t" + count}),
-                            std::nullopt});
+    load_expecting_success(
+        {good_students, course_file({"C1\t数学\t必修\t64\t4\t秋\t\t" + count}), std::nullopt});
     EXPECT_EQ(course_counts(), (std::vector<int>{0}));
   }
 }
@@ -322,90 +324,115 @@ std::vector<BadCase> bad_cases() {
        "student.txt", 1, "表头不对"},
       {"the student header in course.txt", with_courses(student_file_header), "course.txt", 1,
        "表头不对"},
-      {"a header in another encoding", with_selections("\xEF\xBB\xBF" + std::string(select_header_line)),
-       "select.txt", 1, "表头不对"},
-      {"records without a header", with_students(zhang_line + "\r\n"), "student.txt", 1, "表头不对"},
+      {"a header in another encoding",
+       with_selections("\xEF\xBB\xBF" + std::string(select_header_line)), "select.txt", 1,
+       "表头不对"},
+      {"records without a header", with_students(zhang_line + "\r\n"), "student.txt", 1,
+       "表头不对"},
       // The shape of a line.
-      {"a student line short of a field", with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班"})),
-       "student.txt", 3, "应有7栏，实有6栏"},
+      {"a student line short of a field",
+       with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班"})), "student.txt", 3,
+       "应有7栏，实有6栏"},
       {"a course line with a field too many",
        with_courses(course_file({math_line, "C2\t英语\t必修\t48\t3\t春\t\t0\t9"})), "course.txt", 3,
        "应有8栏，实有9栏"},
       {"a course line with one tab before its count",
-       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t1"})), "course.txt", 2, "应有8栏，实有7栏"},
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t1"})), "course.txt", 2,
+       "应有8栏，实有7栏"},
       {"a course line with a value in the empty cell",
-       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\tx\t1"})), "course.txt", 2, "第7栏应为空"},
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\tx\t1"})), "course.txt", 2,
+       "第7栏应为空"},
       {"a selection of one key", with_selections(select_file({"S1\tC1", "S1"})), "select.txt", 3,
        "应有2栏，实有1栏"},
-      {"an empty line between records", with_students(student_file({zhang_line, "", "S2\t李四\t女\t20\t数学\t二班\t1"})),
+      {"an empty line between records",
+       with_students(student_file({zhang_line, "", "S2\t李四\t女\t20\t数学\t二班\t1"})),
        "student.txt", 3, "空行"},
-      {"an empty line after the last record", with_selections(select_file({"S1\tC1", ""})), "select.txt", 3,
-       "空行"},
+      {"an empty line after the last record", with_selections(select_file({"S1\tC1", ""})),
+       "select.txt", 3, "空行"},
       {"a file of one line end", with_courses("\r\n"), "course.txt", 1, "空行"},
-      {"a CR inside a line", with_students(student_file({"S1\t张三\r\t男\t19\t计算机\t一班\t1001"})),
-       "student.txt", 2, "行中有单独的回车符"},
-      {"CR alone as line end", with_students(student_file_header + zhang_line + "\r"), "student.txt", 2,
+      {"a CR inside a line",
+       with_students(student_file({"S1\t张三\r\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
        "行中有单独的回车符"},
+      {"CR alone as line end", with_students(student_file_header + zhang_line + "\r"),
+       "student.txt", 2, "行中有单独的回车符"},
       // One field.
-      {"a name of three Chinese characters", with_students(student_file({zhang_line, "S2\t欧阳修\t男\t19\t系\t班\t1"})),
-       "student.txt", 3, "姓名过长（最多4字节）"},
-      {"a student number of nine bytes", with_students(student_file({"123456789\t张三\t男\t19\t系\t班\t1"})),
-       "student.txt", 2, "学号过长（最多8字节）"},
+      {"a name of three Chinese characters",
+       with_students(student_file({zhang_line, "S2\t欧阳修\t男\t19\t系\t班\t1"})), "student.txt", 3,
+       "姓名过长（最多4字节）"},
+      {"a student number of nine bytes",
+       with_students(student_file({"123456789\t张三\t男\t19\t系\t班\t1"})), "student.txt", 2,
+       "学号过长（最多8字节）"},
       {"a course name of five Chinese characters",
-       with_courses(course_file({"C1\t高等代数学\t必修\t64\t4\t秋\t\t0"})), "course.txt", 2, "名称过长（最多8字节）"},
-      {"a selection naming a key longer than any", with_selections(select_file({"S1\tCOURSE123"})), "select.txt", 2,
-       "课程号过长（最多8字节）"},
-      {"an empty name", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
-       "姓名为空"},
-      {"an empty student number in a selection", with_selections(select_file({"\tC1"})), "select.txt", 2,
-       "学号为空"},
-      {"an escape byte in a field", with_students(student_file({"S1\t张三\t男\t19\t计算机\t一班\t13\x1b[2J"})),
-       "student.txt", 2, "联系方式含控制字符"},
-      {"a DEL byte in a course field", with_courses(course_file({"C1\t数学\t必\x7f\t64\t4\t秋\t\t0"})),
-       "course.txt", 2, "性质含控制字符"},
+       with_courses(course_file({"C1\t高等代数学\t必修\t64\t4\t秋\t\t0"})), "course.txt", 2,
+       "名称过长（最多8字节）"},
+      {"a selection naming a key longer than any", with_selections(select_file({"S1\tCOURSE123"})),
+       "select.txt", 2, "课程号过长（最多8字节）"},
+      {"an empty name", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1001"})),
+       "student.txt", 2, "姓名为空"},
+      {"an empty student number in a selection", with_selections(select_file({"\tC1"})),
+       "select.txt", 2, "学号为空"},
+      {"an escape byte in a field",
+       with_students(student_file({"S1\t张三\t男\t19\t计算机\t一班\t13\x1b[2J"})), "student.txt", 2,
+       "联系方式含控制字符"},
+      {"a DEL byte in a course field",
+       with_courses(course_file({"C1\t数学\t必\x7f\t64\t4\t秋\t\t0"})), "course.txt", 2,
+       "性质含控制字符"},
       {"a space in a field", with_students(student_file({"S1\t张三\t男\t1 9\t计算机\t一班\t1001"})),
        "student.txt", 2, "年龄含空格"},
-      {"GBK cut in the middle of a character", with_students(student_file({"S1\t张\xD5\t男\t19\t计算机\t一班\t1001"})),
-       "student.txt", 2, "姓名不是有效的GBK文字"},
-      {"a lead byte without a trail byte", with_courses(course_file({"C1\t数\xD1" "1\t必修\t64\t4\t秋\t\t0"})),
+      {"GBK cut in the middle of a character",
+       with_students(student_file({"S1\t张\xD5\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
+       "姓名不是有效的GBK文字"},
+      {"a lead byte without a trail byte",
+       with_courses(course_file({"C1\t数\xD1"
+                                 "1\t必修\t64\t4\t秋\t\t0"})),
        "course.txt", 2, "名称不是有效的GBK文字"},
-      {"a lead byte before 0x7F", with_students(student_file({"S1\t张三\t男\t19\t计算机\t\xD5\x7F\t1001"})),
-       "student.txt", 2, "班级不是有效的GBK文字"},
-      {"a lone 0x80", with_students(student_file({"S1\t张三\t男\t19\t\x80\t一班\t1001"})), "student.txt", 2,
-       "系别不是有效的GBK文字"},
-      {"a lone 0xFF", with_selections(select_file({"S1\tC\xFF"})), "select.txt", 2, "课程号不是有效的GBK文字"},
+      {"a lead byte before 0x7F",
+       with_students(student_file({"S1\t张三\t男\t19\t计算机\t\xD5\x7F\t1001"})), "student.txt", 2,
+       "班级不是有效的GBK文字"},
+      {"a lone 0x80", with_students(student_file({"S1\t张三\t男\t19\t\x80\t一班\t1001"})),
+       "student.txt", 2, "系别不是有效的GBK文字"},
+      {"a lone 0xFF", with_selections(select_file({"S1\tC\xFF"})), "select.txt", 2,
+       "课程号不是有效的GBK文字"},
       // Keys and capacities.
-      {"a student number twice", with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班\t1", zhang_line})),
+      {"a student number twice",
+       with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班\t1", zhang_line})),
        "student.txt", 4, "学号重复"},
-      {"a course code twice", with_courses(course_file({math_line, "C1\t英语\t必修\t48\t3\t春\t\t0"})),
-       "course.txt", 3, "代码重复"},
+      {"a course code twice",
+       with_courses(course_file({math_line, "C1\t英语\t必修\t48\t3\t春\t\t0"})), "course.txt", 3,
+       "代码重复"},
       {"eleven students", with_students(many_students(11)), "student.txt", 12, "记录超过10条"},
       {"eleven selections", with_selections(many_selections(11)), "select.txt", 12, "记录超过10条"},
-      {"a selection of an unknown student", with_selections(select_file({"S1\tC1", "S9\tC1"})), "select.txt", 3,
-       "没有学号为S9的学生"},
-      {"a selection of an unknown course", with_selections(select_file({"S1\tC9"})), "select.txt", 2,
-       "没有课程号为C9的课程"},
-      {"a selection by a key that differs in case", with_selections(select_file({"s1\tC1"})), "select.txt", 2,
-       "没有学号为s1的学生"},
+      {"a selection of an unknown student", with_selections(select_file({"S1\tC1", "S9\tC1"})),
+       "select.txt", 3, "没有学号为S9的学生"},
+      {"a selection of an unknown course", with_selections(select_file({"S1\tC9"})), "select.txt",
+       2, "没有课程号为C9的课程"},
+      {"a selection by a key that differs in case", with_selections(select_file({"s1\tC1"})),
+       "select.txt", 2, "没有学号为s1的学生"},
       // The count.
-      {"a negative count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t-1"})), "course.txt", 2,
+      {"a negative count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t-1"})),
+       "course.txt", 2, "选修人数应为不带前导零的非负整数"},
+      {"a count with a leading zero",
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t01"})), "course.txt", 2,
        "选修人数应为不带前导零的非负整数"},
-      {"a count with a leading zero", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t01"})), "course.txt",
+      {"a count that is no number", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t三"})),
+       "course.txt", 2, "选修人数应为不带前导零的非负整数"},
+      {"an empty count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t"})), "course.txt",
        2, "选修人数应为不带前导零的非负整数"},
-      {"a count that is no number", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t三"})), "course.txt", 2,
-       "选修人数应为不带前导零的非负整数"},
-      {"an empty count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t"})), "course.txt", 2,
-       "选修人数应为不带前导零的非负整数"},
-      {"a count past int32", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t2147483648"})), "course.txt", 2,
-       "选修人数过大（最大2147483647）"},
+      {"a count past int32", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t2147483648"})),
+       "course.txt", 2, "选修人数过大（最大2147483647）"},
       // The first fault wins: files in order, lines in order, cells in order.
       {"faults in all three files",
-       {student_file({zhang_line, zhang_line}), course_file({"C1"}), select_file({"X"})}, "student.txt", 3,
+       {student_file({zhang_line, zhang_line}), course_file({"C1"}), select_file({"X"})},
+       "student.txt",
+       3,
        "学号重复"},
-      {"faults in course.txt and select.txt", {good_students, course_file({"C1"}), select_file({"X"})},
-       "course.txt", 2, "应有8栏，实有1栏"},
-      {"two faults in one line", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1\x1b"})), "student.txt",
-       2, "姓名为空"},
+      {"faults in course.txt and select.txt",
+       {good_students, course_file({"C1"}), select_file({"X"})},
+       "course.txt",
+       2,
+       "应有8栏，实有1栏"},
+      {"two faults in one line", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1\x1b"})),
+       "student.txt", 2, "姓名为空"},
   };
 }
 
@@ -444,12 +471,15 @@ TEST(ResumeTexts, ARefusalNamesTheFileTheLineAndTheFault) {
             readable("student.txt 第3行：学号重复"));
   EXPECT_EQ(readable(resume::refusal_text({"select.txt", 12, "记录超过10条"})),
             readable("select.txt 第12行：记录超过10条"));
-  EXPECT_EQ(readable(resume::refusal_text({"course.txt", 0, "无法读取"})), readable("course.txt：无法读取"));
+  EXPECT_EQ(readable(resume::refusal_text({"course.txt", 0, "无法读取"})),
+            readable("course.txt：无法读取"));
 }
 
 TEST(ResumeTexts, TheSummaryCountsWhatWasLoaded) {
-  EXPECT_EQ(readable(resume::loaded_summary({3, 2, 4})), readable("已载入学生 3 条、课程 2 条、选课记录 4 条。"));
-  EXPECT_EQ(readable(resume::loaded_summary({10, 0, 0})), readable("已载入学生 10 条、课程 0 条、选课记录 0 条。"));
+  EXPECT_EQ(readable(resume::loaded_summary({3, 2, 4})),
+            readable("已载入学生 3 条、课程 2 条、选课记录 4 条。"));
+  EXPECT_EQ(readable(resume::loaded_summary({10, 0, 0})),
+            readable("已载入学生 10 条、课程 0 条、选课记录 0 条。"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // read, nothing that could hold the start up, and what the program's own
 // saves leave on disk loads back into the same tables.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
