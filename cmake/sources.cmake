@@ -10,6 +10,13 @@ set(COURSE_SELECT_SOURCES
   src/console/output.cpp
   src/console/read.cpp
   src/console/screen_ops.cpp
+  src/resume/file_format.cpp
+  src/resume/select_file.cpp
+  src/resume/file_lines.cpp
+  src/resume/gbk_word.cpp
+  src/resume/fault_texts.cpp
+  src/resume/load.cpp
+  src/resume/read_files.cpp
   src/record_screens/fields.cpp
   src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace files {
@@ -67,6 +69,24 @@ class AppendFile {
 // created). write_failed: the new content could not be written whole; the
 // old file is then left as it was wherever the rename was possible.
 Saved replace(const char* name, std::string_view content);
+
+// What reading a whole file came to.
+enum class Read {
+  read,          // bytes holds the whole file
+  missing,       // there is no such file
+  not_regular,   // a directory, a FIFO, a device: nothing is read
+  cannot_read,   // it is there but cannot be opened or read
+  too_large,     // it holds more than the bytes asked for at most
+};
+
+struct WholeFile {
+  Read outcome;
+  std::string bytes;  // with Read::read
+};
+
+// Reads the whole of a regular file of at most max_bytes. Anything else is
+// refused without waiting: a FIFO is opened without blocking and checked.
+WholeFile read_whole(const char* name, std::size_t max_bytes);
 
 // Done first thing in main, before any file is opened: a closed standard
 // descriptor is opened on the null device, so no export file can take its

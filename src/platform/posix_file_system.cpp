@@ -254,6 +254,28 @@ Saved replace(const char* name, std::string_view content) {
   return Saved::saved;
 }
 
+WholeFile read_whole(const char* name, std::size_t max_bytes) {
+  int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {errno == ENOENT ? Read::missing : Read::cannot_read, {}};
+  Descriptor held(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {Read::cannot_read, {}};
+  if (!S_ISREG(st.st_mode)) return {Read::not_regular, {}};
+  // One byte more than allowed tells a file that is too large.
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {Read::cannot_read, {}};
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > max_bytes) return {Read::too_large, {}};
+  bytes.resize(got);
+  return {Read::read, std::move(bytes)};
+}
+
 namespace {
 
 // A number among 0, 1 and 2 left closed would be the next descriptor

@@ -230,6 +230,34 @@ Saved replace(const char* name, std::string_view content) {
 
 // Windows gives every program its standard handles, and has no signal for
 // a file size limit: nothing to prepare.
+WholeFile read_whole(const char* name, std::size_t max_bytes) {
+  std::wstring path = wide_name(name);
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return {missing ? Read::missing : Read::cannot_read, {}};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Read::not_regular, {}};
+  Handle h(CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.is_open()) return {Read::cannot_read, {}};
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) return {Read::not_regular, {}};
+  // One byte more than allowed tells a file that is too large.
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr))
+      return {Read::cannot_read, {}};
+    if (n == 0) break;
+    got += n;
+  }
+  if (got > max_bytes) return {Read::too_large, {}};
+  bytes.resize(got);
+  return {Read::read, std::move(bytes)};
+}
+
 void prepare_process() {}
 
 }  // namespace files

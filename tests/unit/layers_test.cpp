@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, int> rank_of = {
     {"records", 0},        {"platform", 0},  //
     {"console", 1},                          //
-    {"screens", 2},                          //
+    {"screens", 2},        {"resume", 2},    //
     {"record_screens", 3},                   //
     {"students", 4},       {"courses", 4},   //
     {"selection", 5},      {"menus", 5},      {"command_line", 5},

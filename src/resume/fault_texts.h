@@ -1,0 +1,40 @@
+// What the loader tells the user when a saved file is not one the program
+// could have written: short GBK texts, each naming one fault. The caller
+// puts the file's name and the line's number in front (see refusal_text).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace resume::faults {
+
+// --- The file as a whole ---
+std::string not_regular_file();
+std::string cannot_read();
+std::string too_large(std::size_t max_bytes);
+
+// --- A line as a line ---
+std::string lone_cr();
+std::string empty_line();
+std::string wrong_header();
+std::string too_many_records(int capacity);
+std::string cell_count(std::size_t expected, std::size_t found);
+
+// --- One cell, named by its column's title ---
+std::string empty_cell(std::string_view title);
+std::string too_long(std::string_view title, std::size_t max_bytes);
+std::string control_byte(std::string_view title);
+std::string space(std::string_view title);
+std::string not_gbk(std::string_view title);
+std::string duplicate_key(std::string_view title);
+// The course line's cell between its semester and its count, by number.
+std::string cell_not_empty(std::size_t column);
+std::string bad_count(std::string_view title);
+std::string count_too_large(std::string_view title, long long max);
+
+// --- A selection naming a record that is not there ---
+std::string unknown_student(std::string_view title, std::string_view key);
+std::string unknown_course(std::string_view title, std::string_view key);
+
+}  // namespace resume::faults

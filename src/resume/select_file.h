@@ -1,0 +1,15 @@
+// select.txt: the selections of the tables, saved so that a resumed run
+// finds them again. A selection is written by the keys of its student and
+// its course, since positions mean nothing outside one run's tables.
+#pragma once
+
+#include <string>
+
+namespace resume {
+
+// The whole content of select.txt for the tables as they stand: the
+// header, then one line per selection, positions 0 to x in order, each
+// "stu_ID\tcourse_ID" with CR LF. For files::replace.
+std::string select_file_content();
+
+}  // namespace resume

@@ -1,0 +1,485 @@
+// Loading the tables from student.txt, course.txt and select.txt: what the
+// program writes comes back as the same tables, the courses' counts
+// counted again; anything it could not have written is refused with its
+// file, line and fault, and the tables stay exactly as they were.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "courses/course_screens.h"
+#include "expected_records.h"
+#include "filled_tables.h"
+#include "invariants.h"
+#include "record_screens/kind.h"
+#include "records/tables.h"
+#include "resume/load.h"
+#include "resume/select_file.h"
+#include "scripted_session.h"
+#include "students/student_screens.h"
+
+namespace {
+
+using namespace expected;
+using namespace testing_support;
+using resume::Loaded;
+using resume::Refused;
+using resume::SavedFiles;
+
+// The export as the program's own screens write it.
+std::string export_of(const record_screens::Kind& k) {
+  std::string out = std::string(k.file_header) + "\r\n";
+  for (int p = 0; p <= *k.last; ++p) out += k.file_line(p) + "\r\n";
+  return out;
+}
+
+SavedFiles saved_from_tables() {
+  return {export_of(students::kind()), export_of(courses::kind()), resume::select_file_content()};
+}
+
+// Every byte of the tables and the counters, slots past the counters too.
+struct TablesImage {
+  decltype(records::stu) stu = records::stu;
+  decltype(records::cou) cou = records::cou;
+  decltype(records::sel) sel = records::sel;
+  std::array<int, 3> counters{records::i, records::j, records::x};
+
+  bool operator==(const TablesImage& o) const {
+    return std::memcmp(&stu, &o.stu, sizeof stu) == 0 &&
+           std::memcmp(&cou, &o.cou, sizeof cou) == 0 &&
+           std::memcmp(&sel, &o.sel, sizeof sel) == 0 && counters == o.counters;
+  }
+};
+
+constexpr char select_header_line[] = "学号\t课程号\r\n";
+
+// Sound files of two students, two courses and two selections, with a
+// count in course.txt that lags behind them.
+const std::string good_students = file_of({s1_zhang, s2_li});
+const std::string good_courses = file_of({{c1_math, 5}, {c2_english, 0}});
+const std::string good_selections = std::string(select_header_line) + "S1\tC2\r\nS2\tC2\r\n";
+
+SavedFiles good_files() { return {good_students, good_courses, good_selections}; }
+
+std::string student_file(const std::vector<std::string>& lines) {
+  std::string out = student_file_header;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+std::string course_file(const std::vector<std::string>& lines) {
+  std::string out = course_file_header;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+std::string select_file(const std::vector<std::string>& lines) {
+  std::string out = select_header_line;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// n students "S0".."S(n-1)", and n selections of the first student.
+std::string many_students(int n) {
+  std::vector<std::string> lines;
+  for (int k = 0; k < n; ++k) lines.push_back("S" + std::to_string(k) + "\t名\t男\t19\t系\t班\t1");
+  return student_file(lines);
+}
+std::string many_selections(int n) {
+  return select_file(std::vector<std::string>(static_cast<std::size_t>(n), "S1\tC1"));
+}
+
+class ResumeLoad : public ScriptedSession {
+ protected:
+  // Loads and expects the tables to be consistent afterwards.
+  Loaded load_expecting_success(const SavedFiles& files) {
+    resume::LoadOutcome outcome = resume::load_tables(files);
+    if (const auto* r = std::get_if<Refused>(&outcome)) {
+      ADD_FAILURE() << "refused: " << readable(resume::refusal_text(*r));
+      return {};
+    }
+    EXPECT_EQ(broken_invariants(), std::vector<std::string>{});
+    return std::get<Loaded>(outcome);
+  }
+};
+
+// --- The round trip ------------------------------------------------------------
+
+TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
+  put_student(s1_zhang);
+  put_student(s2_li);
+  put_student(s3_wang);
+  put_course(c1_math);
+  put_course(c2_english);
+  put_course(c3_physics);
+  set_selections({{2, 0}, {0, 2}, {2, 2}, {1, 0}});
+  const auto students_before = live_students();
+  const auto courses_before = live_courses();
+  const Pairs selections_before = live_selections();
+  // Choosing a course does not rewrite course.txt: its counts lag.
+  records::cou[0].people = 0;
+  records::cou[1].people = 3;
+  records::cou[2].people = 1;
+  const SavedFiles files = saved_from_tables();
+
+  records::reset_tables();
+  const Loaded loaded = load_expecting_success(files);
+
+  EXPECT_EQ(loaded.students, 3);
+  EXPECT_EQ(loaded.courses, 3);
+  EXPECT_EQ(loaded.selections, 4);
+  EXPECT_EQ(live_students(), students_before);
+  EXPECT_EQ(live_courses(), courses_before);
+  EXPECT_EQ(live_selections(), selections_before);
+  EXPECT_EQ(course_counts(), (std::vector<int>{2, 0, 2}));
+}
+
+TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
+  for (int k = 0; k < records::SIZE_STU; ++k)
+    put_student({"2023000" + std::to_string(k), "欧阳", "ABCDEFGH", "十九岁半", "计算机系",
+                 "一二三四", "13800138"});
+  for (int k = 0; k < records::SIZE_COU; ++k)
+    put_course(
+        {"COURSE-" + std::to_string(k), "高等数学", "专业必修", "64学时", "4学分", "2024春季"});
+  Pairs pairs;
+  for (int k = 0; k < records::SIZE_SEL; ++k) pairs.emplace_back(9 - k, k % 3);
+  set_selections(pairs);
+  const auto students_before = live_students();
+  const auto courses_before = live_courses();
+  const auto counts_before = course_counts();
+  const SavedFiles files = saved_from_tables();
+
+  records::reset_tables();
+  const Loaded loaded = load_expecting_success(files);
+
+  EXPECT_EQ(loaded.students, 10);
+  EXPECT_EQ(loaded.courses, 10);
+  EXPECT_EQ(loaded.selections, 10);
+  EXPECT_EQ(live_students(), students_before);
+  EXPECT_EQ(live_courses(), courses_before);
+  EXPECT_EQ(live_selections(), pairs);
+  EXPECT_EQ(course_counts(), counts_before);
+}
+
+// A load is the start of a run: what the tables held before is gone, down
+// to the slots past the counters.
+TEST_F(ResumeLoad, TheLoadedTablesAreThoseOfAFreshRunFilledFromTheFiles) {
+  SavedFiles files = good_files();
+  records::reset_tables();
+  load_expecting_success(files);
+  const TablesImage fresh_then_loaded;
+
+  put_student(s3_wang);
+  put_student("OLD1", "旧");
+  put_student("OLD2", "旧");
+  put_course(c3_physics);
+  put_course("OLD", "旧");
+  put_course("OLD2", "旧");
+  set_selections({{2, 2}, {1, 1}, {0, 0}});
+  load_expecting_success(files);
+  EXPECT_TRUE(TablesImage{} == fresh_then_loaded);
+}
+
+// --- Accepted forms --------------------------------------------------------------
+
+std::string without_final_line_end(std::string s) {
+  if (s.ends_with("\r\n")) s.resize(s.size() - 2);
+  return s;
+}
+std::string with_lf_only(const std::string& s) {
+  std::string out;
+  for (char ch : s)
+    if (ch != '\r') out += ch;
+  return out;
+}
+
+struct SameTablesCase {
+  const char* name;
+  SavedFiles files;
+};
+
+// Files edited by hand may end their lines differently and mean the same.
+TEST_F(ResumeLoad, LineEndsAsAnEditorLeavesThemMeanTheSame) {
+  const std::vector<SameTablesCase> cases = {
+      {"no line end after the last line",
+       {without_final_line_end(good_students), without_final_line_end(good_courses),
+        without_final_line_end(good_selections)}},
+      {"LF alone",
+       {with_lf_only(good_students), with_lf_only(good_courses), with_lf_only(good_selections)}},
+      {"some lines with LF alone",
+       {good_students.substr(0, good_students.size() - 2) + "\n", with_lf_only(good_courses),
+        good_selections}},
+  };
+  for (const SameTablesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::reset_tables();
+    const Loaded loaded = load_expecting_success(c.files);
+    EXPECT_EQ(loaded.students, 2);
+    EXPECT_EQ(loaded.courses, 2);
+    EXPECT_EQ(loaded.selections, 2);
+    EXPECT_EQ(live_students(), (std::vector<Student>{s1_zhang, s2_li}));
+    EXPECT_EQ(live_courses(), (std::vector<Course>{c1_math, c2_english}));
+    EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}}));
+    EXPECT_EQ(course_counts(), (std::vector<int>{0, 2}));
+  }
+}
+
+struct EmptyTablesCase {
+  const char* name;
+  SavedFiles files;
+};
+
+TEST_F(ResumeLoad, MissingEmptyAndHeaderOnlyFilesAreEmptyTables) {
+  const std::string course_header_alone = course_file_header;
+  const std::vector<EmptyTablesCase> cases = {
+      {"all missing", {std::nullopt, std::nullopt, std::nullopt}},
+      {"all without a byte", {"", "", ""}},
+      {"headers alone", {student_file_header, course_header_alone, select_header_line}},
+      {"headers alone without line ends",
+       {without_final_line_end(student_file_header), without_final_line_end(course_header_alone),
+        without_final_line_end(select_header_line)}},
+      {"one of each", {std::nullopt, "", select_header_line}},
+  };
+  for (const EmptyTablesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_student(s1_zhang);
+    put_course(c1_math);
+    add_selection(0, 0);
+    const Loaded loaded = load_expecting_success(c.files);
+    EXPECT_EQ(loaded.students, 0);
+    EXPECT_EQ(loaded.courses, 0);
+    EXPECT_EQ(loaded.selections, 0);
+    EXPECT_EQ(records::i, -1);
+    EXPECT_EQ(records::j, -1);
+    EXPECT_EQ(records::x, -1);
+  }
+}
+
+TEST_F(ResumeLoad, SelectionsNeedNoFileWhenThereAreNone) {
+  const Loaded loaded = load_expecting_success({good_students, good_courses, std::nullopt});
+  EXPECT_EQ(loaded.students, 2);
+  EXPECT_EQ(loaded.courses, 2);
+  EXPECT_EQ(loaded.selections, 0);
+  EXPECT_EQ(course_counts(), (std::vector<int>{0, 0}));
+}
+
+// Keys are equal only byte for byte; a selection names the student with
+// exactly its number.
+TEST_F(ResumeLoad, KeysThatDifferInLetterCaseAreTwoRecords) {
+  const Loaded loaded = load_expecting_success(
+      {student_file({"s1\t张三\t男\t19\t系\t班\t1", "S1\t李四\t女\t20\t系\t班\t2"}),
+       course_file({"c1\t数学\t必修\t64\t4\t秋\t\t0", "C1\t英语\t必修\t48\t3\t春\t\t0"}),
+       select_file({"S1\tc1", "s1\tC1", "S1\tC1"})});
+  EXPECT_EQ(loaded.students, 2);
+  EXPECT_EQ(loaded.courses, 2);
+  EXPECT_EQ(live_selections(), (Pairs{{1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(course_counts(), (std::vector<int>{1, 2}));
+}
+
+TEST_F(ResumeLoad, ACountOfAnySizeAnInt32HoldsIsAccepted) {
+  for (std::string count : {"0", "7", "2147483647"}) {
+    SCOPED_TRACE(count);
+    load_expecting_success(
+        {good_students, course_file({"C1\t数学\t必修\t64\t4\t秋\t\t" + count}), std::nullopt});
+    EXPECT_EQ(course_counts(), (std::vector<int>{0}));
+  }
+}
+
+// --- Refused files -----------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  SavedFiles files;
+  std::string_view file;
+  int line;
+  std::string message;
+};
+
+SavedFiles with_students(std::string content) {
+  SavedFiles f = good_files();
+  f.students = std::move(content);
+  return f;
+}
+SavedFiles with_courses(std::string content) {
+  SavedFiles f = good_files();
+  f.courses = std::move(content);
+  return f;
+}
+SavedFiles with_selections(std::string content) {
+  SavedFiles f = good_files();
+  f.selections = std::move(content);
+  return f;
+}
+
+const std::string zhang_line = "S1\t张三\t男\t19\t计算机\t一班\t1001";
+const std::string math_line = "C1\t数学\t必修\t64\t4\t秋\t\t1";
+
+std::vector<BadCase> bad_cases() {
+  return {
+      // The header.
+      {"a header short of a column", with_students("学号\t姓名\t性别\t年龄\t系别\t班级\r\n"),
+       "student.txt", 1, "表头不对"},
+      {"the student header in course.txt", with_courses(student_file_header), "course.txt", 1,
+       "表头不对"},
+      {"a header in another encoding",
+       with_selections("\xEF\xBB\xBF" + std::string(select_header_line)), "select.txt", 1,
+       "表头不对"},
+      {"records without a header", with_students(zhang_line + "\r\n"), "student.txt", 1,
+       "表头不对"},
+      // The shape of a line.
+      {"a student line short of a field",
+       with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班"})), "student.txt", 3,
+       "应有7栏，实有6栏"},
+      {"a course line with a field too many",
+       with_courses(course_file({math_line, "C2\t英语\t必修\t48\t3\t春\t\t0\t9"})), "course.txt", 3,
+       "应有8栏，实有9栏"},
+      {"a course line with one tab before its count",
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t1"})), "course.txt", 2,
+       "应有8栏，实有7栏"},
+      {"a course line with a value in the empty cell",
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\tx\t1"})), "course.txt", 2,
+       "第7栏应为空"},
+      {"a selection of one key", with_selections(select_file({"S1\tC1", "S1"})), "select.txt", 3,
+       "应有2栏，实有1栏"},
+      {"an empty line between records",
+       with_students(student_file({zhang_line, "", "S2\t李四\t女\t20\t数学\t二班\t1"})),
+       "student.txt", 3, "空行"},
+      {"an empty line after the last record", with_selections(select_file({"S1\tC1", ""})),
+       "select.txt", 3, "空行"},
+      {"a file of one line end", with_courses("\r\n"), "course.txt", 1, "空行"},
+      {"a CR inside a line",
+       with_students(student_file({"S1\t张三\r\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
+       "行中有单独的回车符"},
+      {"CR alone as line end", with_students(student_file_header + zhang_line + "\r"),
+       "student.txt", 2, "行中有单独的回车符"},
+      // One field.
+      {"a name of three Chinese characters",
+       with_students(student_file({zhang_line, "S2\t欧阳修\t男\t19\t系\t班\t1"})), "student.txt", 3,
+       "姓名过长（最多4字节）"},
+      {"a student number of nine bytes",
+       with_students(student_file({"123456789\t张三\t男\t19\t系\t班\t1"})), "student.txt", 2,
+       "学号过长（最多8字节）"},
+      {"a course name of five Chinese characters",
+       with_courses(course_file({"C1\t高等代数学\t必修\t64\t4\t秋\t\t0"})), "course.txt", 2,
+       "名称过长（最多8字节）"},
+      {"a selection naming a key longer than any", with_selections(select_file({"S1\tCOURSE123"})),
+       "select.txt", 2, "课程号过长（最多8字节）"},
+      {"an empty name", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1001"})),
+       "student.txt", 2, "姓名为空"},
+      {"an empty student number in a selection", with_selections(select_file({"\tC1"})),
+       "select.txt", 2, "学号为空"},
+      {"an escape byte in a field",
+       with_students(student_file({"S1\t张三\t男\t19\t计算机\t一班\t13\x1b[2J"})), "student.txt", 2,
+       "联系方式含控制字符"},
+      {"a DEL byte in a course field",
+       with_courses(course_file({"C1\t数学\t必\x7f\t64\t4\t秋\t\t0"})), "course.txt", 2,
+       "性质含控制字符"},
+      {"a space in a field", with_students(student_file({"S1\t张三\t男\t1 9\t计算机\t一班\t1001"})),
+       "student.txt", 2, "年龄含空格"},
+      {"GBK cut in the middle of a character",
+       with_students(student_file({"S1\t张\xD5\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
+       "姓名不是有效的GBK文字"},
+      {"a lead byte without a trail byte",
+       with_courses(course_file({"C1\t数\xD1"
+                                 "1\t必修\t64\t4\t秋\t\t0"})),
+       "course.txt", 2, "名称不是有效的GBK文字"},
+      {"a lead byte before 0x7F",
+       with_students(student_file({"S1\t张三\t男\t19\t计算机\t\xD5\x7F\t1001"})), "student.txt", 2,
+       "班级不是有效的GBK文字"},
+      {"a lone 0x80", with_students(student_file({"S1\t张三\t男\t19\t\x80\t一班\t1001"})),
+       "student.txt", 2, "系别不是有效的GBK文字"},
+      {"a lone 0xFF", with_selections(select_file({"S1\tC\xFF"})), "select.txt", 2,
+       "课程号不是有效的GBK文字"},
+      // Keys and capacities.
+      {"a student number twice",
+       with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班\t1", zhang_line})),
+       "student.txt", 4, "学号重复"},
+      {"a course code twice",
+       with_courses(course_file({math_line, "C1\t英语\t必修\t48\t3\t春\t\t0"})), "course.txt", 3,
+       "代码重复"},
+      {"eleven students", with_students(many_students(11)), "student.txt", 12, "记录超过10条"},
+      {"eleven selections", with_selections(many_selections(11)), "select.txt", 12, "记录超过10条"},
+      {"a selection of an unknown student", with_selections(select_file({"S1\tC1", "S9\tC1"})),
+       "select.txt", 3, "没有学号为S9的学生"},
+      {"a selection of an unknown course", with_selections(select_file({"S1\tC9"})), "select.txt",
+       2, "没有课程号为C9的课程"},
+      {"a selection by a key that differs in case", with_selections(select_file({"s1\tC1"})),
+       "select.txt", 2, "没有学号为s1的学生"},
+      // The count.
+      {"a negative count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t-1"})),
+       "course.txt", 2, "选修人数应为不带前导零的非负整数"},
+      {"a count with a leading zero",
+       with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t01"})), "course.txt", 2,
+       "选修人数应为不带前导零的非负整数"},
+      {"a count that is no number", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t三"})),
+       "course.txt", 2, "选修人数应为不带前导零的非负整数"},
+      {"an empty count", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t"})), "course.txt",
+       2, "选修人数应为不带前导零的非负整数"},
+      {"a count past int32", with_courses(course_file({"C1\t数学\t必修\t64\t4\t秋\t\t2147483648"})),
+       "course.txt", 2, "选修人数过大（最大2147483647）"},
+      // The first fault wins: files in order, lines in order, cells in order.
+      {"faults in all three files",
+       {student_file({zhang_line, zhang_line}), course_file({"C1"}), select_file({"X"})},
+       "student.txt",
+       3,
+       "学号重复"},
+      {"faults in course.txt and select.txt",
+       {good_students, course_file({"C1"}), select_file({"X"})},
+       "course.txt",
+       2,
+       "应有8栏，实有1栏"},
+      {"two faults in one line", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1\x1b"})),
+       "student.txt", 2, "姓名为空"},
+  };
+}
+
+TEST_F(ResumeLoad, AFileTheProgramCouldNotHaveWrittenIsRefusedAndTheTablesStayAsTheyWere) {
+  put_student(s3_wang);
+  put_course(c3_physics);
+  put_course(c2_english);
+  set_selections({{0, 1}});
+  records::cou[0].people = 4;  // any bytes at all must stay
+  const TablesImage before;
+
+  for (const BadCase& c : bad_cases()) {
+    SCOPED_TRACE(c.name);
+    resume::LoadOutcome outcome = resume::load_tables(c.files);
+    const auto* refused = std::get_if<Refused>(&outcome);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->file, c.file);
+    EXPECT_EQ(refused->line, c.line);
+    EXPECT_EQ(readable(refused->message), readable(c.message));
+    EXPECT_TRUE(TablesImage{} == before);
+  }
+}
+
+// The sound files the bad cases start from load, so each refusal is its
+// own fault's.
+TEST_F(ResumeLoad, TheFilesTheBadCasesChangeAreSound) {
+  const Loaded loaded = load_expecting_success(good_files());
+  EXPECT_EQ(loaded.students, 2);
+  EXPECT_EQ(loaded.selections, 2);
+}
+
+// --- Texts -----------------------------------------------------------------------------
+
+TEST(ResumeTexts, ARefusalNamesTheFileTheLineAndTheFault) {
+  EXPECT_EQ(readable(resume::refusal_text({"student.txt", 3, "学号重复"})),
+            readable("student.txt 第3行：学号重复"));
+  EXPECT_EQ(readable(resume::refusal_text({"select.txt", 12, "记录超过10条"})),
+            readable("select.txt 第12行：记录超过10条"));
+  EXPECT_EQ(readable(resume::refusal_text({"course.txt", 0, "无法读取"})),
+            readable("course.txt：无法读取"));
+}
+
+TEST(ResumeTexts, TheSummaryCountsWhatWasLoaded) {
+  EXPECT_EQ(readable(resume::loaded_summary({3, 2, 4})),
+            readable("已载入学生 3 条、课程 2 条、选课记录 4 条。"));
+  EXPECT_EQ(readable(resume::loaded_summary({10, 0, 0})),
+            readable("已载入学生 10 条、课程 0 条、选课记录 0 条。"));
+}
+
+}  // namespace

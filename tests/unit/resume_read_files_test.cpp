@@ -1,0 +1,135 @@
+// The saved files read from the working directory: only regular files are
+// read, nothing that could hold the start up, and what the program's own
+// saves leave on disk loads back into the same tables.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "courses/course_screens.h"
+#include "expected_records.h"
+#include "files.h"
+#include "platform/file_system.h"
+#include "filled_tables.h"
+#include "records/tables.h"
+#include "resume/read_files.h"
+#include "resume/select_file.h"
+#include "scripted_session.h"
+#include "students/student_screens.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace expected;
+using namespace testing_support;
+using resume::Refused;
+
+class ResumeReadFiles : public ScriptedSession {};
+
+// A read that blocks would hang the test for good; this ends the test
+// process instead.
+class FailIfBlocked {
+ public:
+  FailIfBlocked() { alarm(10); }
+  ~FailIfBlocked() { alarm(0); }
+  FailIfBlocked(const FailIfBlocked&) = delete;
+  FailIfBlocked& operator=(const FailIfBlocked&) = delete;
+};
+
+struct UnreadableCase {
+  const char* name;
+  void (*make)(const std::string& path);
+  std::string message;
+};
+
+const std::vector<UnreadableCase> unreadable_cases = {
+    {"a directory", [](const std::string& p) { fs::create_directory(p); }, "不是普通文件"},
+    {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "不是普通文件"},
+    {"a link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, "无法读取"},
+    {"a file past the limit",
+     [](const std::string& p) { write_bytes(p, std::string(resume::largest_saved_file + 1, 'x')); },
+     "文件过大（最多65536字节）"},
+};
+
+TEST_F(ResumeReadFiles, WhatIsNoRegularFileOrCannotBeReadIsRefusedByName) {
+  for (const char* file : {"student.txt", "course.txt", "select.txt"}) {
+    for (const UnreadableCase& c : unreadable_cases) {
+      SCOPED_TRACE(std::string(file) + ": " + c.name);
+      c.make(file);
+      put_student(s1_zhang);
+      {
+        FailIfBlocked guard;
+        resume::LoadOutcome outcome = resume::load_saved_files();
+        const auto* refused = std::get_if<Refused>(&outcome);
+        ASSERT_NE(refused, nullptr);
+        EXPECT_EQ(refused->file, file);
+        EXPECT_EQ(refused->line, 0);
+        EXPECT_EQ(readable(refused->message), readable(c.message));
+      }
+      EXPECT_EQ(live_students(), std::vector<Student>{s1_zhang});
+      records::reset_tables();
+      fs::remove_all(file);
+    }
+  }
+}
+
+TEST_F(ResumeReadFiles, AFileIsReadByteForByteUpToTheLimit) {
+  const std::string bytes = "a\r\nb\n\r\x1a\xff" + std::string(resume::largest_saved_file - 8, 'x');
+  write_file("select.txt", bytes);
+  resume::FileRead read = resume::read_saved_file("select.txt");
+  ASSERT_TRUE(std::holds_alternative<resume::FileBytes>(read));
+  const resume::FileBytes& got = std::get<resume::FileBytes>(read);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->size(), resume::largest_saved_file);
+  EXPECT_TRUE(*got == bytes);
+}
+
+TEST_F(ResumeReadFiles, AMissingFileIsNoFile) {
+  resume::FileRead read = resume::read_saved_file("student.txt");
+  ASSERT_TRUE(std::holds_alternative<resume::FileBytes>(read));
+  EXPECT_FALSE(std::get<resume::FileBytes>(read).has_value());
+}
+
+TEST_F(ResumeReadFiles, TheFirstFileThatCannotBeHadIsNamed) {
+  fs::create_directory("course.txt");
+  fs::create_directory("select.txt");
+  resume::ReadOutcome read = resume::read_saved_files();
+  const auto* refused = std::get_if<Refused>(&read);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->file, "course.txt");
+}
+
+// The exports of the student and the course screens and the save of
+// select.txt, as they lie on disk, are what a resumed run starts from.
+TEST_F(ResumeReadFiles, WhatTheSavesLeaveOnDiskLoadsBack) {
+  put_student(s1_zhang);
+  put_student(s2_li);
+  put_course(c1_math);
+  put_course(c2_english);
+  set_selections({{1, 0}, {0, 0}, {1, 1}});
+  const auto students_before = live_students();
+  const auto courses_before = live_courses();
+  const Pairs selections_before = live_selections();
+  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
+  // A selection made since changes select.txt but not course.txt.
+  add_selection(0, 1);
+  ASSERT_EQ(files::replace("select.txt", resume::select_file_content()), files::Saved::saved);
+
+  records::reset_tables();
+  resume::LoadOutcome outcome = resume::load_saved_files();
+  ASSERT_TRUE(std::holds_alternative<resume::Loaded>(outcome))
+      << readable(resume::refusal_text(std::get<Refused>(outcome)));
+  EXPECT_EQ(live_students(), students_before);
+  EXPECT_EQ(live_courses(), courses_before);
+  Pairs expected_selections = selections_before;
+  expected_selections.emplace_back(0, 1);
+  EXPECT_EQ(live_selections(), expected_selections);
+  EXPECT_EQ(course_counts(), (std::vector<int>{2, 2}));
+}
+
+}  // namespace
