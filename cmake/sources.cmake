@@ -17,6 +17,7 @@ set(COURSE_SELECT_SOURCES
   src/resume/fault_texts.cpp
   src/resume/load.cpp
   src/resume/read_files.cpp
+  src/resume/kept_files.cpp
   src/record_screens/fields.cpp
   src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp
@@ -29,6 +30,7 @@ set(COURSE_SELECT_SOURCES
   src/selection/statistic.cpp
   src/menus/menus.cpp
   src/app/runner.cpp
+  src/app/resumed_start.cpp
 )
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES

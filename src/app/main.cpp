@@ -1,7 +1,8 @@
 // The program: a session on the console (or the pipes) at standard input
 // and output, in the working directory. The command line is read first,
 // so that --help, --version and a bad argument are answered without any
-// terminal setup, colour or file.
+// terminal setup, colour or file; with --resume the saved files are loaded
+// next, and a file that is not sound stops the start the same way.
 #ifdef _WIN32
 #include "platform/windows_console.h"
 #else
@@ -9,12 +10,16 @@
 
 #include "platform/posix_console.h"
 #endif
+#include "app/resumed_start.h"
 #include "app/runner.h"
 #include "command_line/answer.h"
 #include "command_line/options.h"
 #include "console/installed.h"
 #include "platform/arguments.h"
 #include "platform/file_system.h"
+
+#include <string>
+#include <utility>
 
 int main(int argc, char** argv) {
   // Before anything opens a file or writes a byte.
@@ -24,11 +29,19 @@ int main(int argc, char** argv) {
   if (parsed.verdict != command_line::Verdict::run_session)
     return static_cast<int>(command_line::answer(parsed));
 
+  std::string opening;
+  if (parsed.request.resume) {
+    app::ResumedStart start = app::start_resumed_run();
+    if (start.status == app::ResumedStart::Status::refused)
+      return static_cast<int>(command_line::ExitStatus::refused_file);
+    opening = std::move(start.opening);
+  }
+
 #ifdef _WIN32
   console::WindowsConsole terminal;
 #else
   console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
 #endif
   console::use(terminal);
-  return app::run_session();
+  return app::run_session(opening);
 }

@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include "console/output.h"
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
 #include "menus/menu_screens.h"
@@ -50,8 +51,9 @@ void run_screens(Screen first, AfterScreen after_each) {
   }
 }
 
-int run_session() {
+int run_session(std::string_view opening) {
   console::set_start_colours();
+  if (!opening.empty()) console::print_line(opening);
   run_screens(Screen::home);
   console::restore_colours();
   console::current().finish();

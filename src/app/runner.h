@@ -2,6 +2,8 @@
 // names the end of the run.
 #pragma once
 
+#include <string_view>
+
 #include "screens/screen.h"
 
 namespace app {
@@ -16,8 +18,9 @@ void run_screens(screens::Screen first, AfterScreen after_each = nullptr);
 // Runs the one screen s and gives the screen it named.
 screens::Screen run_one_screen(screens::Screen s);
 
-// A whole run on the installed console: start colours, the screens from the
-// main menu, the terminal's colours back. Returns the exit status.
-int run_session();
+// A whole run on the installed console: start colours, the opening line if
+// there is one (followed by a line break), the screens from the main menu,
+// the terminal's colours back. Returns the exit status.
+int run_session(std::string_view opening = {});
 
 }  // namespace app

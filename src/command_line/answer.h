@@ -11,6 +11,7 @@ enum class ExitStatus {
   success = 0,
   output_failed = 1,  // standard output would not take the text
   usage_error = 2,    // an argument was not understood
+  refused_file = 2,   // --resume found a saved file that is not sound
 };
 
 // For every verdict but run_session.

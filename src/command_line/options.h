@@ -13,6 +13,7 @@ namespace command_line {
 struct Request {
   bool help = false;     // print the usage text
   bool version = false;  // print the version
+  bool resume = false;   // start from the files the last run left, and keep select.txt
 };
 
 // One option: its one-letter and its long spelling, the field it sets and
@@ -28,11 +29,12 @@ struct Option {
 inline constexpr Option options[] = {
     {'h', "help", &Request::help, "显示本帮助并退出"},
     {'V', "version", &Request::version, "显示版本号并退出"},
+    {'r', "resume", &Request::resume, "从上次运行留下的文件接着工作（见上文）"},
 };
 
 // What the program does with its command line.
 enum class Verdict {
-  run_session,   // no option stops it: the menus start
+  run_session,   // no option stops it: the menus start (from the saved files with resume)
   show_help,     // print the usage text, exit 0
   show_version,  // print the version, exit 0
   usage_error,   // an argument is not understood: complain, exit 2

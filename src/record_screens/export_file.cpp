@@ -2,6 +2,9 @@
 
 #include "console/output.h"
 #include "console/screen_ops.h"
+#include "resume/file_format.h"
+#include "resume/kept_files.h"
+#include "resume/select_file.h"
 
 namespace record_screens {
 
@@ -61,5 +64,10 @@ console::Flow save_whole_file(const char* name, std::string_view content) {
 }
 
 console::Flow rewrite_export(const Kind& k) { return save_whole_file(k.file_name, export_content(k)); }
+
+console::Flow save_selections() {
+  if (!resume::selections_kept()) return console::Flow::go_on;
+  return save_whole_file(std::string(resume::select_file_name).c_str(), resume::select_file_content());
+}
 
 }  // namespace record_screens

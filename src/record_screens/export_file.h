@@ -53,4 +53,8 @@ class ExportFile {
 // renew_cou).
 [[nodiscard]] console::Flow rewrite_export(const Kind& k);
 
+// In a resumed run, rewrites select.txt from the selections, after a
+// change to them or to a key they name; in any other run, nothing.
+[[nodiscard]] console::Flow save_selections();
+
 }  // namespace record_screens

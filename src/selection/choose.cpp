@@ -5,6 +5,7 @@
 #include "console/read.h"
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
+#include "record_screens/export_file.h"
 #include "record_screens/fields.h"
 #include "records/tables.h"
 #include "selection/selection_screens.h"
@@ -63,6 +64,7 @@ Screen choose() {
 
   records::sel[x].c = course.position;
   records::cou[course.position].people += 1;
+  if (record_screens::save_selections() == console::Flow::input_ended) return Screen::end_of_run;
   return finish(recorded);
 }
 

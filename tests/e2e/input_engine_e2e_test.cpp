@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "expected_records.h"
+#include "pipe_partner.h"
 #include "expected_texts.h"
 #include "encodings.h"
 #include "run_program.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using testing_support::PipePartner;
 using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 using testing_support::readable;
@@ -35,110 +37,6 @@ using namespace expected;
 using testing_support::u8s;
 
 const std::string dropped = std::string(line_too_long) + "\n";
-
-// --- A partner on plain pipes ------------------------------------------------
-
-long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
-// The program with its standard input and output on two pipes held by the
-// test, which answers each screen only once it has seen it whole.
-class PipePartner {
- public:
-  explicit PipePartner(const ProgramDir& dir) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], STDIN_FILENO);
-      dup2(from_child[1], STDOUT_FILENO);
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      setenv("LC_ALL", "C", 1);
-      std::string program = testing_support::program_path();
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    in_ = to_child[1];
-    out_ = from_child[0];
-  }
-  ~PipePartner() {
-    if (in_ >= 0) close(in_);
-    if (out_ >= 0) close(out_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  PipePartner(const PipePartner&) = delete;
-  PipePartner& operator=(const PipePartner&) = delete;
-
-  // Waits at most ten seconds until everything seen so far ends with
-  // `tail`: the screen is complete and the program is waiting.
-  ::testing::AssertionResult wait_for_screen(std::string_view tail) {
-    long deadline = now_ms() + 10000;
-    while (!std::string_view(seen_).ends_with(tail)) {
-      long left = deadline - now_ms();
-      pollfd p{out_, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-        return ::testing::AssertionFailure()
-               << "the screen never ended with " << readable(tail) << "; seen:\n" << readable(seen_);
-      char buffer[65536];
-      ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) return ::testing::AssertionFailure() << "the output ended; seen:\n" << readable(seen_);
-      seen_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return ::testing::AssertionSuccess();
-  }
-
-  void answer(std::string_view line) {
-    ASSERT_EQ(write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  }
-
-  // Waits for the end of the run; its exit status, or -1.
-  int exit_status() {
-    close(in_);
-    in_ = -1;
-    long deadline = now_ms() + 10000;
-    while (now_ms() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        drain();  // what it wrote last may still be in the pipe
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char buffer[65536];
-        ssize_t n = read(out_, buffer, sizeof buffer);
-        if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    return -1;
-  }
-
-  const std::string& seen() const { return seen_; }
-
- private:
-  // Reads the output to its end: the program has exited.
-  void drain() {
-    char buffer[65536];
-    for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) != 0;) {
-      if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
-      else if (errno != EINTR) break;
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1;   // the program's standard input
-  int out_ = -1;  // its standard output
-  std::string seen_;
-};
 
 TEST(PipePartner, EveryScreenArrivesBeforeTheProgramWaits) {
   ProgramDir dir;

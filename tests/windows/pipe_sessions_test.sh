@@ -22,19 +22,23 @@ session() {
   run_both "$name"
 }
 
-# Runs the session whose input $work/NAME/input already holds.
+# Runs the session whose input $work/NAME/input already holds, in the
+# working directories $work/DIR/posix and $work/DIR/windows (DIR is NAME
+# unless given), with the arguments that follow.
 run_both() {
-  local name=$1
-  mkdir -p "$work/$name/posix" "$work/$name/windows"
-  (cd "$work/$name/posix" && LC_ALL=C "$posix" < ../input > ../posix.out; echo $? > ../posix.status)
-  (cd "$work/$name/windows" && timeout 120 "$wine" "$windows" < ../input > ../windows.out 2>/dev/null;
-   echo $? > ../windows.status)
+  local name=$1 dir=${2:-$1}
+  shift $(($# < 2 ? $# : 2))
+  mkdir -p "$work/$dir/posix" "$work/$dir/windows"
+  (cd "$work/$dir/posix" && LC_ALL=C "$posix" "$@" < "$work/$name/input" > "$work/$name/posix.out";
+   echo $? > "$work/$name/posix.status")
+  (cd "$work/$dir/windows" && timeout 120 "$wine" "$windows" "$@" < "$work/$name/input" \
+     > "$work/$name/windows.out" 2>/dev/null; echo $? > "$work/$name/windows.status")
   local ok=1
   cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || ok=0
   cmp -s "$work/$name/posix.out" "$work/$name/windows.out" || ok=0
-  for f in student.txt course.txt; do
-    if [ -e "$work/$name/posix/$f" ] || [ -e "$work/$name/windows/$f" ]; then
-      cmp -s "$work/$name/posix/$f" "$work/$name/windows/$f" || ok=0
+  for f in student.txt course.txt select.txt; do
+    if [ -e "$work/$dir/posix/$f" ] || [ -e "$work/$dir/windows/$f" ]; then
+      cmp -s "$work/$dir/posix/$f" "$work/$dir/windows/$f" || ok=0
     fi
   done
   if [ $ok = 1 ]; then
@@ -126,6 +130,34 @@ mkdir -p "$work/line_limit"
 run_both line_limit
 grep -q "$(printf '\xca\xe4\xc8\xeb\xd0\xd0\xb9\xfd\xb3\xa4')" "$work/line_limit/windows.out" ||
   { echo "FAIL: line_limit: no message for the long lines"; failures=$((failures + 1)); }
+
+# A resumed run picks up what the last one left: the same screens and the
+# same three files on both sides, the second run starting from the first's.
+mkdir -p "$work/resume_first" "$work/resume_second"
+printf '%s' '1
+1
+S1 张三 男 20 计算机 一班 123
+y
+S2 李四 女 21 数学 二班 456
+n
+2
+1
+C1 数学 必修 64 4 秋
+n
+3
+S2
+C1
+
+5
+' | iconv -f UTF-8 -t GBK > "$work/resume_first/input"
+printf '4\n\n1\n3\n3\n4\n5\n' > "$work/resume_second/input"
+run_both resume_first resume_first --resume
+run_both resume_second resume_first -r
+grep -q "$(printf 'S2\tC1')" "$work/resume_first/windows/select.txt" ||
+  { echo "FAIL: resume: select.txt does not hold the selection"; failures=$((failures + 1)); }
+grep -q "$(printf '%s' '已载入学生 2 条、课程 1 条、选课记录 1 条。' | iconv -f UTF-8 -t GBK)" \
+  "$work/resume_second/windows.out" ||
+  { echo "FAIL: resume: the second run did not load the first run's files"; failures=$((failures + 1)); }
 
 # The POSIX program in the C locale: runs it in $work/NAME/posix with these
 # arguments and input that would start a session had one been started.

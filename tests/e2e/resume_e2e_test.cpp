@@ -1,0 +1,288 @@
+// The real program with --resume: a run that picks up where the last one
+// stopped. The round trip through the three files, the files a start
+// refuses (with its message on standard error, status 2, and nothing
+// changed), runs ended by end of input or a signal, and the default run,
+// which never touches select.txt.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "expected_records.h"
+#include "expected_texts.h"
+#include "pipe_partner.h"
+#include "run_program.h"
+#include "scripted_session.h"
+
+namespace {
+
+using testing_support::Invocation;
+using testing_support::PipePartner;
+using testing_support::ProgramDir;
+using testing_support::ProgramRun;
+using testing_support::readable;
+
+namespace fs = std::filesystem;
+using namespace expected;
+
+const std::vector<std::string> resume = {"--resume"};
+
+std::string loaded(int students, int courses, int selections) {
+  return "已载入学生 " + std::to_string(students) + " 条、课程 " + std::to_string(courses) +
+         " 条、选课记录 " + std::to_string(selections) + " 条。\n";
+}
+
+ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string input,
+               const std::string& locale = "C") {
+  Invocation how;
+  how.args = std::move(args);
+  how.input = std::move(input);
+  how.locale = locale;
+  return dir.run(how);
+}
+
+// Every file of the directory and its bytes.
+std::map<std::string, std::string> files_of(const ProgramDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+    files[e.path().filename().string()] = e.is_regular_file() ? dir.file(e.path().filename()) : "<dir>";
+  return files;
+}
+
+// --- What a user types ---------------------------------------------------------
+
+std::string enter(const char* menu, const std::vector<std::string>& lines) {
+  std::string in = std::string(menu) + "\n1\n";
+  for (std::size_t n = 0; n < lines.size(); ++n) in += lines[n] + (n + 1 < lines.size() ? "y\n" : "n\n");
+  return in;
+}
+std::string choose(const std::string& s, const std::string& c) { return "3\n" + s + "\n" + c + "\n\n"; }
+
+const Student t2_li = {"T2", "李四", "女", "20", "数学系", "二班", "1002"};
+
+// Three students, two courses, four selections; then the second student
+// gets a new number and the third is removed with his selection.
+const std::string first_session =
+    enter("1", {typed(s1_zhang), typed(s2_li), typed(s3_wang)}) +
+    enter("2", {typed(c1_math), typed(c2_english)}) + choose("S1", "C1") + choose("S2", "C1") +
+    choose("S3", "C2") + choose("S1", "C2") + "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n" +
+    "1\n3\n2\nS3\n\n4\n" + "5\n";
+
+TEST(Resume, TheNextRunStartsWithEveryRecordAndSelectionTheLastOneLeft) {
+  ProgramDir dir;
+  ProgramRun first = run(dir, resume, first_session);
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_TRUE(first.out.starts_with(start + loaded(0, 0, 0) + home_menu)) << readable(first.out);
+  const std::string selections = "学号\t课程号\r\nS1\tC1\r\nT2\tC1\r\nS1\tC2\r\n";
+  EXPECT_EQ(dir.file("select.txt"), selections);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
+  // Choosing rewrote no course.txt: its counts lag, and are not trusted.
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 0}, {c2_english, 0}}));
+  const std::map<std::string, std::string> left = files_of(dir);
+
+  // The statistics, the student list and the course list, then the exit.
+  ProgramRun second = run(dir, resume, "4\n\n1\n3\n3\n4\n2\n3\n3\n4\n5\n");
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  const std::string course_list =
+      cls + course_block_header + rule_61 + row7(c1_math, 2) + row7(c2_english, 1) + list_menu;
+  EXPECT_EQ(second.out,
+            start + loaded(2, 2, 3) + home_menu + cls +
+                statistics(2, 2,
+                           {shown(s1_zhang, c1_math), shown(t2_li, c1_math),
+                            shown(s1_zhang, c2_english)}) +
+                paused + cls + home_menu + cls + student_menu + cls + list_of({s1_zhang, t2_li}) +
+                cls + student_menu + cls + home_menu + cls + course_menu + cls + course_list + cls +
+                course_menu + cls + home_menu + bye_and_reset)
+      << readable(second.out);
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(files_of(dir), left) << "a run that changes nothing rewrites nothing";
+}
+
+TEST(Resume, EntryGoesOnAfterTheLastLoadedRecordAndTheSummaryFollowsTheLocale) {
+  ProgramDir dir;
+  ASSERT_EQ(run(dir, resume, enter("1", {typed(s1_zhang)}) + "5\n").exit_status, 0);
+  // The same number again is refused: the loaded student holds it.
+  ProgramRun again = run(dir, resume, enter("1", {typed(s1_zhang) + typed(s2_li)}) + "5\n");
+  EXPECT_NE(again.out.find(student_duplicate_line), std::string::npos) << readable(again.out);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, s2_li}));
+  ProgramRun utf8 = run(dir, resume, "5\n", "C.UTF-8");
+  EXPECT_TRUE(utf8.out.starts_with(
+      std::string(start) + testing_support::u8s(u8"已载入学生 2 条、课程 0 条、选课记录 0 条。\n")))
+      << utf8.out;
+}
+
+// --- Files a start refuses -------------------------------------------------------
+
+const std::string students_ok = file_of({s1_zhang, s2_li});
+const std::string courses_ok = file_of({{c1_math, 1}});
+const std::string selections_ok = "学号\t课程号\r\nS1\tC1\r\n";
+
+TEST(Resume, AFileThatIsNotWhatTheProgramWritesStopsTheStartAndChangesNothing) {
+  std::string eleven = student_file_header;
+  for (int n = 0; n < 11; ++n) eleven += "S" + std::to_string(n) + "\ta\tb\tc\td\te\tf\r\n";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string bytes;  // "" for a directory in the file's place
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a wrong header", "student.txt", "学号\t姓名\r\n", "student.txt 第1行：表头不对"},
+      {"a missing field", "student.txt", std::string(student_file_header) + "S1\t张三\t男\t19\t计算机\t一班\r\n",
+       "student.txt 第2行：应有7栏，实有6栏"},
+      {"an over-long value", "student.txt",
+       std::string(student_file_header) + "S1\t张三丰\t男\t19\t计算机\t一班\t1001\r\n",
+       "student.txt 第2行：姓名过长（最多4字节）"},
+      {"a duplicate key", "course.txt",
+       courses_ok + "C1\t物理\t选修\t32\t2\t秋\t\t0\r\n", "course.txt 第3行：代码重复"},
+      {"eleven records", "student.txt", eleven, "student.txt 第12行：记录超过10条"},
+      {"a selection naming an unknown student", "select.txt", selections_ok + "S9\tC1\r\n",
+       "select.txt 第3行：没有学号为S9的学生"},
+      {"GBK cut in the middle of a character", "student.txt",
+       std::string(student_file_header) + "S1\t张\xd5\t男\t19\t计算机\t一班\t1001\r\n",
+       "student.txt 第2行：姓名不是有效的GBK文字"},
+      {"an escape byte inside a field", "course.txt",
+       std::string(course_file_header) + "C1\t数\x1b[2J\t必修\t64\t4\t秋\t\t1\r\n",
+       "course.txt 第2行：名称含控制字符"},
+      {"a directory", "select.txt", "", "select.txt：不是普通文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    dir.write_file("student.txt", students_ok);
+    dir.write_file("course.txt", courses_ok);
+    dir.write_file("select.txt", selections_ok);
+    fs::remove(fs::path(dir.path()) / c.file);
+    if (c.bytes.empty()) fs::create_directory(fs::path(dir.path()) / c.file);
+    else dir.write_file(c.file, c.bytes);
+    const std::map<std::string, std::string> before = files_of(dir);
+
+    ProgramRun refused = run(dir, resume, "1\n1\n" + typed(wang) + "n\n5\n");
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.out, "") << "no screen, no colour: " << readable(refused.out);
+    EXPECT_EQ(refused.err, "course-select: " + c.message + "\n") << readable(refused.err);
+    EXPECT_EQ(files_of(dir), before);
+  }
+}
+
+TEST(Resume, MissingOrEmptyFilesAndFilesEditedByHandAreAccepted) {
+  struct Case {
+    const char* what;
+    std::string students;  // "-" for no file at all
+    std::string summary;
+  };
+  const Case cases[] = {
+      {"no files at all", "-", loaded(0, 0, 0)},
+      {"an empty file", "", loaded(0, 0, 0)},
+      {"a header alone", student_file_header, loaded(0, 0, 0)},
+      {"LF line ends and no line end at the last line",
+       "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\nS1\t张三\t男\t19\t计算机\t一班\t1001", loaded(1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    if (c.students != "-") dir.write_file("student.txt", c.students);
+    ProgramRun started = run(dir, resume, "5\n");
+    EXPECT_EQ(started.exit_status, 0) << started.err;
+    EXPECT_EQ(started.out, start + c.summary + home_menu + bye_and_reset) << readable(started.out);
+  }
+}
+
+// --- Runs that end before the main menu's exit ---------------------------------
+
+TEST(Resume, ARunEndedByEndOfInputLeavesEveryAcceptedRecordAndSelection) {
+  ProgramDir dir;
+  // The third student is only half typed when the input ends.
+  ProgramRun cut = run(dir, resume,
+                       enter("1", {typed(s1_zhang) , typed(s2_li)}) + enter("2", {typed(c1_math)}) +
+                           choose("S2", "C1") + "1\n1\nS3 王五");
+  ASSERT_EQ(cut.exit_status, 0);
+  ProgramRun next = run(dir, resume, "4\n\n5\n");
+  EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1) + home_menu + cls +
+                                   statistics(2, 1, {shown(s2_li, c1_math)})))
+      << readable(next.out);
+}
+
+TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
+  struct Case {
+    const char* what;
+    std::string typed_ahead;  // before the signal
+    std::string screen_tail;  // what the program shows when it waits
+    std::string summary;      // at the next start
+  };
+  const Case cases[] = {
+      {"at the main menu",
+       enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1"),
+       recorded + paused + cls + home_menu, loaded(1, 1, 1)},
+      {"in the middle of a record",
+       enter("2", {typed(c1_math)}) + "1\n1\n" + typed(s1_zhang) + "y\nS2 李四",
+       entry_question, loaded(1, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    {
+      PipePartner p(dir, resume);
+      p.answer(c.typed_ahead);
+      ASSERT_TRUE(p.wait_for_screen(c.screen_tail));
+      // The program is waiting now; the signal ends the run the ordinary way.
+      ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+      EXPECT_EQ(p.exit_status(), 128 + SIGTERM);
+    }
+    ProgramRun next = run(dir, resume, "5\n");
+    EXPECT_TRUE(next.out.starts_with(start + c.summary)) << readable(next.out);
+  }
+}
+
+// --- select.txt belongs to resumed runs only -------------------------------------
+
+TEST(Resume, WithoutResumeSelectTxtIsNeverReadNorWritten) {
+  ProgramDir dir;
+  dir.write_file("select.txt", "not a file this program would load");
+  ProgramRun plain = run(dir, {}, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) +
+                                      choose("S1", "C1") + "5\n");
+  EXPECT_EQ(plain.exit_status, 0);
+  EXPECT_TRUE(plain.out.starts_with(start + home_menu)) << "no summary line without --resume";
+  EXPECT_EQ(dir.file("select.txt"), "not a file this program would load");
+  fs::remove(fs::path(dir.path()) / "select.txt");
+  ASSERT_EQ(run(dir, {}, choose("S1", "C1") + "5\n").exit_status, 0);
+  EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "select.txt"));
+}
+
+TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStays) {
+  ProgramDir dir;
+  ASSERT_EQ(run(dir, resume, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + "5\n")
+                .exit_status,
+            0);
+  // A select.txt that may be read but not written, for a user the
+  // permission bits bind (root is made nobody for the run).
+  dir.write_file("select.txt", "学号\t课程号\r\n");
+  ASSERT_EQ(chmod((dir.path() + "/select.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  for (const char* f : {"student.txt", "course.txt"})
+    ASSERT_EQ(chmod((dir.path() + "/" + f).c_str(), 0666), 0);
+  Invocation how;
+  how.args = resume;
+  how.input = choose("S1", "C1") + "\n4\n\n5\n";  // one pause more: the failure's
+  how.in_child = [] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+  };
+  ProgramRun refused = dir.run(how);
+  ASSERT_EQ(refused.exit_status, 0) << refused.err;
+  EXPECT_NE(refused.out.find(course_prompt + open_failed_line + paused + recorded + paused),
+            std::string::npos)
+      << readable(refused.out);
+  // The selection is in the table all the same.
+  EXPECT_NE(refused.out.find(statistics(1, 1, {shown(s1_zhang, c1_math)})), std::string::npos)
+      << readable(refused.out);
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\n");
+}
+
+}  // namespace
