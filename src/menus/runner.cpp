@@ -39,8 +39,11 @@ ScreenProc procedure_of(Screen s) {
 
 Screen run_one_screen(Screen s) { return procedure_of(s)(); }
 
-void run_screens(Screen first) {
-  for (Screen s = first; s != Screen::end_of_run;) s = run_one_screen(s);
+void run_screens(Screen first, void (*after_each)(Screen next)) {
+  for (Screen s = first; s != Screen::end_of_run;) {
+    s = run_one_screen(s);
+    if (after_each) after_each(s);
+  }
 }
 
 int run_session() {

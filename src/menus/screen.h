@@ -33,8 +33,10 @@ enum class Screen {
 
 using ScreenProc = Screen (*)();
 
-// Runs screens from `first` until one names the end of the run.
-void run_screens(Screen first);
+// Runs screens from `first` until one names the end of the run. A test
+// build may pass after_each: it is called after every screen with the
+// screen that one named (end_of_run after the last), before that starts.
+void run_screens(Screen first, void (*after_each)(Screen next) = nullptr);
 
 // Runs the one screen s and gives the screen it named.
 Screen run_one_screen(Screen s);
