@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR := $(if $(CI),ON,OFF)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test install package fuzz bench clean
+.PHONY: all build run test install package fuzz fuzz-build fuzz-check bench clean
 
 all: build
 
@@ -31,13 +31,40 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack
 
-# Needs clang; not part of `make test`.
+# The fuzzers (fuzz/), built with clang's libFuzzer; not part of `make test`.
+# `make fuzz` runs each for FUZZ_SECONDS from its seeds and the corpus it
+# keeps under the build directory; `make fuzz-check` runs each for a fixed
+# number of inputs from its seeds alone, with a fixed seed: the same inputs
+# every time, short enough for CI. Inputs that fail land in the build
+# directory (fuzz/crash-*, fuzz/check/NAME/crash-*).
 FUZZ_SECONDS ?= 60
-fuzz:
+FUZZ_CHECK_RUNS_session ?= 20000
+FUZZ_CHECK_RUNS_edge ?= 2000
+FUZZERS := session edge
+FUZZ_OUT := $(abspath $(BUILD_DIR))/fuzz
+FUZZ_FLAGS := -max_len=4096 -print_final_stats=1
+
+fuzz-build:
 	cmake -S fuzz -B $(BUILD_DIR)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR)/fuzz -j $(JOBS)
-	mkdir -p $(BUILD_DIR)/fuzz/corpus
-	$(abspath $(BUILD_DIR))/fuzz/session_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(abspath $(BUILD_DIR))/fuzz/corpus
+
+fuzz: fuzz-build
+	set -e; for f in $(FUZZERS); do \
+	  mkdir -p $(FUZZ_OUT)/corpus/$$f; \
+	  $(FUZZ_OUT)/$${f}_fuzzer -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
+	    -artifact_prefix=$(FUZZ_OUT)/ $(FUZZ_OUT)/corpus/$$f $(abspath fuzz/seeds/$$f); \
+	done
+
+fuzz-check: fuzz-build
+	@set -e; for run in $(foreach f,$(FUZZERS),$(f):$(FUZZ_CHECK_RUNS_$(f))); do \
+	  f=$${run%%:*}; dir=$(FUZZ_OUT)/check/$$f; rm -rf $$dir; mkdir -p $$dir/corpus; \
+	  if $(FUZZ_OUT)/$${f}_fuzzer -runs=$${run#*:} -seed=1 $(FUZZ_FLAGS) \
+	       -artifact_prefix=$$dir/ $$dir/corpus $(abspath fuzz/seeds/$$f) >$$dir/log 2>&1; then \
+	    echo "$${f}_fuzzer:" $$(grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' $$dir/log); \
+	  else \
+	    tail -n 60 $$dir/log; echo "$${f}_fuzzer failed; its log and input are in $$dir"; exit 1; \
+	  fi; \
+	done
 
 # The cost of the program against the cost of moving its bytes: a release
 # build, then side-by-side runs (see bench/run.py). Not part of `make test`.

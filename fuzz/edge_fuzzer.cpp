@@ -25,7 +25,7 @@
 //            of the byte b (k = 0: one b, so 0x01 0x00 0x01 is a plain
 //            0x01), so that a line past the limit fits in a small
 //            -max_len; a 0x01 without two bytes after it is itself. The
-//            expanded input stops growing at 1 MiB.
+//            expanded input stops growing at 512 KiB.
 // Short data reads as zeros where bytes are missing.
 //
 // The console catches the signals that would end a run while it lives, and
@@ -64,7 +64,7 @@ namespace {
 
 constexpr std::array<std::size_t, 8> capacities = {1, 2, 3, 5, 64, 4096, 65535, 65536};
 constexpr std::size_t header_bytes = 3;
-constexpr std::size_t expanded_limit = 1u << 20;
+constexpr std::size_t expanded_limit = 512u << 10;
 
 // ---- failures -------------------------------------------------------------
 
@@ -510,10 +510,12 @@ void check_reads(const Case& c) {
 }
 
 // The typed bytes, taken for GBK output, written through a console in the
-// chunks the seed picks. At most 256 queues' worth: with a queue of a byte
-// or two every byte is a system call, and more bytes would find nothing new.
+// chunks the seed picks. At most 256 queues' worth, and 256 KiB: with a
+// queue of a byte or two every byte is a system call, and more bytes would
+// find nothing new.
 void check_output(const Case& c) {
-  std::string_view text = std::string_view(c.input).substr(0, c.capacity * 256);
+  std::string_view text =
+      std::string_view(c.input).substr(0, std::min<std::size_t>(c.capacity * 256, 256u << 10));
   static const int no_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (no_input < 0) fail("no /dev/null");
   int out_fd = memory_file("edge-output", "");
