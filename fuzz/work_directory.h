@@ -1,12 +1,14 @@
 // Where a fuzzer runs: a fresh directory of its own in a memory file system
 // (/dev/shm where it exists, else /tmp). Saves flush to the disk and rename;
 // on a disk those calls, not the program, would set the rate of the fuzzer.
-// The directory and what the runs left in it go when the process exits.
+// The directory and what the runs left in it go when the process exits; a
+// crash leaves them, as they were at the crash.
 //
 // libFuzzer resolves its paths against the working directory while it runs,
 // so before it reads its flags the fuzzer makes them absolute: the corpus
-// directories and input files it is given, and where it writes a crashing
-// input (by default the directory it was started in).
+// directories and input files it is given, the files its flags name, and
+// where it writes a crashing input (by default the directory it was started
+// in).
 #pragma once
 
 #include <dirent.h>
@@ -32,18 +34,22 @@ inline void make_paths_absolute(int* argc, char*** argv) {
   static std::vector<std::string> kept;  // the new arguments live as long as libFuzzer
   static std::vector<char*> args;
   kept.reserve(*argc + 1);
+  auto absolute = [](const std::string& path) {
+    return path.starts_with('/') ? path : started_in + "/" + path;
+  };
   bool artifact_prefix = false;
   for (int k = 0; k < *argc; ++k) {
     std::string arg = (*argv)[k];
-    for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
-      std::string_view f(flag);
-      if (arg.starts_with(f)) {
-        artifact_prefix |= f == "-artifact_prefix=";
-        if (arg.size() == f.size() || arg[f.size()] != '/')
-          arg = std::string(f) + started_in + "/" + arg.substr(f.size());
-      }
+    if (k > 0 && !arg.starts_with('-')) arg = absolute(arg);  // a corpus or an input
+    for (std::string_view flag :
+         {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file=",
+          "-features_dir=", "-data_flow_trace=", "-mutation_graph_file="}) {
+      if (!arg.starts_with(flag)) continue;
+      std::string value = arg.substr(flag.size());
+      // An empty prefix means the directory the fuzzer was started in.
+      if (flag == "-artifact_prefix=") artifact_prefix = true;
+      if (!value.empty() || flag == "-artifact_prefix=") arg = std::string(flag) + absolute(value);
     }
-    if (k > 0 && !arg.empty() && arg[0] != '-' && arg[0] != '/') arg = started_in + "/" + arg;
     kept.push_back(arg);
   }
   if (!artifact_prefix) kept.push_back("-artifact_prefix=" + started_in + "/");
