@@ -109,6 +109,13 @@ class PipePartner {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
+        // The last bytes may still be in the pipe: the writer has gone, so
+        // they are all there up to its end.
+        char buffer[65536];
+        for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) != 0;) {
+          if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
+          else if (errno != EINTR) break;
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       pollfd p{out_, POLLIN, 0};
