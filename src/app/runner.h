@@ -12,7 +12,9 @@ namespace app {
 // check the tables between screens.
 using AfterScreen = void (*)(screens::Screen next);
 
-// Runs screens from `first` until one names the end of the run.
+// Runs screens from `first` until one names the end of the run. A test
+// build may pass after_each: it is called after every screen with the
+// screen that one named (end_of_run after the last), before that starts.
 void run_screens(screens::Screen first, AfterScreen after_each = nullptr);
 
 // Runs the one screen s and gives the screen it named.

@@ -29,6 +29,8 @@ class Console {
   // than a queue's worth stays queued. Inline, since every piece of every
   // screen passes here.
   void write(std::string_view gbk) {
+    // An empty view may point nowhere, which memcpy must not be given.
+    if (gbk.empty()) return;
     if (gbk.size() < queue_bytes_ - queued_) {
       std::memcpy(queue_.get() + queued_, gbk.data(), gbk.size());
       queued_ += gbk.size();

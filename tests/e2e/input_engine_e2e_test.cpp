@@ -23,6 +23,7 @@
 #include "expected_texts.h"
 #include "encodings.h"
 #include "run_program.h"
+#include "sanitizers.h"
 #include "scripted_session.h"
 
 namespace {
@@ -154,6 +155,8 @@ void write_long_input(const std::string& path, const std::string& head, std::siz
 }
 
 TEST(LineMemory, AWordOfFiftyMegabytesInAnEntryTakesNoMoreMemoryThanAShortSession) {
+  if (testing_support::address_sanitized)
+    GTEST_SKIP() << testing_support::no_peak_memory_under_asan;
   ProgramDir dir;
   const std::string input = dir.path() + ".input";
   write_long_input(input, "1\n1\n2023001 张三 男\n", 50u << 20, "\n19 计算机 一班 1380001\nn\n5\n");

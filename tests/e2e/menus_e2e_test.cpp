@@ -6,6 +6,7 @@
 
 #include "expected_texts.h"
 #include "run_program.h"
+#include "sanitizers.h"
 #include "scripted_session.h"
 
 namespace {
@@ -76,6 +77,8 @@ TEST(ProgramMenus, EndOfInputAtAnyMenuEndsTheRunQuietly) {
 }
 
 TEST(ProgramMemory, ALongSessionRunsInConstantMemory) {
+  if (testing_support::address_sanitized)
+    GTEST_SKIP() << testing_support::no_peak_memory_under_asan;
   auto session = [](int round_trips) {
     std::string input;
     for (int n = 0; n < round_trips; ++n) input += "1\n4\n";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "expected_texts.h"
 #include "app/runner.h"
@@ -79,6 +80,20 @@ TEST_F(Menus, EndOfInputAtAMenuEndsTheRunWithoutAnotherWord) {
     EXPECT_EQ(run_one(menu, "\n \n"), Screen::end_of_run);
     EXPECT_EQ(output().find(cls), std::string::npos) << readable(output());
   }
+}
+
+// What the fuzzer relies on to check the tables between screens: the hook
+// sees every hand-over, in order, the last being the end of the run.
+std::vector<Screen> handed_over;
+void note_hand_over(Screen next) { handed_over.push_back(next); }
+
+TEST_F(Menus, TheRunnerCallsItsHookAfterEveryScreenWithTheScreenNamed) {
+  handed_over.clear();
+  type("1 x\n4\n2\n4\n5\n");
+  app::run_screens(Screen::home, note_hand_over);
+  const std::vector<Screen> expected = {Screen::stu_operate, Screen::stu_operate, Screen::home,
+                                        Screen::cou_operate, Screen::home,        Screen::end_of_run};
+  EXPECT_EQ(handed_over, expected);
 }
 
 }  // namespace
