@@ -162,14 +162,16 @@ TEST(LineMemory, AWordOfFiftyMegabytesInAnEntryTakesNoMoreMemoryThanAShortSessio
   write_long_input(input, "1\n1\n2023001 张三 男\n", 50u << 20, "\n19 计算机 一班 1380001\nn\n5\n");
   testing_support::RunOptions quiet;
   quiet.stdout_to = "/dev/null";
+  quiet.measure_peak_memory = true;
   ProgramRun long_word = dir.run_file(input, quiet);
   std::remove(input.c_str());
-  ProgramRun short_session = dir.run("1\n1\n" + typed(zhang) + "n\n5\n", "C", true);
+  ProgramRun short_session = dir.run("1\n1\n" + typed(zhang) + "n\n5\n", quiet);
   ASSERT_EQ(long_word.exit_status, 0);
   ASSERT_EQ(short_session.exit_status, 0);
   EXPECT_LE(long_word.max_rss_kib, short_session.max_rss_kib + 1024)
       << "50 MB word: " << long_word.max_rss_kib << " KiB, short session: "
       << short_session.max_rss_kib << " KiB";
+  EXPECT_LT(long_word.max_rss_kib, 8 * 1024) << "a few hundred KiB of buffers at most";
   // The line of the long word was dropped; the record came from the lines
   // around it.
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));

@@ -85,8 +85,11 @@ TEST(ProgramMemory, ALongSessionRunsInConstantMemory) {
     return input + "5\n";
   };
   ProgramDir dir;
-  testing_support::ProgramRun small = dir.run(session(10), "C", true);
-  testing_support::ProgramRun large = dir.run(session(100000), "C", true);
+  testing_support::RunOptions measured;
+  measured.stdout_to = "/dev/null";
+  measured.measure_peak_memory = true;
+  testing_support::ProgramRun small = dir.run(session(10), measured);
+  testing_support::ProgramRun large = dir.run(session(100000), measured);
   ASSERT_EQ(small.exit_status, 0);
   ASSERT_EQ(large.exit_status, 0);
   EXPECT_LE(large.max_rss_kib, small.max_rss_kib * 11 / 10)

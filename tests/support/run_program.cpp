@@ -136,6 +136,11 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
   std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Through the launcher, which reports the program's peak memory.
+  std::string launcher = COURSE_SELECT_PEAK_MEMORY;
+  std::string report = dir_ + "/.peak";
+  if (how.measure_peak_memory) argv.insert(argv.begin(), {launcher.data(), report.data()});
+  const std::string& to_exec = how.measure_peak_memory ? launcher : program;
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -157,7 +162,7 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
     if (chdir(dir_.c_str()) != 0) _exit(126);
     setenv("LC_ALL", how.locale.c_str(), 1);
     if (how.in_child) how.in_child();
-    execv(program.c_str(), argv.data());
+    execv(to_exec.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -171,6 +176,10 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.max_rss_kib = usage.ru_maxrss;
+  if (how.measure_peak_memory) {
+    result.max_rss_kib = std::stol("0" + read_bytes(report));
+    unlink(report.c_str());
+  }
   return result;
 }
 

@@ -16,7 +16,7 @@ struct ProgramRun {
   std::string err;       // everything written to standard error
   int exit_status = -1;  // the status it exited with, or -1 when killed
   int signal = 0;        // the signal that killed it, or 0
-  long max_rss_kib = 0;  // its peak resident set size
+  long max_rss_kib = 0;  // its peak resident set size, where it was measured
 };
 
 // How the program is started. Every member has a default, so a run names
@@ -34,6 +34,10 @@ struct Invocation {
   // literals.)
   std::optional<long> kill_after_us{};
   std::string input_file{};         // standard input from this file instead of `input`
+  // Measure the program's own peak memory (ProgramRun::max_rss_kib); the
+  // run then goes through a small launcher, so an exit by a signal shows
+  // as the exit status 128 + its number.
+  bool measure_peak_memory = false;
 };
 
 // The name the tests that only change how a session runs use for it.
