@@ -53,11 +53,11 @@
 #include <vector>
 
 #include "console/installed.h"
+#include "console/read.h"
 #include "platform/console.h"
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
 #include "platform/posix_console.h"
-#include "console/read.h"
 #include "platform/posix_terminal.h"
 #include "work_directory.h"
 
@@ -528,9 +528,9 @@ void check_output(const Case& c) {
     std::string_view rest = text;
     while (!rest.empty()) {
       std::size_t pick = random.below(8);
-      std::size_t n = pick < 5    ? pick + 1
-                      : pick == 5 ? random.below(100)
-                                  : random.below(rest.size() + 1);
+      std::size_t n = pick < 5 ? pick + 1
+          : pick == 5          ? random.below(100)
+                               : random.below(rest.size() + 1);
       n = std::min(n, rest.size());
       edge.write(rest.substr(0, n));
       rest.remove_prefix(n);

@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The literals must be GBK, or the fuzzer would test another program.
-  static const bool gbk_literals = std::string_view("学号") == "\xd1\xa7\xba\xc5" &&
-                                   console::banner.size() == 82;
+  static const bool gbk_literals =
+      std::string_view("学号") == "\xd1\xa7\xba\xc5" && console::banner.size() == 82;
   if (!gbk_literals) std::abort();
 
   records::reset_tables();

@@ -84,8 +84,8 @@ inline void enter_work_directory(const char* name) {
     struct stat st {};
     std::string base =
         stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0
-            ? "/dev/shm"
-            : "/tmp";
+        ? "/dev/shm"
+        : "/tmp";
     std::string templ = base + "/" + name + "-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr || chdir(templ.c_str()) != 0) return false;
     work_directory_name() = templ;

@@ -1,10 +1,10 @@
 #include "app/runner.h"
 
+#include "console/installed.h"
 #include "console/output.h"
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
 #include "menus/menu_screens.h"
-#include "console/installed.h"
 #include "selection/selection_screens.h"
 #include "students/student_screens.h"
 

@@ -23,7 +23,6 @@ std::string usage_error_text(std::string_view argument);
 
 // Said on standard error when the help or the version could not be
 // written out.
-inline constexpr std::string_view output_failed_text =
-    "course-select: 无法写出到标准输出。\n";
+inline constexpr std::string_view output_failed_text = "course-select: 无法写出到标准输出。\n";
 
 }  // namespace command_line

@@ -2,6 +2,7 @@
 // file, its texts and its rules. A course also carries `people`, the number
 // of selections made of it, which no one types.
 #include "console/output.h"
+#include "courses/course_screens.h"
 #include "record_screens/display.h"
 #include "record_screens/export_file.h"
 #include "record_screens/fields.h"
@@ -9,14 +10,13 @@
 #include "record_screens/shared_screens.h"
 #include "records/table_ops.h"
 #include "records/tables.h"
-#include "courses/course_screens.h"
 
 namespace courses {
 
 namespace {
 
-using records::cou;
 using record_screens::TextFields;
+using records::cou;
 
 TextFields fields_at(int pos) {
   records::course_info& c = cou[pos];

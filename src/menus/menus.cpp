@@ -91,13 +91,13 @@ Screen home() {
 }
 
 Screen stu_operate() {
-  return record_menu({stu_title, Screen::stu_operate, Screen::input_stu, Screen::search_stu,
-                      Screen::show_stu});
+  return record_menu(
+      {stu_title, Screen::stu_operate, Screen::input_stu, Screen::search_stu, Screen::show_stu});
 }
 
 Screen cou_operate() {
-  return record_menu({cou_title, Screen::cou_operate, Screen::input_cou, Screen::search_cou,
-                      Screen::show_cou});
+  return record_menu(
+      {cou_title, Screen::cou_operate, Screen::input_cou, Screen::search_cou, Screen::show_cou});
 }
 
 }  // namespace menus

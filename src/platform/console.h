@@ -79,16 +79,15 @@ class Console {
   // Fills the queue with gbk, sending it each time it is full.
   void write_through(std::string_view gbk);
 
-  std::size_t queue_bytes_;           // the queue's capacity
-  std::unique_ptr<char[]> queue_;     // GBK output not sent yet
-  std::size_t queued_ = 0;            // bytes of queue_ in use
+  std::size_t queue_bytes_;        // the queue's capacity
+  std::unique_ptr<char[]> queue_;  // GBK output not sent yet
+  std::size_t queued_ = 0;         // bytes of queue_ in use
 };
 
 // Said in place of a typed line that the encoding edge cannot turn into
 // GBK (a character GBK lacks, or bytes that are no text); the line is
 // dropped whole, so nothing half-converted reaches a table or a file.
-inline constexpr std::string_view unrepresentable_line =
-    "输入含有GBK无法表示的字符，该行已忽略。";
+inline constexpr std::string_view unrepresentable_line = "输入含有GBK无法表示的字符，该行已忽略。";
 
 // Said in place of a typed line longer than any read takes; the line is
 // dropped whole as it streams in.

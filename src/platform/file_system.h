@@ -7,8 +7,8 @@
 // refused at once, as a file that cannot be opened.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,11 +72,11 @@ Saved replace(const char* name, std::string_view content);
 
 // What reading a whole file came to.
 enum class Read {
-  read,          // bytes holds the whole file
-  missing,       // there is no such file
-  not_regular,   // a directory, a FIFO, a device: nothing is read
-  cannot_read,   // it is there but cannot be opened or read
-  too_large,     // it holds more than the bytes asked for at most
+  read,         // bytes holds the whole file
+  missing,      // there is no such file
+  not_regular,  // a directory, a FIFO, a device: nothing is read
+  cannot_read,  // it is there but cannot be opened or read
+  too_large,    // it holds more than the bytes asked for at most
 };
 
 struct WholeFile {

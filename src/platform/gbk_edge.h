@@ -36,9 +36,9 @@ class GbkToUtf8 {
   void convert_all(std::string_view in);
   void reserve(std::size_t bytes);
 
-  iconv_t cd_;                  // the converter; GBK holds no shift state
-  std::string carry_;           // the first byte of a character still unfinished
-  std::unique_ptr<char[]> out_; // the UTF-8 of the last chunk
+  iconv_t cd_;                   // the converter; GBK holds no shift state
+  std::string carry_;            // the first byte of a character still unfinished
+  std::unique_ptr<char[]> out_;  // the UTF-8 of the last chunk
   std::size_t out_capacity_ = 0;
   std::size_t out_size_ = 0;
 };

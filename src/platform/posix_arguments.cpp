@@ -15,8 +15,11 @@ bool continues_utf8(unsigned char b) { return (b & 0xc0) == 0x80; }
 // 0 when its first byte starts none.
 std::size_t sequence_length(std::string_view text) {
   auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3
-                     : (lead & 0xf8) == 0xf0 ? 4 : 0;
+  std::size_t length = lead < 0x80 ? 1
+      : (lead & 0xe0) == 0xc0      ? 2
+      : (lead & 0xf0) == 0xe0      ? 3
+      : (lead & 0xf8) == 0xf0      ? 4
+                                   : 0;
   if (length == 0 || length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k)
     if (!continues_utf8(static_cast<unsigned char>(text[k]))) return 0;

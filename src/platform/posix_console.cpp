@@ -78,13 +78,12 @@ PosixConsole::~PosixConsole() {
   tty_restore();
 }
 
-void PosixConsole::send(std::string_view gbk) {
-  write_out(to_utf8_ ? to_utf8_->push(gbk) : gbk);
-}
+void PosixConsole::send(std::string_view gbk) { write_out(to_utf8_ ? to_utf8_->push(gbk) : gbk); }
 
 void PosixConsole::write_out(std::string_view bytes) {
   while (!bytes.empty() && !out_gone_) {
-    if (out_may_wait_ && !wait_writable(out_fd_)) return;  // stopped, and the terminal takes nothing
+    if (out_may_wait_ && !wait_writable(out_fd_))
+      return;  // stopped, and the terminal takes nothing
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -148,14 +147,17 @@ std::size_t PosixConsole::key_length(std::string_view b) const {
       }
       return 0;
     }
-    if (b[1] == 'O') return b.size() < 3 ? 0 : 3;  // SS3: one byte follows
+    if (b[1] == 'O') return b.size() < 3 ? 0 : 3;       // SS3: one byte follows
     return byte(1) >= 0x20 && byte(1) <= 0x7e ? 2 : 1;  // Alt and a key, or Esc alone
   }
   std::size_t length = 1;
   if (encoding_ == Encoding::utf8) {
-    if (byte(0) >= 0xc2 && byte(0) <= 0xdf) length = 2;
-    else if (byte(0) >= 0xe0 && byte(0) <= 0xef) length = 3;
-    else if (byte(0) >= 0xf0 && byte(0) <= 0xf4) length = 4;
+    if (byte(0) >= 0xc2 && byte(0) <= 0xdf)
+      length = 2;
+    else if (byte(0) >= 0xe0 && byte(0) <= 0xef)
+      length = 3;
+    else if (byte(0) >= 0xf0 && byte(0) <= 0xf4)
+      length = 4;
     for (std::size_t k = 1; k < length && k < b.size(); ++k)
       if ((byte(k) & 0xc0) != 0x80) return k;  // cut short: the bytes so far are the key
   } else if (byte(0) >= 0x81 && byte(0) <= 0xfe) {
@@ -198,9 +200,7 @@ bool PosixConsole::wait_key() {
   return lines_.skip_line() && pending_signal() == 0;
 }
 
-void PosixConsole::keep_colours(std::string_view on, std::string_view off) {
-  tty_colours(on, off);
-}
+void PosixConsole::keep_colours(std::string_view on, std::string_view off) { tty_colours(on, off); }
 
 void PosixConsole::finish() {
   flush();
@@ -213,9 +213,12 @@ void PosixConsole::finish() {
   if (encoding_ == Encoding::utf8) bytes = to_utf8.emplace().push(line);
   while (!bytes.empty()) {
     ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break;
+    if (n > 0)
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
   }
 }
 

@@ -47,23 +47,23 @@ class PosixConsole : public Console, private ByteSource {
 
  private:
   std::size_t read_some(std::span<char> buffer) override;  // one block of input
-  void send(std::string_view gbk) override;  // converts and writes out, all of it
+  void send(std::string_view gbk) override;                // converts and writes out, all of it
   void write_out(std::string_view bytes);
-  bool read_key();                    // one key press from the terminal
+  bool read_key();  // one key press from the terminal
   // How many of the bytes make the first key, 0 while it may go on.
   std::size_t key_length(std::string_view bytes) const;
 
-  int in_fd_;                      // where input comes from
-  int out_fd_;                     // where output goes
-  Encoding encoding_;              // whether the edge converts
-  bool in_is_tty_;                 // input is a terminal: a pause takes a key press
-  bool in_may_wait_;               // input is no regular file: a read may have to wait
-  bool out_may_wait_;              // output is no regular file: a write may have to wait
-  bool out_gone_ = false;          // output failed or was closed: nothing more is written
-  int out_error_ = 0;              // the errno of a failed write, 0 for a closed pipe
-  bool in_ended_ = false;          // input has ended (or failed)
-  LineReader lines_{*this};        // input read but not handed out yet, as typed
-  std::string typed_;              // the line being converted, reused
+  int in_fd_;                         // where input comes from
+  int out_fd_;                        // where output goes
+  Encoding encoding_;                 // whether the edge converts
+  bool in_is_tty_;                    // input is a terminal: a pause takes a key press
+  bool in_may_wait_;                  // input is no regular file: a read may have to wait
+  bool out_may_wait_;                 // output is no regular file: a write may have to wait
+  bool out_gone_ = false;             // output failed or was closed: nothing more is written
+  int out_error_ = 0;                 // the errno of a failed write, 0 for a closed pipe
+  bool in_ended_ = false;             // input has ended (or failed)
+  LineReader lines_{*this};           // input read but not handed out yet, as typed
+  std::string typed_;                 // the line being converted, reused
   std::optional<GbkToUtf8> to_utf8_;  // in UTF-8 only: carries a split character between sends
   std::optional<Utf8ToGbk> to_gbk_;   // in UTF-8 only: converts typed lines
 };

@@ -56,8 +56,8 @@ enum class Found {
 
 struct OpenedPath {
   Found found = Found::missing;
-  Descriptor fd;       // open when found is regular or device
-  struct stat st {};   // what fstat told of it then
+  Descriptor fd;      // open when found is regular or device
+  struct stat st {};  // what fstat told of it then
 };
 
 // Opens an export path with the given flags. O_NONBLOCK makes the open of
@@ -141,8 +141,7 @@ bool take_over_identity(int fd, const struct stat& old) {
   // Only a privileged process may give a file away; otherwise the new file
   // stays the saver's, which is no reason to fail the save.
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {
-  }
+      fchown(fd, old.st_uid, old.st_gid) != 0) {}
   return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
@@ -237,12 +236,9 @@ Saved replace(const char* name, std::string_view content) {
 
   std::string saving = saving_path(path);
   switch (stage(saving, old, content)) {
-    case Staged::ready:
-      break;
-    case Staged::not_made:
-      return rewrite_in_place(path, content);
-    case Staged::write_failed:
-      return Saved::write_failed;
+    case Staged::ready: break;
+    case Staged::not_made: return rewrite_in_place(path, content);
+    case Staged::write_failed: return Saved::write_failed;
   }
   if (std::rename(saving.c_str(), path.c_str()) != 0) {
     // Seen in a sticky directory, where the old file belongs to another

@@ -24,12 +24,12 @@ constexpr std::size_t handled_count = end_signals.size() + stop_signals.size();
 volatile std::sig_atomic_t caught_signal = 0;  // set by the handler only
 volatile std::sig_atomic_t stop_signal = 0;    // set by the handler only
 
-int tty_fd = -1;                 // the terminal whose modes were saved, or -1
-termios tty_original{};          // its modes as tty_init found them
+int tty_fd = -1;                     // the terminal whose modes were saved, or -1
+termios tty_original{};              // its modes as tty_init found them
 const termios* key_modes = nullptr;  // the key mode while a pause holds it
-int colour_fd = -1;              // where the colours' sequences go
-std::string_view colours_on;     // sets the run's colours
-std::string_view colours_off;    // gives the terminal its own colours back
+int colour_fd = -1;                  // where the colours' sequences go
+std::string_view colours_on;         // sets the run's colours
+std::string_view colours_off;        // gives the terminal its own colours back
 
 // The dispositions tty_init found, to be put back by tty_restore.
 std::array<struct sigaction, handled_count> found{};
@@ -58,9 +58,12 @@ void write_now(std::string_view text) {
     pollfd p{colour_fd, POLLOUT, 0};
     if (poll(&p, 1, 0) <= 0) return;
     ssize_t n = ::write(colour_fd, text.data(), text.size());
-    if (n > 0) text.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else return;
+    if (n > 0)
+      text.remove_prefix(static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return;
   }
 }
 
@@ -114,7 +117,7 @@ void tty_init(int in_fd, int out_fd) {
     // A signal ignored at start (nohup, a background job without job
     // control) was meant to be ignored: leave it so.
     replaced[k] = sigaction(sig, nullptr, &found[k]) == 0 && found[k].sa_handler != SIG_IGN &&
-                  sigaction(sig, &sa, nullptr) == 0;
+        sigaction(sig, &sa, nullptr) == 0;
     ++k;
   }
   for (int sig : stop_signals) {
@@ -123,7 +126,7 @@ void tty_init(int in_fd, int out_fd) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     replaced[k] = sigaction(sig, nullptr, &found[k]) == 0 && found[k].sa_handler != SIG_IGN &&
-                  sigaction(sig, &sa, nullptr) == 0;
+        sigaction(sig, &sa, nullptr) == 0;
     ++k;
   }
 }
@@ -166,7 +169,8 @@ void stop_if_asked() {
   // Stopped by the signal's own default action, as if it had never been
   // caught; where the kernel discards it (an orphaned process group, which
   // nobody could continue) the program simply goes on.
-  struct sigaction default_action {}, mine{};
+  struct sigaction default_action {
+  }, mine{};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(sig, &default_action, &mine);

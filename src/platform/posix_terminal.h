@@ -64,10 +64,10 @@ class KeyMode {
   KeyMode& operator=(const KeyMode&) = delete;
 
  private:
-  int fd_;              // the terminal
-  termios saved_{};     // its modes before the key mode
-  termios key_{};       // the key mode
-  bool active_ = false; // whether the key mode was set
+  int fd_;               // the terminal
+  termios saved_{};      // its modes before the key mode
+  termios key_{};        // the key mode
+  bool active_ = false;  // whether the key mode was set
 };
 
 }  // namespace console

@@ -14,8 +14,8 @@ constexpr UINT gbk_code_page = 936;
 
 std::string wide_to_gbk(std::wstring_view wide) {
   if (wide.empty()) return {};
-  int n = WideCharToMultiByte(gbk_code_page, 0, wide.data(), static_cast<int>(wide.size()),
-                              nullptr, 0, "?", nullptr);
+  int n = WideCharToMultiByte(gbk_code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                              0, "?", nullptr);
   std::string gbk(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(gbk_code_page, 0, wide.data(), static_cast<int>(wide.size()), gbk.data(), n,
                       "?", nullptr);

@@ -31,9 +31,12 @@ bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
 std::size_t whole_characters(std::string_view text) {
   std::size_t n = 0;
   while (n < text.size()) {
-    if (!is_gbk_lead(static_cast<unsigned char>(text[n]))) n += 1;
-    else if (n + 1 < text.size()) n += 2;
-    else break;
+    if (!is_gbk_lead(static_cast<unsigned char>(text[n])))
+      n += 1;
+    else if (n + 1 < text.size())
+      n += 2;
+    else
+      break;
   }
   return n;
 }
@@ -41,10 +44,12 @@ std::size_t whole_characters(std::string_view text) {
 // Appends the UTF-16 of GBK text to wide.
 void append_wide(std::string_view gbk, std::wstring& wide) {
   if (gbk.empty()) return;
-  int n = MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
+  int n =
+      MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
   std::size_t at = wide.size();
   wide.resize(at + static_cast<std::size_t>(n));
-  MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data() + at, n);
+  MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data() + at,
+                      n);
 }
 
 // The GBK of a typed line, or false when GBK cannot hold one of its
@@ -68,7 +73,7 @@ std::size_t gbk_bytes(wchar_t ch) { return ch < 0x80 ? 1 : 2; }
 
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
-         key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+      key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
 }
 
 // Writes a whole text to a handle: as UTF-16 to a console window, as GBK
@@ -84,7 +89,8 @@ void write_whole(HANDLE handle, std::string_view gbk) {
   }
   while (!gbk.empty()) {
     DWORD n = 0;
-    if (!WriteFile(handle, gbk.data(), static_cast<DWORD>(gbk.size()), &n, nullptr) || n == 0) return;
+    if (!WriteFile(handle, gbk.data(), static_cast<DWORD>(gbk.size()), &n, nullptr) || n == 0)
+      return;
     gbk.remove_prefix(n);
   }
 }
@@ -98,7 +104,8 @@ WindowsConsole::WindowsConsole()
       out_is_console_(GetConsoleMode(output_, &out_mode_) != 0),
       in_may_wait_(GetFileType(input_) != FILE_TYPE_DISK) {
   if (out_is_console_)
-    SetConsoleMode(output_, out_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    SetConsoleMode(output_,
+                   out_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
@@ -150,7 +157,8 @@ void WindowsConsole::write_file(std::string_view bytes) {
 void WindowsConsole::write_window(std::wstring_view text) {
   while (!text.empty() && !out_gone_) {
     DWORD n = 0;
-    if (!WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) || n == 0) {
+    if (!WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) ||
+        n == 0) {
       output_failed(GetLastError());
       return;
     }
@@ -161,7 +169,9 @@ void WindowsConsole::write_window(std::wstring_view text) {
 void WindowsConsole::output_failed(DWORD error) {
   out_gone_ = true;
   // A reader that has gone is no fault of the run.
-  out_error_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? 0 : (error ? error : ERROR_WRITE_FAULT);
+  out_error_ = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE
+      ? 0
+      : (error ? error : ERROR_WRITE_FAULT);
 }
 
 std::size_t WindowsConsole::read_some(std::span<char> buffer) {
@@ -179,20 +189,23 @@ bool WindowsConsole::console_line(std::string& gbk_line) {
   std::wstring typed;
   for (;;) {
     typed.clear();
-    std::size_t bytes = 0;     // the line's GBK length so far
-    bool too_long = false;     // its text went past the limit: no more is kept
+    std::size_t bytes = 0;  // the line's GBK length so far
+    bool too_long = false;  // its text went past the limit: no more is kept
     for (;;) {
       flush();
       wchar_t buffer[512];
       DWORD n = 0;
-      if (!ReadConsoleW(input_, buffer, 512, &n, nullptr) || stop_signal != 0 || n == 0) return false;
+      if (!ReadConsoleW(input_, buffer, 512, &n, nullptr) || stop_signal != 0 || n == 0)
+        return false;
       std::wstring_view got(buffer, n);
       bool ends = got.back() == L'\n';
       for (wchar_t ch : got) {
         if (ch == L'\r' || ch == L'\n' || too_long) continue;
         bytes += gbk_bytes(ch);
-        if (bytes > max_line_bytes) too_long = true;
-        else typed += ch;
+        if (bytes > max_line_bytes)
+          too_long = true;
+        else
+          typed += ch;
       }
       if (ends) break;
     }
@@ -201,7 +214,8 @@ bool WindowsConsole::console_line(std::string& gbk_line) {
       write("\n");
       continue;
     }
-    if (!typed.empty() && typed.front() == L'\x1a') return false;  // Ctrl-Z, the console's end of input
+    if (!typed.empty() && typed.front() == L'\x1a')
+      return false;  // Ctrl-Z, the console's end of input
     typed += L'\n';
     if (wide_to_gbk(typed, gbk_line)) return true;
     write(unrepresentable_line);
@@ -261,10 +275,13 @@ void WindowsConsole::finish() {
                            out_error_, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text,
                            sizeof text, nullptr);
   std::string_view message(text, n);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.remove_suffix(1);
-  if (message.empty()) line += "Windows error " + std::to_string(out_error_);
-  else line += message;
+  if (message.empty())
+    line += "Windows error " + std::to_string(out_error_);
+  else
+    line += message;
   line += "\n";
   write_whole(GetStdHandle(STD_ERROR_HANDLE), line);
 }

@@ -44,22 +44,22 @@ class WindowsConsole : public Console, private ByteSource {
   void write_file(std::string_view bytes);    // to a redirected output
   void write_window(std::wstring_view text);  // to a console window
   void output_failed(DWORD error);
-  bool console_line(std::string& gbk_line);   // one line typed in the window, as GBK
-  bool read_key();                            // one key press in the window
+  bool console_line(std::string& gbk_line);  // one line typed in the window, as GBK
+  bool read_key();                           // one key press in the window
 
-  HANDLE input_;                   // standard input
-  HANDLE output_;                  // standard output
-  bool in_is_console_;             // input is a console window
-  bool out_is_console_;            // output is a console window
-  bool in_may_wait_;               // redirected input is no disk file: a read may wait
-  DWORD in_mode_ = 0;              // the input modes as found
-  DWORD out_mode_ = 0;             // the output modes as found
-  std::string carry_;              // the first byte of a GBK character split between sends
-  std::wstring wide_;              // the UTF-16 of one send to the window, reused
-  bool out_gone_ = false;          // output failed or was closed: nothing more is written
-  DWORD out_error_ = 0;            // the error of a failed write, 0 for a closed pipe
-  bool in_ended_ = false;          // input has ended (or failed)
-  LineReader lines_{*this};        // redirected input read but not handed out yet
+  HANDLE input_;             // standard input
+  HANDLE output_;            // standard output
+  bool in_is_console_;       // input is a console window
+  bool out_is_console_;      // output is a console window
+  bool in_may_wait_;         // redirected input is no disk file: a read may wait
+  DWORD in_mode_ = 0;        // the input modes as found
+  DWORD out_mode_ = 0;       // the output modes as found
+  std::string carry_;        // the first byte of a GBK character split between sends
+  std::wstring wide_;        // the UTF-16 of one send to the window, reused
+  bool out_gone_ = false;    // output failed or was closed: nothing more is written
+  DWORD out_error_ = 0;      // the error of a failed write, 0 for a closed pipe
+  bool in_ended_ = false;    // input has ended (or failed)
+  LineReader lines_{*this};  // redirected input read but not handed out yet
 };
 
 }  // namespace console

@@ -53,8 +53,8 @@ class Handle {
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 Handle create_file(const std::wstring& path, DWORD access, DWORD disposition) {
-  return Handle(
-      CreateFileW(path.c_str(), access, share_all, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return Handle(CreateFileW(path.c_str(), access, share_all, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A pipe at an export path could hold the program up: it counts as a file
@@ -118,8 +118,8 @@ enum class Staged {
 };
 
 Handle create_new(const std::wstring& path) {
-  return Handle(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return Handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Whether the file at path is there itself rather than reached through a
@@ -214,14 +214,12 @@ Saved replace(const char* name, std::string_view content) {
 
   std::wstring saving = saving_path(target);
   switch (stage(saving, content)) {
-    case Staged::ready:
-      break;
-    case Staged::not_made:
-      return rewrite_in_place(target, content);
-    case Staged::write_failed:
-      return Saved::write_failed;
+    case Staged::ready: break;
+    case Staged::not_made: return rewrite_in_place(target, content);
+    case Staged::write_failed: return Saved::write_failed;
   }
-  if (!MoveFileExW(saving.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(saving.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(saving.c_str());
     return rewrite_in_place(target, content);
   }

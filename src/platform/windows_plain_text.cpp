@@ -12,7 +12,8 @@ constexpr UINT gbk_code_page = 936;
 
 std::wstring gbk_to_wide(std::string_view gbk) {
   if (gbk.empty()) return {};
-  int n = MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
+  int n =
+      MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(gbk_code_page, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
   return wide;

@@ -168,13 +168,9 @@ Screen entry(const Kind& k) {
     }
     accepted_any = true;
     switch (after_record(k, file)) {
-      case Answer::another:
-        (void)file.open(files::Access::append_only);
-        break;
-      case Answer::last:
-        return finish(k);
-      case Answer::input_ended:
-        return end_of_input(k, accepted_any);
+      case Answer::another: (void)file.open(files::Access::append_only); break;
+      case Answer::last: return finish(k);
+      case Answer::input_ended: return end_of_input(k, accepted_any);
     }
   }
 }

@@ -53,21 +53,21 @@ console::Flow report_file_failure(std::string_view message) {
 
 console::Flow save_whole_file(const char* name, std::string_view content) {
   switch (files::replace(name, content)) {
-    case files::Saved::saved:
-      break;
-    case files::Saved::cannot_open:
-      return report_file_failure(open_failed_text);
-    case files::Saved::write_failed:
-      return report_file_failure(write_failed_text);
+    case files::Saved::saved: break;
+    case files::Saved::cannot_open: return report_file_failure(open_failed_text);
+    case files::Saved::write_failed: return report_file_failure(write_failed_text);
   }
   return console::Flow::go_on;
 }
 
-console::Flow rewrite_export(const Kind& k) { return save_whole_file(k.file_name, export_content(k)); }
+console::Flow rewrite_export(const Kind& k) {
+  return save_whole_file(k.file_name, export_content(k));
+}
 
 console::Flow save_selections() {
   if (!resume::selections_kept()) return console::Flow::go_on;
-  return save_whole_file(std::string(resume::select_file_name).c_str(), resume::select_file_content());
+  return save_whole_file(std::string(resume::select_file_name).c_str(),
+                         resume::select_file_content());
 }
 
 }  // namespace record_screens

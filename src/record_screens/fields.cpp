@@ -14,7 +14,8 @@ std::string_view text_at(const Kind& k, int pos, int f) {
 }
 
 int find_in(const Kind& k, int f, std::string_view word, int last) {
-  return records::find_first(last, [&](int p) { return text_at(k, p, f); }, word);
+  return records::find_first(
+      last, [&](int p) { return text_at(k, p, f); }, word);
 }
 
 std::string tab_joined(const TextFields& fields) {

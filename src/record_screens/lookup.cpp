@@ -16,9 +16,9 @@ namespace {
 constexpr std::string_view found_text = "查找成功!";
 
 struct Lookup {
-  int field;                 // the field compared
+  int field;  // the field compared
   std::string_view prompt;
-  std::string_view rule;     // of the found screen
+  std::string_view rule;  // of the found screen
   std::string_view not_found;
 };
 

@@ -22,16 +22,16 @@ struct student_info {
   char stu_name[5];  // name: at most two Chinese characters
   char sex[9];
   char age[9];
-  char collage[9];   // department
-  char grade[9];     // class
+  char collage[9];  // department
+  char grade[9];    // class
   char contact[9];
 };
 
 struct course_info {
-  char course_ID[9];    // course code, the key of a course
+  char course_ID[9];  // course code, the key of a course
   char course_name[9];
-  char property[9];     // nature of the course
-  char period[9];       // total class hours
+  char property[9];  // nature of the course
+  char period[9];    // total class hours
   char credit[9];
   char time[9];         // semester in which it is given
   std::int32_t people;  // live selections that name this course

@@ -12,8 +12,8 @@ namespace records {
 // should a field ever lack one).
 inline std::string_view text_of(std::span<const char> field) {
   const void* end = std::memchr(field.data(), '\0', field.size());
-  std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - field.data())
-                      : field.size();
+  std::size_t n =
+      end ? static_cast<std::size_t>(static_cast<const char*>(end) - field.data()) : field.size();
   return {field.data(), n};
 }
 

@@ -59,7 +59,7 @@ std::string select_header() {
   records::student_info s{};
   records::course_info c{};
   return std::string(selected_student(s).title) + cell_separator +
-         std::string(selected_course(c).title);
+      std::string(selected_course(c).title);
 }
 
 }  // namespace resume

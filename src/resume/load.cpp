@@ -65,14 +65,10 @@ std::vector<std::string_view> cells_of(std::string_view text) {
 Fault cell_fault(std::string_view cell, const Field& field) {
   if (cell.empty()) return faults::empty_cell(field.title);
   switch (check_gbk_word(cell)) {
-    case GbkWord::word:
-      break;
-    case GbkWord::control_byte:
-      return faults::control_byte(field.title);
-    case GbkWord::space:
-      return faults::space(field.title);
-    case GbkWord::not_gbk:
-      return faults::not_gbk(field.title);
+    case GbkWord::word: break;
+    case GbkWord::control_byte: return faults::control_byte(field.title);
+    case GbkWord::space: return faults::space(field.title);
+    case GbkWord::not_gbk: return faults::not_gbk(field.title);
   }
   if (!records::fits(field.storage, cell)) return faults::too_long(field.title, field.max_bytes());
   return std::nullopt;
@@ -218,8 +214,8 @@ LoadOutcome load_tables(const SavedFiles& files) {
 
 std::string loaded_summary(const Loaded& loaded) {
   return "已载入学生 " + std::to_string(loaded.students) + " 条、课程 " +
-         std::to_string(loaded.courses) + " 条、选课记录 " + std::to_string(loaded.selections) +
-         " 条。";
+      std::to_string(loaded.courses) + " 条、选课记录 " + std::to_string(loaded.selections) +
+      " 条。";
 }
 
 std::string refusal_text(const Refused& refused) {

@@ -14,8 +14,8 @@ namespace students {
 
 namespace {
 
-using records::stu;
 using record_screens::TextFields;
+using records::stu;
 
 TextFields fields_at(int pos) {
   records::student_info& s = stu[pos];

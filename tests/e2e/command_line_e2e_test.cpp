@@ -41,7 +41,8 @@ std::string sent(const Locale& locale, std::u8string_view utf8) {
   return locale.utf8 ? u8s(utf8) : utf8_to_gbk(u8s(utf8));
 }
 
-const std::u8string_view help = u8R"(用法：course-select [选项]
+const std::u8string_view help =
+    u8R"(用法：course-select [选项]
 
 学生选课系统：在终端里通过数字菜单录入、查询、修改和删除学生与课程，
 登记学生选修的课程，并列出全部选课记录。数据只保存在本次运行的内存中，
@@ -77,7 +78,7 @@ std::string version_line() { return std::string("course-select ") + COURSE_SELEC
 // The complaint naming `argument`, as bytes of the locale's terminal.
 std::string complaint(const Locale& locale, std::string_view argument) {
   return sent(locale, u8"course-select: 无法识别的参数“") + std::string(argument) +
-         sent(locale, u8"”；用 course-select --help 查看用法。\n");
+      sent(locale, u8"”；用 course-select --help 查看用法。\n");
 }
 
 // Input that would start a session and end it, had one been started.
@@ -131,16 +132,16 @@ TEST(CommandLine, ABadArgumentIsNamedAndNothingElseHappens) {
       {{"--bogus"}, "--bogus"},
       {{"-x"}, "-x"},
       {{"students"}, "students"},
-      {{"--hel"}, "--hel"},          // no abbreviations
-      {{"--HELP"}, "--HELP"},        // spelled exactly
-      {{"-help"}, "-help"},          // one dash is for one letter
-      {{"-hV"}, "-hV"},              // one option per argument
+      {{"--hel"}, "--hel"},            // no abbreviations
+      {{"--HELP"}, "--HELP"},          // spelled exactly
+      {{"-help"}, "-help"},            // one dash is for one letter
+      {{"-hV"}, "-hV"},                // one option per argument
       {{"--help=yes"}, "--help=yes"},  // options take no value
       {{"-v"}, "-v"},
       {{"--help", "extra"}, "extra"},  // a bad argument wins over --help
       {{"extra", "--help"}, "extra"},
       {{"-V", "--bogus", "-x"}, "--bogus"},  // the first one is named
-      {{"-\x1b[31m\n"}, "-?[31m?"},  // no escape sequence, still one line
+      {{"-\x1b[31m\n"}, "-?[31m?"},          // no escape sequence, still one line
   };
   const std::string kept = "学号\t姓名\r\nkept\r\n";
   const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -151,7 +152,8 @@ TEST(CommandLine, ABadArgumentIsNamedAndNothingElseHappens) {
       std::string student_txt = dir.path() + "/student.txt";
       ASSERT_EQ(utimensat(AT_FDCWD, student_txt.c_str(), long_ago, 0), 0);
 
-      ProgramRun run = dir.run(Invocation{.args = c.args, .input = a_session, .locale = locale.name});
+      ProgramRun run =
+          dir.run(Invocation{.args = c.args, .input = a_session, .locale = locale.name});
       std::string said = locale.name + " " + readable(c.named);
       EXPECT_EQ(run.exit_status, 2) << said;
       EXPECT_EQ(run.out, "") << said;

@@ -85,7 +85,9 @@ struct Session {
 
 void expect_transcript(const ProgramRun& run, const Session& s) {
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, s.expected) << "got:\n" << readable(run.out) << "\nexpected:\n" << readable(s.expected);
+  EXPECT_EQ(run.out, s.expected) << "got:\n"
+                                 << readable(run.out) << "\nexpected:\n"
+                                 << readable(s.expected);
 }
 
 TEST(CoursesProgram, EntryThenTheListWithCountsAndBack) {
@@ -95,17 +97,17 @@ TEST(CoursesProgram, EntryThenTheListWithCountsAndBack) {
   s.expected += cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
-  EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}, {english, 0}})) << readable(dir.file("course.txt"));
+  EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}, {english, 0}}))
+      << readable(dir.file("course.txt"));
 }
 
 TEST(CoursesProgram, EntryRefusesAUsedCodeAndAnOverLongValue) {
   ProgramDir dir;
   Session s;
   s.input += "2\n1\n" + typed(math) + "y\n" + "MA101 计算机科学导论 选修 32 2 2025春\n计算机\n" +
-             typed(english) + "n\n";
+      typed(english) + "n\n";
   s.expected += cls + course_menu + cls + course_titles_line + entry_question +
-                too_long("名称", 8) + course_duplicate_line +
-                entry_question + cls + home_menu;
+      too_long("名称", 8) + course_duplicate_line + entry_question + cls + home_menu;
   s.course_menu_from_home();
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
@@ -118,16 +120,16 @@ TEST(CoursesProgram, LookupsFoundAndNotFound) {
   s.enter_courses({math, english}).course_menu_from_home();
   s.input += "2\n1\nEN201\n\n";
   s.expected += cls + cls + course_search_menu + cls + course_id_lookup_prompt + cls + found +
-                course_block_header + rule_65 + row7(english, 0) + paused + cls + course_menu;
+      course_block_header + rule_65 + row7(english, 0) + paused + cls + course_menu;
   s.input += "2\n1\nen201\n\n";
-  s.expected += cls + cls + course_search_menu + cls + course_id_lookup_prompt + cls + no_such_course_id_line +
-                paused + cls + course_menu;
+  s.expected += cls + cls + course_search_menu + cls + course_id_lookup_prompt + cls +
+      no_such_course_id_line + paused + cls + course_menu;
   s.input += "2\n2\n高等数学\n\n";
   s.expected += cls + cls + course_search_menu + cls + course_name_lookup_prompt + cls + found +
-                course_block_header + rule_57 + row7(math, 0) + paused + cls + course_menu;
+      course_block_header + rule_57 + row7(math, 0) + paused + cls + course_menu;
   s.input += "2\n2\n高等\n\n";
-  s.expected += cls + cls + course_search_menu + cls + course_name_lookup_prompt + cls + no_such_course_name +
-                paused + cls + course_menu;
+  s.expected += cls + cls + course_search_menu + cls + course_name_lookup_prompt + cls +
+      no_such_course_name + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
 }
@@ -156,9 +158,8 @@ TEST(CoursesProgram, EditingShowsSixColumnsAndKeepsTheCounts) {
   s.course_menu_from_home().list({{math, 0}, {english, 1}, {art, 2}}, "1\n");
   const Course changed = {"EN202", "英语", "选修", "32", "2", "2025秋"};
   s.input += "EN201\nMA101 英语 选修 32 2 2025秋\nEN202\n\n";
-  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
-                row6(english) + before_change +
-                course_key_in_use + cls + done_line + paused + cls + course_menu;
+  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 + row6(english) +
+      before_change + course_key_in_use + cls + done_line + paused + cls + course_menu;
   s.list({{math, 0}, {changed, 1}, {art, 2}}, "3\n");
   s.expected += cls + course_menu;
   ProgramRun run = s.quit(dir);
@@ -187,7 +188,8 @@ TEST(CoursesProgram, RemovingTheFirstCourseMovesTheOthersWithTheirSelections) {
   // Each remaining selection names its own course: AR301 twice, EN201 once.
   auto count = [&](const std::string& word) {
     int n = 0;
-    for (std::size_t at = statistics.find(word); at != std::string::npos; at = statistics.find(word, at + 1))
+    for (std::size_t at = statistics.find(word); at != std::string::npos;
+         at = statistics.find(word, at + 1))
       ++n;
     return n;
   };
@@ -241,7 +243,7 @@ TEST(CoursesProgram, WriteFailuresAreShownAndPausedOn) {
   Session s;
   s.input += "2\n1\n" + typed(math) + "\nn\n\n";
   s.expected += cls + course_menu + cls + course_titles_line + write_failed_line + paused +
-                entry_question + write_failed_line + paused + cls + home_menu;
+      entry_question + write_failed_line + paused + cls + home_menu;
   ProgramRun run = dir.run(s.input + "5\n");
   s.expected += bye_and_reset;
   expect_transcript(run, s);
@@ -252,7 +254,8 @@ TEST(CoursesProgram, TheEleventhCourseIsRefused) {
   std::vector<Course> ten;
   std::vector<std::pair<Course, int>> lines;
   for (int n = 0; n < 10; ++n) {
-    ten.push_back({"K" + std::to_string(n), "课程" + std::to_string(n), "必修", "16", "1", "2024春"});
+    ten.push_back(
+        {"K" + std::to_string(n), "课程" + std::to_string(n), "必修", "16", "1", "2024春"});
     lines.emplace_back(ten.back(), 0);
   }
   Session s;
@@ -277,8 +280,9 @@ TEST(CoursesProgram, EndOfInputInsideARecordKeepsWhatWasAccepted) {
   dir.write_file("course.txt", file_of({{art, 4}}));
   ProgramRun run = dir.run("2\n1\n" + typed(math) + "y\nEN201 大学英语 必修");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out,
-            start + home_menu + cls + course_menu + cls + course_titles_line + entry_question + reset)
+  EXPECT_EQ(
+      run.out,
+      start + home_menu + cls + course_menu + cls + course_titles_line + entry_question + reset)
       << readable(run.out);
   EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}}));
 }
@@ -288,8 +292,8 @@ TEST(CoursesProgram, EndOfInputInsideTheEditLeavesTheCourseAndTheFile) {
   Session s;
   s.enter_courses({math}).course_menu_from_home().list({{math, 0}}, "1\n");
   s.input += "MA101\nMA102 线性代数";
-  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 +
-                row6(math) + before_change + reset;
+  s.expected += course_key_prompt + cls + course_edit_block_header + rule_61 + row6(math) +
+      before_change + reset;
   ProgramRun run = dir.run(s.input);
   expect_transcript(run, s);
   EXPECT_EQ(dir.file("course.txt"), file_of({{math, 0}}));
@@ -301,8 +305,8 @@ TEST(CoursesProgram, ATypoAtTheSearchModeShowsItAgainAfterOneClear) {
   s.enter_courses({math}).course_menu_from_home();
   s.input += "2\n7\nabc\n1\nMA101\n\n";
   s.expected += cls + cls + course_search_menu + cls + course_search_menu + cls +
-                course_search_menu + cls + course_id_lookup_prompt + cls + found + course_block_header +
-                rule_65 + row7(math, 0) + paused + cls + course_menu;
+      course_search_menu + cls + course_id_lookup_prompt + cls + found + course_block_header +
+      rule_65 + row7(math, 0) + paused + cls + course_menu;
   ProgramRun run = s.quit(dir);
   expect_transcript(run, s);
 }

@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "expected_records.h"
-#include "pipe_partner.h"
-#include "expected_texts.h"
 #include "encodings.h"
+#include "expected_records.h"
+#include "expected_texts.h"
+#include "pipe_partner.h"
 #include "run_program.h"
 #include "sanitizers.h"
 #include "scripted_session.h"
@@ -97,11 +97,12 @@ TEST(LineLimit, AtTheMainMenuALineOneBytePastTheLimitIsDroppedWhole) {
 TEST(LineLimit, InsideAnEntryTheRecordGoesOnWithTheNextLine) {
   ProgramDir dir;
   // The student's first three words, a line far too long, the other four.
-  ProgramRun run = dir.run("1\n1\n2023001 张三 男\n" + line_of(100000, "x") +
-                           "19 计算机 一班 1380001\nn\n5\n");
+  ProgramRun run =
+      dir.run("1\n1\n2023001 张三 男\n" + line_of(100000, "x") + "19 计算机 一班 1380001\nn\n5\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, start + home_menu + cls + student_menu + cls + student_titles_line + dropped +
-                         entry_question + cls + home_menu + bye_and_reset)
+  EXPECT_EQ(run.out,
+            start + home_menu + cls + student_menu + cls + student_titles_line + dropped +
+                entry_question + cls + home_menu + bye_and_reset)
       << readable(run.out);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
 }
@@ -110,8 +111,9 @@ TEST(LineLimit, APauseTakesALineOfAnyLengthAsItsKeyWithoutAMessage) {
   ProgramDir dir;
   ProgramRun run = dir.run("4\n" + line_of(200000, "k") + "5\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, start + home_menu + cls + statistics(0, 0, {}) + paused + cls + home_menu +
-                         bye_and_reset)
+  EXPECT_EQ(
+      run.out,
+      start + home_menu + cls + statistics(0, 0, {}) + paused + cls + home_menu + bye_and_reset)
       << readable(run.out);
 }
 
@@ -169,8 +171,8 @@ TEST(LineMemory, AWordOfFiftyMegabytesInAnEntryTakesNoMoreMemoryThanAShortSessio
   ASSERT_EQ(long_word.exit_status, 0);
   ASSERT_EQ(short_session.exit_status, 0);
   EXPECT_LE(long_word.max_rss_kib, short_session.max_rss_kib + 1024)
-      << "50 MB word: " << long_word.max_rss_kib << " KiB, short session: "
-      << short_session.max_rss_kib << " KiB";
+      << "50 MB word: " << long_word.max_rss_kib
+      << " KiB, short session: " << short_session.max_rss_kib << " KiB";
   EXPECT_LT(long_word.max_rss_kib, 8 * 1024) << "a few hundred KiB of buffers at most";
   // The line of the long word was dropped; the record came from the lines
   // around it.

@@ -7,13 +7,12 @@
 // with the program's own converter.
 #include <gtest/gtest.h>
 
-
 #include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "expected_texts.h"
 #include "encodings.h"
+#include "expected_texts.h"
 #include "run_program.h"
 #include "scripted_session.h"
 
@@ -41,8 +40,8 @@ std::string entry_session(std::string_view name) {
 TEST(Utf8Locale, ScreensAreTheUtf8OfTheGbkScreensAndTheFileStaysGbk) {
   ProgramDir gbk_dir, utf8_dir;
   ProgramRun gbk = gbk_dir.run(entry_session("张三"), "C");
-  ProgramRun utf8 = utf8_dir.run(u8s(u8"1\n1\n2024001 张三 男 20 计算机 一班 138000\nn\n4\nx\n5\n"),
-                                 utf8_locale);
+  ProgramRun utf8 =
+      utf8_dir.run(u8s(u8"1\n1\n2024001 张三 男 20 计算机 一班 138000\nn\n4\nx\n5\n"), utf8_locale);
   ASSERT_EQ(gbk.exit_status, 0);
   ASSERT_EQ(utf8.exit_status, 0);
   EXPECT_EQ(utf8.out, gbk_to_utf8(gbk.out)) << readable(gbk.out);
@@ -69,18 +68,14 @@ TEST(Utf8Locale, TheNameFieldCountsGbkBytesNotTypedBytes) {
     std::string stored;
   };
   const Case cases[] = {
-      {u8"张三", true, "张三"},
-      {u8"张三丰", false, "李四"},
-      {u8"张a", true, "张a"},
-      {u8"张ab", true, "张ab"},
-      {u8"张abc", false, "李四"},
+      {u8"张三", true, "张三"}, {u8"张三丰", false, "李四"}, {u8"张a", true, "张a"},
+      {u8"张ab", true, "张ab"}, {u8"张abc", false, "李四"},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
     // A refused name is asked for again; the retyped one is 李四.
     std::string input = u8s(u8"1\n1\n2024001 ") + u8s(c.typed) +
-                        u8s(u8" 男 20 计算机 一班 138000\n") + (c.fits ? "" : u8s(u8"李四\n")) +
-                        "n\n5\n";
+        u8s(u8" 男 20 计算机 一班 138000\n") + (c.fits ? "" : u8s(u8"李四\n")) + "n\n5\n";
     ProgramRun run = dir.run(input, utf8_locale);
     std::string typed = u8s(c.typed);
     EXPECT_EQ(run.exit_status, 0) << typed;
@@ -103,8 +98,7 @@ TEST(Utf8Locale, ALineGbkCannotHoldIsRefusedAndNothingOfItIsKept) {
                          u8s(u8"\n录入成功，继续录入输入y")),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(dir.file("student.txt"),
-            file_header + "2024003\t李四\t女\t19\t数学\t二班\t139000\r\n");
+  EXPECT_EQ(dir.file("student.txt"), file_header + "2024003\t李四\t女\t19\t数学\t二班\t139000\r\n");
 }
 
 TEST(Utf8Locale, ARefusedLineAtTheMainMenuWaitsForTheNextOne) {
@@ -127,8 +121,8 @@ TEST(CLocale, BytesPassUnchangedBothWays) {
     // A UTF-8 name is six bytes here: too long for the field, asked again.
     // The line of invalid UTF-8 at the end is no number, so the main menu
     // comes again, without any message about it.
-    ProgramRun run = dir.run("1\n1\n2024001 " + u8s(u8"张三") +
-                                 " 男 20 计算机 一班 138000\n" + u8s(u8"张a") + "\nn\n\xff\xfe\n5\n",
+    ProgramRun run = dir.run("1\n1\n2024001 " + u8s(u8"张三") + " 男 20 计算机 一班 138000\n" +
+                                 u8s(u8"张a") + "\nn\n\xff\xfe\n5\n",
                              locale);
     EXPECT_EQ(run.exit_status, 0) << locale;
     EXPECT_EQ(run.out.rfind(expected::start + expected::banner, 0), 0u) << locale;

@@ -21,8 +21,7 @@ TEST(ProgramExit, EveryNumberOutsideTheChoicesEndsTheRunWithBye) {
     ProgramDir dir;
     testing_support::ProgramRun run = dir.run(std::string(answer) + "\n");
     EXPECT_EQ(run.exit_status, 0) << answer;
-    EXPECT_EQ(run.out, start + home_menu + bye_and_reset)
-        << answer << "\n" << readable(run.out);
+    EXPECT_EQ(run.out, start + home_menu + bye_and_reset) << answer << "\n" << readable(run.out);
     // After the banner, pieces 2..9 of the main menu take 48, 41, 40, 40,
     // 40, 40, 55 and 33 bytes.
     std::size_t after_banner = start.size() + banner.size();
@@ -44,16 +43,16 @@ TEST(ProgramMenus, TextThatIsNoNumberShowsTheMainMenuAgain) {
   testing_support::ProgramRun run = dir.run("abc 1\n5\n");
   EXPECT_EQ(run.exit_status, 0);
   // The rest of the line ("1") is discarded with the typo.
-  EXPECT_EQ(run.out, start + home_menu + cls + home_menu + bye_and_reset)
-      << readable(run.out);
+  EXPECT_EQ(run.out, start + home_menu + cls + home_menu + bye_and_reset) << readable(run.out);
 }
 
 TEST(ProgramMenus, OutOfRangeAnswerInASubMenuShowsItAgain) {
   ProgramDir dir;
   testing_support::ProgramRun run = dir.run("1\n7\nx\n4\n5\n");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, start + home_menu + cls + student_menu + cls + student_menu + cls +
-                         student_menu + cls + home_menu + bye_and_reset)
+  EXPECT_EQ(run.out,
+            start + home_menu + cls + student_menu + cls + student_menu + cls + student_menu + cls +
+                home_menu + bye_and_reset)
       << readable(run.out);
 }
 

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <string>
 
-#include "expected_records.h"
 #include "encodings.h"
+#include "expected_records.h"
 #include "run_program.h"
 
 namespace {
@@ -57,13 +57,14 @@ Outcome run_with_stdout(const ProgramDir& dir, const std::string& input, const c
   Outcome out;
   char buffer[4096];
   for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) out.err.append(buffer, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      out.err.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
   close(err_pipe[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (WIFEXITED(status)) out.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) out.signal = WTERMSIG(status);
   return out;

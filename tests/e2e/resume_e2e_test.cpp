@@ -36,7 +36,7 @@ const std::vector<std::string> resume = {"--resume"};
 
 std::string loaded(int students, int courses, int selections) {
   return "已载入学生 " + std::to_string(students) + " 条、课程 " + std::to_string(courses) +
-         " 条、选课记录 " + std::to_string(selections) + " 条。\n";
+      " 条、选课记录 " + std::to_string(selections) + " 条。\n";
 }
 
 ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string input,
@@ -52,7 +52,8 @@ ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string
 std::map<std::string, std::string> files_of(const ProgramDir& dir) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-    files[e.path().filename().string()] = e.is_regular_file() ? dir.file(e.path().filename()) : "<dir>";
+    files[e.path().filename().string()] =
+        e.is_regular_file() ? dir.file(e.path().filename()) : "<dir>";
   return files;
 }
 
@@ -60,17 +61,19 @@ std::map<std::string, std::string> files_of(const ProgramDir& dir) {
 
 std::string enter(const char* menu, const std::vector<std::string>& lines) {
   std::string in = std::string(menu) + "\n1\n";
-  for (std::size_t n = 0; n < lines.size(); ++n) in += lines[n] + (n + 1 < lines.size() ? "y\n" : "n\n");
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    in += lines[n] + (n + 1 < lines.size() ? "y\n" : "n\n");
   return in;
 }
-std::string choose(const std::string& s, const std::string& c) { return "3\n" + s + "\n" + c + "\n\n"; }
+std::string choose(const std::string& s, const std::string& c) {
+  return "3\n" + s + "\n" + c + "\n\n";
+}
 
 const Student t2_li = {"T2", "李四", "女", "20", "数学系", "二班", "1002"};
 
 // Three students, two courses, four selections; then the second student
 // gets a new number and the third is removed with his selection.
-const std::string first_session =
-    enter("1", {typed(s1_zhang), typed(s2_li), typed(s3_wang)}) +
+const std::string first_session = enter("1", {typed(s1_zhang), typed(s2_li), typed(s3_wang)}) +
     enter("2", {typed(c1_math), typed(c2_english)}) + choose("S1", "C1") + choose("S2", "C1") +
     choose("S3", "C2") + choose("S1", "C2") + "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n" +
     "1\n3\n2\nS3\n\n4\n" + "5\n";
@@ -135,13 +138,14 @@ TEST(Resume, AFileThatIsNotWhatTheProgramWritesStopsTheStartAndChangesNothing) {
   };
   const Case cases[] = {
       {"a wrong header", "student.txt", "学号\t姓名\r\n", "student.txt 第1行：表头不对"},
-      {"a missing field", "student.txt", std::string(student_file_header) + "S1\t张三\t男\t19\t计算机\t一班\r\n",
+      {"a missing field", "student.txt",
+       std::string(student_file_header) + "S1\t张三\t男\t19\t计算机\t一班\r\n",
        "student.txt 第2行：应有7栏，实有6栏"},
       {"an over-long value", "student.txt",
        std::string(student_file_header) + "S1\t张三丰\t男\t19\t计算机\t一班\t1001\r\n",
        "student.txt 第2行：姓名过长（最多4字节）"},
-      {"a duplicate key", "course.txt",
-       courses_ok + "C1\t物理\t选修\t32\t2\t秋\t\t0\r\n", "course.txt 第3行：代码重复"},
+      {"a duplicate key", "course.txt", courses_ok + "C1\t物理\t选修\t32\t2\t秋\t\t0\r\n",
+       "course.txt 第3行：代码重复"},
       {"eleven records", "student.txt", eleven, "student.txt 第12行：记录超过10条"},
       {"a selection naming an unknown student", "select.txt", selections_ok + "S9\tC1\r\n",
        "select.txt 第3行：没有学号为S9的学生"},
@@ -160,8 +164,10 @@ TEST(Resume, AFileThatIsNotWhatTheProgramWritesStopsTheStartAndChangesNothing) {
     dir.write_file("course.txt", courses_ok);
     dir.write_file("select.txt", selections_ok);
     fs::remove(fs::path(dir.path()) / c.file);
-    if (c.bytes.empty()) fs::create_directory(fs::path(dir.path()) / c.file);
-    else dir.write_file(c.file, c.bytes);
+    if (c.bytes.empty())
+      fs::create_directory(fs::path(dir.path()) / c.file);
+    else
+      dir.write_file(c.file, c.bytes);
     const std::map<std::string, std::string> before = files_of(dir);
 
     ProgramRun refused = run(dir, resume, "1\n1\n" + typed(wang) + "n\n5\n");
@@ -183,7 +189,8 @@ TEST(Resume, MissingOrEmptyFilesAndFilesEditedByHandAreAccepted) {
       {"an empty file", "", loaded(0, 0, 0)},
       {"a header alone", student_file_header, loaded(0, 0, 0)},
       {"LF line ends and no line end at the last line",
-       "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\nS1\t张三\t男\t19\t计算机\t一班\t1001", loaded(1, 0, 0)},
+       "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\nS1\t张三\t男\t19\t计算机\t一班\t1001",
+       loaded(1, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,7 +208,7 @@ TEST(Resume, ARunEndedByEndOfInputLeavesEveryAcceptedRecordAndSelection) {
   ProgramDir dir;
   // The third student is only half typed when the input ends.
   ProgramRun cut = run(dir, resume,
-                       enter("1", {typed(s1_zhang) , typed(s2_li)}) + enter("2", {typed(c1_math)}) +
+                       enter("1", {typed(s1_zhang), typed(s2_li)}) + enter("2", {typed(c1_math)}) +
                            choose("S2", "C1") + "1\n1\nS3 王五");
   ASSERT_EQ(cut.exit_status, 0);
   ProgramRun next = run(dir, resume, "4\n\n5\n");
@@ -222,8 +229,8 @@ TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
        enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1"),
        recorded + paused + cls + home_menu, loaded(1, 1, 1)},
       {"in the middle of a record",
-       enter("2", {typed(c1_math)}) + "1\n1\n" + typed(s1_zhang) + "y\nS2 李四",
-       entry_question, loaded(1, 1, 0)},
+       enter("2", {typed(c1_math)}) + "1\n1\n" + typed(s1_zhang) + "y\nS2 李四", entry_question,
+       loaded(1, 1, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,8 +253,9 @@ TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
 TEST(Resume, WithoutResumeSelectTxtIsNeverReadNorWritten) {
   ProgramDir dir;
   dir.write_file("select.txt", "not a file this program would load");
-  ProgramRun plain = run(dir, {}, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) +
-                                      choose("S1", "C1") + "5\n");
+  ProgramRun plain = run(
+      dir, {},
+      enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1") + "5\n");
   EXPECT_EQ(plain.exit_status, 0);
   EXPECT_TRUE(plain.out.starts_with(start + home_menu)) << "no summary line without --resume";
   EXPECT_EQ(dir.file("select.txt"), "not a file this program would load");

@@ -88,13 +88,11 @@ std::string save_heavy_round() {
   const Student li_changed = {"2023012", "李四", "女", "21", "数学", "二班", "1380012"};
   const Course english_changed = {"EN202", "英语", "选修", "32", "2", "2025秋"};
   return "1\n1\n" + typed(zhang) + "y\n" + typed(li) + "y\n" + typed(wang) + "n\n" +
-         "1\n3\n1\n2023002\n" + typed(li_changed) + "\n" +        // edit: then a pause
-         "3\n2\n2023001\n\n3\n2\n2023003\n\n3\n2\n2023012\n\n" +  // three removals
-         "4\n" +                                                  // home
-         "2\n1\n" + typed(math) + "y\n" + typed(english) + "n\n" +
-         "2\n3\n1\nEN201\n" + typed(english_changed) + "\n" +
-         "3\n2\nMA101\n\n3\n2\nEN202\n\n" +
-         "4\n";
+      "1\n3\n1\n2023002\n" + typed(li_changed) + "\n" +        // edit: then a pause
+      "3\n2\n2023001\n\n3\n2\n2023003\n\n3\n2\n2023012\n\n" +  // three removals
+      "4\n" +                                                  // home
+      "2\n1\n" + typed(math) + "y\n" + typed(english) + "n\n" + "2\n3\n1\nEN201\n" +
+      typed(english_changed) + "\n" + "3\n2\nMA101\n\n3\n2\nEN202\n\n" + "4\n";
 }
 constexpr int rounds = 20;
 constexpr int changes_per_round = 7;  // edits and removals, each ends with the success text
@@ -125,7 +123,8 @@ TEST(Saves, AKillAtAnyMomentLeavesAWholeFile) {
   long took = now_us() - started;
   ASSERT_EQ(whole.exit_status, 0);
   std::size_t successes = 0;
-  for (std::size_t at = whole.out.find(done); at != std::string::npos; at = whole.out.find(done, at + 1))
+  for (std::size_t at = whole.out.find(done); at != std::string::npos;
+       at = whole.out.find(done, at + 1))
     ++successes;
   ASSERT_EQ(successes, static_cast<std::size_t>(rounds * changes_per_round));
   EXPECT_EQ(dir.file("student.txt"), student_file_header);
@@ -146,8 +145,10 @@ TEST(Saves, AKillAtAnyMomentLeavesAWholeFile) {
     options.kill_after_us = std::uniform_int_distribution<long>(0, span)(random);
     long run_started = now_us();
     ProgramRun run = dir.run(script, options);
-    if (run.signal == SIGKILL) ++kills;
-    else span = now_us() - run_started;
+    if (run.signal == SIGKILL)
+      ++kills;
+    else
+      span = now_us() - run_started;
     SCOPED_TRACE("run " + std::to_string(attempt) + " killed after " +
                  std::to_string(*options.kill_after_us) + " us");
     expect_whole_exports(dir);
@@ -171,7 +172,8 @@ const std::string bye_from_home = home_menu + bye_and_reset;
 TEST(Saves, AFileSizeLimitIsAFailedWriteAndTheOldFileStays) {
   // Two students fit under the limit; the edit that makes the second one
   // longer does not.
-  const Student longer = {"2023002", "李四", "xxxxxxxx", "20202020", "数学数学", "二班二班", "13800020"};
+  const Student longer = {"2023002",  "李四",     "xxxxxxxx", "20202020",
+                          "数学数学", "二班二班", "13800020"};
   const std::string fits = file_of({zhang, li});
   const std::string too_big = file_of({zhang, longer});
   ASSERT_LT(fits.size(), too_big.size());
@@ -187,11 +189,10 @@ TEST(Saves, AFileSizeLimitIsAFailedWriteAndTheOldFileStays) {
                                "1\n3\n1\n2023002\n" + typed(longer) + "\n\n" + "4\n5\n",
                            options);
   EXPECT_EQ(run.exit_status, 0) << "signal " << run.signal;
-  std::string expected = to_student_menu + student_titles_line + entry_question + entry_question + cls +
-                         home_menu + cls + student_menu + cls + list_of({zhang, li}) + student_key_prompt +
-                         cls + student_block_header + rule_57 + row(li) + before_change +
-                         write_failed_line + paused + cls + done_line + paused + cls + student_menu +
-                         cls + bye_from_home;
+  std::string expected = to_student_menu + student_titles_line + entry_question + entry_question +
+      cls + home_menu + cls + student_menu + cls + list_of({zhang, li}) + student_key_prompt + cls +
+      student_block_header + rule_57 + row(li) + before_change + write_failed_line + paused + cls +
+      done_line + paused + cls + student_menu + cls + bye_from_home;
   EXPECT_EQ(run.out, expected) << readable(run.out);
   EXPECT_EQ(dir.file("student.txt"), fits) << readable(dir.file("student.txt"));
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / ".student.txt.saving"));
@@ -207,7 +208,8 @@ TEST(Saves, WithStandardOutputClosedTheFileHoldsOnlyItsLines) {
     std::string student_file;
   };
   const Case cases[] = {
-      {"a whole session", "1\n1\n" + typed(zhang) + "y\n" + typed(li) + "n\n5\n", file_of({zhang, li})},
+      {"a whole session", "1\n1\n" + typed(zhang) + "y\n" + typed(li) + "n\n5\n",
+       file_of({zhang, li})},
       // Input ends inside the first record: no rewrite comes after.
       {"a record left half typed", "1\n1\n2023001 张三\n", student_file_header},
   };
@@ -231,10 +233,11 @@ TEST(Saves, AFifoForAnExportFileIsAFileThatCannotBeOpened) {
     std::string shown;
   };
   const Case cases[] = {
-      {"student.txt", "1\n1\n\n5\n", to_student_menu + entry_open_failed + paused + cls + bye_from_home},
+      {"student.txt", "1\n1\n\n5\n",
+       to_student_menu + entry_open_failed + paused + cls + bye_from_home},
       {"course.txt", "2\n1\n\n4\n5\n",
-       start + home_menu + cls + course_menu + cls + entry_open_failed + paused + cls + course_menu +
-           cls + bye_from_home},
+       start + home_menu + cls + course_menu + cls + entry_open_failed + paused + cls +
+           course_menu + cls + bye_from_home},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

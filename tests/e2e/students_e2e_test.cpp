@@ -66,8 +66,9 @@ TEST(StudentEntry, AUsedNumberAYesAndAnEmptyAnswer) {
   li_as_zhang[0] = zhang[0];
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "y\n" + typed(li_as_zhang) + typed(li) +
                            "yes 王五 男 21 物理 三班 1380003\n\n5\n");
-  expect_run(run, to_student_menu + student_titles_line + entry_question + student_duplicate_line +
-                      entry_question + entry_question + cls + bye_from_home);
+  expect_run(run,
+             to_student_menu + student_titles_line + entry_question + student_duplicate_line +
+                 entry_question + entry_question + cls + bye_from_home);
   const Student es = {"es", "王五", "男", "21", "物理", "三班", "1380003"};
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang, li, es}));
 }
@@ -99,8 +100,9 @@ TEST(StudentEntry, TheEleventhStudentIsRefused) {
 TEST(StudentEntry, ATooLongNameIsAskedForAgain) {
   ProgramDir dir;
   ProgramRun run = dir.run("1\n1\n2023001 张三丰 男 19 计算机 一班 1380001\n张三\nn\n5\n");
-  expect_run(run, to_student_menu + student_titles_line + too_long("姓名", 4) +
-                      entry_question + cls + bye_from_home);
+  expect_run(run,
+             to_student_menu + student_titles_line + too_long("姓名", 4) + entry_question + cls +
+                 bye_from_home);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang}));
 }
 
@@ -122,13 +124,16 @@ TEST(StudentEntry, AFileThatTakesNoByteIsReportedTwice) {
   ProgramDir dir;
   fs::create_symlink("/dev/full", fs::path(dir.path()) / "student.txt");
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "\nn\n\n5\n");
-  expect_run(run, to_student_menu + student_titles_line + write_failed_line + paused +
-                      entry_question + write_failed_line + paused + cls + bye_from_home);
+  expect_run(run,
+             to_student_menu + student_titles_line + write_failed_line + paused + entry_question +
+                 write_failed_line + paused + cls + bye_from_home);
 }
 
 TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
   ProgramDir dir;
   const Student other_li = {"2023009", "李四", "男", "23", "历史", "五班", "1380009"};
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   std::string input = entering({zhang, li, other_li}, "n\n") +
                       "1\n2\n1\n2023002\n\n"   // by number, found
                       "2\n1\n2023002x\n\n"     // by number, a longer word
@@ -136,8 +141,11 @@ TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
                       "2\n2\n李\n\n"           // by name, a prefix
                       "2\n3\n1\n2023001\n\n"  // no such mode: asked again
                       "4\n5\n";
+  // clang-format on
   ProgramRun run = dir.run(input);
   std::string lookup = cls + student_search_menu + cls;
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   std::string expected = entered(3) + home_menu + cls + student_menu + cls +
                          lookup + student_id_lookup_prompt + cls + found + student_block_header + rule_65 +
                          row(li) + paused + cls + student_menu + cls +
@@ -150,14 +158,16 @@ TEST(StudentLookup, ByNumberAndByNameFoundAndNotFound) {
                          cls + student_search_menu + lookup + student_id_lookup_prompt + cls + found +
                          student_block_header + rule_65 + row(zhang) + paused + cls +
                          student_menu + cls + bye_from_home;
+  // clang-format on
   expect_run(run, expected);
 }
 
 TEST(StudentList, AnEmptyListSaysSoAndGoesBack) {
   ProgramDir dir;
   ProgramRun run = dir.run("1\n3\n\n4\n5\n");
-  expect_run(run, to_student_menu + nothing_entered_line + paused + cls + student_menu + cls +
-                      bye_from_home);
+  expect_run(
+      run,
+      to_student_menu + nothing_entered_line + paused + cls + student_menu + cls + bye_from_home);
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "student.txt"));
 }
 
@@ -166,12 +176,17 @@ TEST(StudentList, ListEditRemoveAndBack) {
   const Student changed = {"2023020", "赵六", "女", "22", "化学", "四班", "1390002"};
   Student clash = changed;
   clash[0] = wang[0];
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   std::string input = entering({zhang, li, wang}, "n\n") +
                       "1\n3\n1\n2023002\n" + typed(clash) + changed[0] + "\n\n" +  // edit
                       "3\n1\n2023009\n\n" +                                      // no such number
                       "3\n2\n2023001\n\n" +                                      // remove the first
                       "3\n3\n4\n5\n";
+  // clang-format on
   ProgramRun run = dir.run(input);
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   std::string expected =
       entered(3) + home_menu + cls + student_menu + cls +
       list_of({zhang, li, wang}) + student_key_prompt + cls + student_block_header + rule_57 +
@@ -182,6 +197,7 @@ TEST(StudentList, ListEditRemoveAndBack) {
       list_of({zhang, changed, wang}) + student_key_prompt + cls + cls + done_line + paused + cls +
       student_menu + cls +
       list_of({changed, wang}) + cls + student_menu + cls + bye_from_home;
+  // clang-format on
   expect_run(run, expected);
   EXPECT_EQ(dir.file("student.txt"), file_of({changed, wang}));
 }
@@ -189,9 +205,10 @@ TEST(StudentList, ListEditRemoveAndBack) {
 TEST(StudentList, RemovingTheOnlyStudentLeavesTheHeaderAlone) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang}, "n\n") + "1\n3\n2\n2023001\n\n3\n\n4\n5\n");
-  expect_run(run, entered(1) + home_menu + cls + student_menu + cls + list_of({zhang}) +
-                      student_key_prompt + cls + done_line + paused + cls + student_menu + cls +
-                      nothing_entered_line + paused + cls + student_menu + cls + bye_from_home);
+  expect_run(run,
+             entered(1) + home_menu + cls + student_menu + cls + list_of({zhang}) +
+                 student_key_prompt + cls + done_line + paused + cls + student_menu + cls +
+                 nothing_entered_line + paused + cls + student_menu + cls + bye_from_home);
   EXPECT_EQ(dir.file("student.txt"), student_file_header);
   EXPECT_EQ(dir.file("student.txt").size(), 40u);
 }
@@ -205,20 +222,21 @@ TEST(StudentList, AFailedRewriteAfterAnEditIsShownBeforeTheSuccessText) {
   // one for the success text.
   ProgramRun run = dir.run("1\n1\n" + typed(zhang) + "\nn\n\n" + "1\n3\n1\n2023001\n" +
                            typed(changed) + "\n\n4\n5\n");
-  expect_run(run, to_student_menu + student_titles_line + write_failed_line + paused +
-                      entry_question + write_failed_line + paused + cls + home_menu + cls +
-                      student_menu + cls + list_of({zhang}) + student_key_prompt + cls +
-                      student_block_header + rule_57 + row(zhang) + before_change +
-                      write_failed_line + paused + cls + done_line + paused + cls + student_menu +
-                      cls + bye_from_home);
+  expect_run(run,
+             to_student_menu + student_titles_line + write_failed_line + paused + entry_question +
+                 write_failed_line + paused + cls + home_menu + cls + student_menu + cls +
+                 list_of({zhang}) + student_key_prompt + cls + student_block_header + rule_57 +
+                 row(zhang) + before_change + write_failed_line + paused + cls + done_line +
+                 paused + cls + student_menu + cls + bye_from_home);
 }
 
 TEST(StudentList, EndOfInputInsideAnEditKeepsTheRecord) {
   ProgramDir dir;
   ProgramRun run = dir.run(entering({zhang, li}, "n\n") + "1\n3\n1\n2023002\n2023020 新名\n");
-  expect_run(run, entered(2) + home_menu + cls + student_menu + cls + list_of({zhang, li}) +
-                      student_key_prompt + cls + student_block_header + rule_57 + row(li) +
-                      before_change + reset);
+  expect_run(run,
+             entered(2) + home_menu + cls + student_menu + cls + list_of({zhang, li}) +
+                 student_key_prompt + cls + student_block_header + rule_57 + row(li) +
+                 before_change + reset);
   EXPECT_EQ(dir.file("student.txt"), file_of({zhang, li}));
 }
 

@@ -61,10 +61,11 @@ std::string paused_statistics(int students, int courses, const std::vector<Shown
 std::vector<std::string> pieces(const std::string& out, const std::string& opening,
                                 const std::string& closing) {
   std::vector<std::string> found;
-  for (std::size_t at = out.find(opening); at != std::string::npos; at = out.find(opening, at + 1)) {
+  for (std::size_t at = out.find(opening); at != std::string::npos;
+       at = out.find(opening, at + 1)) {
     std::size_t end = out.find(closing, at + opening.size());
-    found.push_back(out.substr(at, end == std::string::npos ? std::string::npos
-                                                             : end + closing.size() - at));
+    found.push_back(
+        out.substr(at, end == std::string::npos ? std::string::npos : end + closing.size() - at));
   }
   return found;
 }
@@ -97,6 +98,8 @@ TEST(WholeSystem, FirstSelectionByteForByte) {
   ProgramRun run = dir.run(enter_students({three_students[0]}) + enter_courses({three_courses[0]}) +
                            statistics_screen() + choose("S1", "C1") + statistics_screen() + quit);
   EXPECT_EQ(run.exit_status, 0);
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   const std::string expected =
       start + home_menu + cls +
       student_menu + cls + student_titles_line + entry_question + cls +
@@ -106,6 +109,7 @@ TEST(WholeSystem, FirstSelectionByteForByte) {
       home_menu + cls + banner + student_prompt + course_prompt + recorded + paused + cls +
       home_menu + cls + paused_statistics(1, 1, {shown(s1_zhang, c1_math)}) + cls +
       home_menu + bye_and_reset;
+  // clang-format on
   EXPECT_EQ(run.out, expected) << readable(run.out);
   // The selection rewrote nothing: the count in course.txt is still 0.
   EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 0}}));
@@ -120,12 +124,15 @@ TEST(WholeSystem, NothingToChooseFrom) {
     std::string statistics;
   };
   const Case cases[] = {
-      {"empty tables", choose("S1", "C1") + statistics_screen() + quit,
-       {banner + student_prompt + no_student + paused}, paused_statistics(0, 0, {})},
+      {"empty tables",
+       choose("S1", "C1") + statistics_screen() + quit,
+       {banner + student_prompt + no_student + paused},
+       paused_statistics(0, 0, {})},
       {"students but no courses",
        enter_students({three_students[0], three_students[1]}) + choose("S2", "C1") +
            statistics_screen() + quit,
-       {banner + student_prompt + course_prompt + no_course + paused}, paused_statistics(2, 0, {})},
+       {banner + student_prompt + course_prompt + no_course + paused},
+       paused_statistics(2, 0, {})},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
@@ -133,17 +140,18 @@ TEST(WholeSystem, NothingToChooseFrom) {
     EXPECT_EQ(run.exit_status, 0) << c.what;
     EXPECT_EQ(choose_screens(run.out), c.choose) << c.what << "\n" << readable(run.out);
     EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{c.statistics})
-        << c.what << "\n" << readable(run.out);
-    EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset))
-        << c.what << "\n" << readable(run.out);
+        << c.what << "\n"
+        << readable(run.out);
+    EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset)) << c.what << "\n"
+                                                                    << readable(run.out);
   }
   // Without students the code is never asked for: the C1 line was the
   // pause's key, and the statistics came next.
   ProgramDir dir;
   ProgramRun run = dir.run(choose("S1", "C1") + statistics_screen() + quit);
-  EXPECT_EQ(run.out, start + home_menu + cls + banner + student_prompt + no_student + paused + cls +
-                         home_menu + cls + paused_statistics(0, 0, {}) + cls + home_menu +
-                         bye_and_reset)
+  EXPECT_EQ(run.out,
+            start + home_menu + cls + banner + student_prompt + no_student + paused + cls +
+                home_menu + cls + paused_statistics(0, 0, {}) + cls + home_menu + bye_and_reset)
       << readable(run.out);
   EXPECT_EQ(run.out.find(course_prompt), std::string::npos);
 }
@@ -152,6 +160,8 @@ TEST(WholeSystem, NothingToChooseFrom) {
 // a student and a course that have selections, and a choice after them.
 TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   ProgramDir dir;
+  // Laid out by hand: one screen or step a line.
+  // clang-format off
   ProgramRun run = dir.run(
       enter_students(three_students) + enter_courses(three_courses) + statistics_screen() +
       choose("S1", "C1") + choose("s1", "C1") + choose("S2", "C1") + choose("S3", "C2") +
@@ -162,6 +172,7 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
       remove_student("S1") + statistics_screen() +
       remove_course("K1") + statistics_screen() +
       choose("T2", "C3") + choose("S1", "C3") + choose("T2", "K1") + statistics_screen() + quit);
+  // clang-format on
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset)) << readable(run.out);
 
@@ -169,9 +180,18 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   const std::string unknown_student = banner + student_prompt + no_student + paused;
   const std::string unknown_course = banner + student_prompt + course_prompt + no_course + paused;
   const std::vector<std::string> expected_choose = {
-      chosen, unknown_student, chosen, chosen, unknown_course, chosen, chosen, unknown_student,
+      chosen,
+      unknown_student,
+      chosen,
+      chosen,
+      unknown_course,
+      chosen,
+      chosen,
+      unknown_student,
       // after the removals: S1 and K1 are gone
-      chosen, unknown_student, unknown_course,
+      chosen,
+      unknown_student,
+      unknown_course,
   };
   EXPECT_EQ(choose_screens(run.out), expected_choose) << readable_all(choose_screens(run.out));
 
@@ -195,9 +215,9 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   std::vector<std::string> shown = statistics_screens(run.out);
   ASSERT_EQ(shown.size(), expected_statistics.size()) << readable_all(shown);
   for (std::size_t n = 0; n < shown.size(); ++n)
-    EXPECT_EQ(shown[n], expected_statistics[n])
-        << "statistics screen " << n << "\nexpected:\n" << readable(expected_statistics[n])
-        << "\nshown:\n" << readable(shown[n]);
+    EXPECT_EQ(shown[n], expected_statistics[n]) << "statistics screen " << n << "\nexpected:\n"
+                                                << readable(expected_statistics[n]) << "\nshown:\n"
+                                                << readable(shown[n]);
 
   EXPECT_EQ(dir.file("student.txt"), file_of({t2_zhao, s3_wang}));
   // Last rewritten when K1 was removed: C3 had lost S1's selection then, and
@@ -225,7 +245,8 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
   ASSERT_EQ(shown.size(), expected.size()) << readable_all(shown);
   for (std::size_t n = 0; n < shown.size(); ++n)
     EXPECT_EQ(shown[n], expected[n]) << "statistics screen " << n << "\nexpected:\n"
-                                     << readable(expected[n]) << "\nshown:\n" << readable(shown[n]);
+                                     << readable(expected[n]) << "\nshown:\n"
+                                     << readable(shown[n]);
   // C1's removal rewrote course.txt with the counts of that moment.
   EXPECT_EQ(dir.file("course.txt"), file_of({{c2_english, 1}, {c3_physics, 1}}));
 }
@@ -234,8 +255,7 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
 // choosing finds nothing to choose afterwards.
 TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
   const std::string chosen_twice = enter_students({three_students[0]}) +
-                                   enter_courses({three_courses[0]}) + choose("S1", "C1") +
-                                   choose("S1", "C1");
+      enter_courses({three_courses[0]}) + choose("S1", "C1") + choose("S1", "C1");
   struct Case {
     const char* what;
     std::string removal;
@@ -245,11 +265,10 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
   };
   const Case cases[] = {
       {"the only student", remove_student("S1"), paused_statistics(0, 1, {}),
-       banner + student_prompt + no_student + paused, student_file_header,
-       file_of({{c1_math, 0}})},
+       banner + student_prompt + no_student + paused, student_file_header, file_of({{c1_math, 0}})},
       {"the only course", remove_course("C1"), paused_statistics(1, 0, {}),
-       banner + student_prompt + course_prompt + no_course + paused,
-       file_of({s1_zhang}), course_file_header},
+       banner + student_prompt + course_prompt + no_course + paused, file_of({s1_zhang}),
+       course_file_header},
   };
   for (const Case& c : cases) {
     ProgramDir dir;
@@ -257,7 +276,8 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
                              statistics_screen() + quit);
     EXPECT_EQ(run.exit_status, 0) << c.what;
     EXPECT_EQ(statistics_screens(run.out), (std::vector<std::string>{c.statistics, c.statistics}))
-        << c.what << "\n" << readable(run.out);
+        << c.what << "\n"
+        << readable(run.out);
     std::vector<std::string> screens = choose_screens(run.out);
     ASSERT_EQ(screens.size(), 3u) << c.what;
     EXPECT_EQ(screens[2], c.choose_screen) << c.what << "\n" << readable(screens[2]);
@@ -270,18 +290,15 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
 // without rewriting course.txt; the next course edit brings it up to date.
 // Each step is seen in a run of its own that ends right after it.
 TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
-  const std::string entered =
-      enter_students({three_students[0], three_students[1]}) +
+  const std::string entered = enter_students({three_students[0], three_students[1]}) +
       enter_courses({three_courses[0], three_courses[1]});
-  const std::string after_choosing = entered + choose("S1", "C1") + choose("S2", "C1") +
-                                     choose("S1", "C2");
+  const std::string after_choosing =
+      entered + choose("S1", "C1") + choose("S2", "C1") + choose("S1", "C2");
   const std::string after_rewrite = after_choosing + edit_course("C2", c2_english);
   const std::string after_removal = after_rewrite + remove_student("S1") + list_courses();
   const std::string after_second_rewrite = after_removal + edit_course("C1", c1_math);
 
-  auto course_file = [](int c1, int c2) {
-    return file_of({{c1_math, c1}, {c2_english, c2}});
-  };
+  auto course_file = [](int c1, int c2) { return file_of({{c1_math, c1}, {c2_english, c2}}); };
   struct Step {
     const char* what;
     std::string input;
@@ -298,18 +315,16 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
     ProgramDir dir;
     ProgramRun run = dir.run(s.input + statistics_screen() + quit);
     EXPECT_EQ(run.exit_status, 0) << s.what;
-    EXPECT_EQ(dir.file("course.txt"), s.course_file)
-        << s.what << "\n" << readable(dir.file("course.txt"));
+    EXPECT_EQ(dir.file("course.txt"), s.course_file) << s.what << "\n"
+                                                     << readable(dir.file("course.txt"));
   }
 
   // In the run that removed the student, the table was ahead of the file:
   // the course list and the statistics show one selection, of C1 by S2.
   ProgramDir dir;
   ProgramRun run = dir.run(after_removal + statistics_screen() + quit);
-  EXPECT_NE(run.out.find(row7(c1_math, 1)), std::string::npos)
-      << readable(run.out);
-  EXPECT_NE(run.out.find(row7(c2_english, 0)), std::string::npos)
-      << readable(run.out);
+  EXPECT_NE(run.out.find(row7(c1_math, 1)), std::string::npos) << readable(run.out);
+  EXPECT_NE(run.out.find(row7(c2_english, 0)), std::string::npos) << readable(run.out);
   EXPECT_EQ(statistics_screens(run.out),
             std::vector<std::string>{paused_statistics(1, 2, {shown(s2_li, c1_math)})})
       << readable(run.out);
@@ -335,8 +350,7 @@ TEST(WholeSystem, TheEleventhSelectionIsRefused) {
   std::vector<Shown> blocks(10, shown(s1_zhang, c1_math));
   EXPECT_EQ(statistics_screens(run.out), std::vector<std::string>{paused_statistics(1, 1, blocks)})
       << readable(run.out);
-  EXPECT_NE(run.out.find(row7(c1_math, 10)), std::string::npos)
-      << readable(run.out);
+  EXPECT_NE(run.out.find(row7(c1_math, 10)), std::string::npos) << readable(run.out);
 }
 
 TEST(WholeSystem, EndOfInputAtTheCourseCodeEndsTheRun) {

@@ -57,7 +57,7 @@ inline termios distinctive_modes() {
   t.c_lflag |= ECHOE | ECHOK;
   t.c_iflag |= IUTF8;
   t.c_cc[VERASE] = 0x08;
-  t.c_cc[VMIN] = 3;   // only matters once the canonical mode is off
+  t.c_cc[VMIN] = 3;  // only matters once the canonical mode is off
   t.c_cc[VTIME] = 7;
   return t;
 }
@@ -99,7 +99,7 @@ struct Start {
 };
 
 // Every signal the program catches, back to its default for the child.
-inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,
+inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                                          SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
                                          SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -136,8 +136,7 @@ class PtyProgram {
     if (pid_ > 0 && !status_) {
       kill(pid_, SIGKILL);
       int st = 0;
-      while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {}
     }
     if (master_ >= 0) close(master_);
   }
@@ -182,8 +181,9 @@ class PtyProgram {
       long left = deadline - now_ms();
       if (left <= 0 || !read_some(static_cast<int>(left)))
         return ::testing::AssertionFailure()
-               << "the screen never showed it " << count << " time(s): " << printable(text)
-               << "\n--- the screen got ---\n" << printable(shown());
+            << "the screen never showed it " << count << " time(s): " << printable(text)
+            << "\n--- the screen got ---\n"
+            << printable(shown());
     }
   }
 
@@ -226,8 +226,7 @@ class PtyProgram {
       read_some(10);
     }
     // The last bytes may still be on their way through the terminal.
-    while (read_some(200)) {
-    }
+    while (read_some(200)) {}
     return status_;
   }
 
@@ -253,9 +252,12 @@ class PtyProgram {
   static std::string printable(std::string_view bytes) {
     std::string s;
     for (char ch : bytes) {
-      if (ch == '\x1b') s += "\\e";
-      else if (ch == '\r') s += "\\r";
-      else s += ch;
+      if (ch == '\x1b')
+        s += "\\e";
+      else if (ch == '\r')
+        s += "\\r";
+      else
+        s += ch;
     }
     return s;
   }
@@ -319,8 +321,9 @@ class PtyProgram {
     std::fclose(f);
     std::string_view s(line, n);
     std::size_t close_paren = s.rfind(')');
-    return close_paren == std::string_view::npos || close_paren + 2 >= s.size() ? '?'
-                                                                                : s[close_paren + 2];
+    return close_paren == std::string_view::npos || close_paren + 2 >= s.size()
+        ? '?'
+        : s[close_paren + 2];
   }
 
   testing_support::ProgramDir dir_;

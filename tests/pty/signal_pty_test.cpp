@@ -47,8 +47,10 @@ void reach_statistics_pause(PtyProgram& p) {
 }
 
 void raise_stop(PtyProgram& p, const Stop& s) {
-  if (s.keys) p.type(s.keys);
-  else ASSERT_EQ(kill(p.pid(), s.sig), 0);
+  if (s.keys)
+    p.type(s.keys);
+  else
+    ASSERT_EQ(kill(p.pid(), s.sig), 0);
 }
 
 void expect_ended_by(PtyProgram& p, int sig) {

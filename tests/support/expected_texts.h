@@ -47,10 +47,10 @@ inline constexpr char record_choices[] =
     "\n                             2.查询"
     "\n                             3.显示"
     "\n                             4.返回主页面";
-inline const std::string student_menu =
-    banner + "\n\n                 请选择你要对学生记录进行的操作：" + record_choices + answer_prompt;
-inline const std::string course_menu =
-    banner + "\n\n                 请选择你要对课程记录进行的操作：" + record_choices + answer_prompt;
+inline const std::string student_menu = banner +
+    "\n\n                 请选择你要对学生记录进行的操作：" + record_choices + answer_prompt;
+inline const std::string course_menu = banner +
+    "\n\n                 请选择你要对课程记录进行的操作：" + record_choices + answer_prompt;
 
 // Leaving from the main menu: two clears, then the word. The whole program
 // then gives the terminal its colours back.
@@ -153,7 +153,8 @@ struct Shown {
 };
 
 // How the statistics screen begins, up to the number of students.
-inline const std::string statistics_opening = banner + "\n\n" + std::string(21, ' ') + "共有学生信息：";
+inline const std::string statistics_opening =
+    banner + "\n\n" + std::string(21, ' ') + "共有学生信息：";
 
 // What the statistics screen prints before its pause, built from the
 // layout of each piece.
@@ -161,7 +162,7 @@ inline std::string statistics(int students, int courses, const std::vector<Shown
   auto spaces = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
   const std::string margin = "\n" + spaces(21);
   std::string out = statistics_opening + std::to_string(students) + " 条" + margin +
-                    "共有课程信息：" + std::to_string(courses) + " 条";
+      "共有课程信息：" + std::to_string(courses) + " 条";
   if (blocks.empty()) return out + "\n" + spaces(23) + "选课记录：0 条" + "\n\n" + spaces(21);
   out += "\n\n" + spaces(24) + "选课记录 " + std::to_string(blocks.size()) + " 条：";
   for (std::size_t n = 0; n < blocks.size(); ++n) {

@@ -26,7 +26,8 @@ std::array<std::span<char>, 6> fields_of(records::course_info& c) {
 // True when every value fits its field; the failure names the first that
 // does not.
 template <std::size_t N>
-bool all_fit(const std::array<std::span<char>, N>& fields, const std::array<std::string, N>& values) {
+bool all_fit(const std::array<std::span<char>, N>& fields,
+             const std::array<std::string, N>& values) {
   for (std::size_t f = 0; f < N; ++f) {
     if (!records::fits(fields[f], values[f])) {
       ADD_FAILURE() << "\"" << values[f] << "\" does not fit field " << f;
@@ -37,7 +38,8 @@ bool all_fit(const std::array<std::span<char>, N>& fields, const std::array<std:
 }
 
 template <std::size_t N>
-void store_all(const std::array<std::span<char>, N>& fields, const std::array<std::string, N>& values) {
+void store_all(const std::array<std::span<char>, N>& fields,
+               const std::array<std::string, N>& values) {
   for (std::size_t f = 0; f < N; ++f) records::store(fields[f], values[f]);
 }
 

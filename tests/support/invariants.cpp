@@ -78,10 +78,11 @@ std::vector<std::string> broken_invariants() {
 
   for (int p = 0; p <= records::i; ++p) {
     const records::student_info& s = stu[p];
-    for (std::span<const char> f : {std::span<const char>(s.stu_ID), std::span<const char>(s.stu_name),
-                                    std::span<const char>(s.sex), std::span<const char>(s.age),
-                                    std::span<const char>(s.collage), std::span<const char>(s.grade),
-                                    std::span<const char>(s.contact)})
+    for (std::span<const char> f :
+         {std::span<const char>(s.stu_ID), std::span<const char>(s.stu_name),
+          std::span<const char>(s.sex), std::span<const char>(s.age),
+          std::span<const char>(s.collage), std::span<const char>(s.grade),
+          std::span<const char>(s.contact)})
       rule(terminated(f), "student field without terminator at " + std::to_string(p));
   }
   for (int p = 0; p <= records::j; ++p) {
@@ -104,13 +105,14 @@ std::vector<std::string> broken_invariants() {
     if (ok) chosen[sel[a].c] += 1;
   }
   for (int p = 0; p <= records::j; ++p)
-    rule(cou[p].people == chosen[p], "people of course " + std::to_string(p) + " is " +
-                                         std::to_string(cou[p].people) + ", selections " +
-                                         std::to_string(chosen[p]));
+    rule(cou[p].people == chosen[p],
+         "people of course " + std::to_string(p) + " is " + std::to_string(cou[p].people) +
+             ", selections " + std::to_string(chosen[p]));
 
   bool exists = false;
   std::string students_file = read_file("student.txt", exists);
-  if (exists) rule(students_file == expected_file(students::kind()), "student.txt differs from stu");
+  if (exists)
+    rule(students_file == expected_file(students::kind()), "student.txt differs from stu");
   std::string courses_file = read_file("course.txt", exists);
   if (exists)
     rule(without_counts(courses_file) == without_counts(expected_file(courses::kind())),

@@ -62,10 +62,12 @@ PipePartner::~PipePartner() {
     pollfd p{out_, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
       return ::testing::AssertionFailure()
-             << "the screen never ended with " << readable(tail) << "; seen:\n" << readable(seen_);
+          << "the screen never ended with " << readable(tail) << "; seen:\n"
+          << readable(seen_);
     char buffer[65536];
     ssize_t n = read(out_, buffer, sizeof buffer);
-    if (n <= 0) return ::testing::AssertionFailure() << "the output ended; seen:\n" << readable(seen_);
+    if (n <= 0)
+      return ::testing::AssertionFailure() << "the output ended; seen:\n" << readable(seen_);
     seen_.append(buffer, static_cast<std::size_t>(n));
   }
   return ::testing::AssertionSuccess();
@@ -100,8 +102,10 @@ int PipePartner::exit_status() {
 void PipePartner::drain() {
   char buffer[65536];
   for (ssize_t n; (n = read(out_, buffer, sizeof buffer)) != 0;) {
-    if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    if (n > 0)
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      break;
   }
 }
 

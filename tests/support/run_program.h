@@ -22,18 +22,18 @@ struct ProgramRun {
 // How the program is started. Every member has a default, so a run names
 // only what it changes.
 struct Invocation {
-  std::vector<std::string> args{};  // after the program's name
-  std::string input{};              // all of standard input
-  std::string locale = "C";         // LC_ALL
-  std::string stdout_to{};          // a file for standard output instead of a pipe
-  bool close_output = false;        // the program starts with standard output closed
-  std::function<void()> in_child{}; // runs in the child just before the exec
+  std::vector<std::string> args{};   // after the program's name
+  std::string input{};               // all of standard input
+  std::string locale = "C";          // LC_ALL
+  std::string stdout_to{};           // a file for standard output instead of a pipe
+  bool close_output = false;         // the program starts with standard output closed
+  std::function<void()> in_child{};  // runs in the child just before the exec
   // Microseconds after the start: a run still going then is killed with
   // SIGKILL, so a program that hangs cannot hold up the test, and a kill
   // can fall at a chosen moment. (<chrono> does not build with GBK
   // literals.)
   std::optional<long> kill_after_us{};
-  std::string input_file{};         // standard input from this file instead of `input`
+  std::string input_file{};  // standard input from this file instead of `input`
   // Measure the program's own peak memory (ProgramRun::max_rss_kib); the
   // run then goes through a small launcher, so an exit by a signal shows
   // as the exit status 128 + its number.

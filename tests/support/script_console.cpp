@@ -16,15 +16,12 @@ bool ScriptConsole::next_line(std::string& gbk_line) {
   for (;;) {
     std::string_view line;
     switch (lines_.next(line)) {
-      case LineReader::Got::line:
-        gbk_line.assign(line);
-        return true;
+      case LineReader::Got::line: gbk_line.assign(line); return true;
       case LineReader::Got::too_long:
         write(line_too_long);
         write("\n");
         break;
-      case LineReader::Got::ended:
-        return false;
+      case LineReader::Got::ended: return false;
     }
   }
 }

@@ -34,10 +34,10 @@ class ScriptConsole : public Console, private ByteSource {
   std::size_t read_some(std::span<char> buffer) override;
   void send(std::string_view gbk) override { output_.append(gbk); }
 
-  std::string input_;          // the whole script
-  std::size_t next_ = 0;       // first byte not given to the reader yet
-  std::string output_;         // everything written
-  LineReader lines_{*this};    // the script split into lines
+  std::string input_;        // the whole script
+  std::size_t next_ = 0;     // first byte not given to the reader yet
+  std::string output_;       // everything written
+  LineReader lines_{*this};  // the script split into lines
 };
 
 }  // namespace console

@@ -1,5 +1,5 @@
-#include "console/installed.h"
 #include "scripted_session.h"
+#include "console/installed.h"
 
 #include "app/runner.h"
 
@@ -54,7 +54,8 @@ screens::Screen ScriptedSession::run_one(screens::Screen s, std::string_view inp
   return app::run_one_screen(s);
 }
 
-screens::Screen ScriptedSession::run_steps(screens::Screen first, std::string_view input, int steps) {
+screens::Screen ScriptedSession::run_steps(screens::Screen first, std::string_view input,
+                                           int steps) {
   type(input);
   screens::Screen s = first;
   for (int n = 0; n < steps && s != screens::Screen::end_of_run; ++n) s = app::run_one_screen(s);
@@ -62,7 +63,7 @@ screens::Screen ScriptedSession::run_steps(screens::Screen first, std::string_vi
 }
 
 screens::Screen ScriptedSession::run_until(screens::Screen first, screens::Screen stop,
-                                         std::string_view input) {
+                                           std::string_view input) {
   type(input);
   screens::Screen s = first;
   while (s != stop && s != screens::Screen::end_of_run) s = app::run_one_screen(s);
@@ -82,10 +83,14 @@ std::string readable(std::string_view gbk) {
   std::string utf8 = to_utf8.convert(gbk);
   std::string out;
   for (char ch : utf8) {
-    if (ch == '\x1b') out += "\\e";
-    else if (ch == '\r') out += "\\r";
-    else if (ch == '\t') out += "\\t";
-    else out += ch;
+    if (ch == '\x1b')
+      out += "\\e";
+    else if (ch == '\r')
+      out += "\\r";
+    else if (ch == '\t')
+      out += "\\t";
+    else
+      out += ch;
   }
   return out;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "script_console.h"
 #include "screens/screen.h"
+#include "script_console.h"
 
 namespace testing_support {
 
@@ -53,8 +53,8 @@ class ScriptedSession : public ::testing::Test {
  private:
   std::unique_ptr<console::ScriptConsole> console_;
   console::ScriptConsole* current_ = nullptr;  // console_ or the test's own
-  std::string dir_;       // the temporary working directory
-  std::string old_cwd_;   // where the test process was before
+  std::string dir_;                            // the temporary working directory
+  std::string old_cwd_;                        // where the test process was before
 };
 
 // A readable form of GBK bytes for failure messages (UTF-8, with control

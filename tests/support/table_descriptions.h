@@ -42,36 +42,36 @@ struct Table {
   const char* name;  // shown in the names of the tests
 
   // --- Records --------------------------------------------------------------
-  std::vector<std::string> titles;  // the column title of each field
-  std::vector<std::size_t> widths;  // the most bytes of text each field holds
-  Record first, second, third;      // three records with distinct keys and names
-  Record changed;                   // new values for `second` on the edit screen
+  std::vector<std::string> titles;   // the column title of each field
+  std::vector<std::size_t> widths;   // the most bytes of text each field holds
+  Record first, second, third;       // three records with distinct keys and names
+  Record changed;                    // new values for `second` on the edit screen
   std::vector<Record> just_fitting;  // records whose values fill their fields
   std::vector<TooLong> too_long;
 
   // --- The table in memory ----------------------------------------------------
-  std::int32_t* last;                  // the table's counter
-  void (*put)(const Record&);          // a record into the next slot
-  Record (*at)(int pos);               // the text fields of a slot
-  bool named_by_student_side;          // a selection names it by s, else by c
+  std::int32_t* last;          // the table's counter
+  void (*put)(const Record&);  // a record into the next slot
+  Record (*at)(int pos);       // the text fields of a slot
+  bool named_by_student_side;  // a selection names it by s, else by c
 
   // --- The export file --------------------------------------------------------
   std::string file_name;
-  std::string file_header;             // the header line with CR LF
-  std::size_t file_header_bytes;       // its documented size on disk
+  std::string file_header;        // the header line with CR LF
+  std::size_t file_header_bytes;  // its documented size on disk
   // A record's line with CR LF; `people` is the number of selections that
   // name it, which only some tables write.
   std::string (*file_line)(const Record&, int people);
-  console::Flow (*renew)();            // the rewrite of the whole file
+  console::Flow (*renew)();  // the rewrite of the whole file
 
   // --- Screens ------------------------------------------------------------------
   screens::Screen menu, entry, search_mode, by_key, by_name, list, edit, remove;
 
   // --- Entry ----------------------------------------------------------------------
-  std::string titles_line;             // the column titles and a line break
-  std::size_t titles_bytes;            // documented, without the line break
-  std::string duplicate_line;          // a key already in use
-  std::size_t duplicate_bytes;         // documented, without the line break
+  std::string titles_line;      // the column titles and a line break
+  std::size_t titles_bytes;     // documented, without the line break
+  std::string duplicate_line;   // a key already in use
+  std::size_t duplicate_bytes;  // documented, without the line break
   std::string table_full_line;
 
   // --- Lookups --------------------------------------------------------------------
@@ -80,17 +80,17 @@ struct Table {
   std::string key_not_found, name_not_found;  // as printed
 
   // --- The display block ------------------------------------------------------------
-  std::string block_header;            // above the rows of the lookups and the list
-  std::size_t block_header_bytes;      // its documented length
-  std::string list_rule;               // under the header of the list and edit screens
+  std::string block_header;        // above the rows of the lookups and the list
+  std::size_t block_header_bytes;  // its documented length
+  std::string list_rule;           // under the header of the list and edit screens
   std::string (*row)(const Record&, int people);
-  std::string edit_header;             // the edit screen shows the record this way
+  std::string edit_header;  // the edit screen shows the record this way
   std::string (*edit_row)(const Record&);
 
   // --- Edit and removal -------------------------------------------------------------
-  std::string key_prompt;              // the same on both screens
-  std::string key_in_use;              // the edit screen meets another record's key
-  std::string key_missing_line;        // no record has the key
+  std::string key_prompt;        // the same on both screens
+  std::string key_in_use;        // the edit screen meets another record's key
+  std::string key_missing_line;  // no record has the key
 };
 
 // A failure message names the table, not the description's address.

@@ -64,8 +64,10 @@ class TableSession : public ScriptedSession,
   void put_others(int n) const {
     for (int k = 0; k < n; ++k) {
       std::string key = "O" + std::to_string(k);
-      if (t().named_by_student_side) put_course(key, "课");
-      else put_student(key, "名");
+      if (t().named_by_student_side)
+        put_course(key, "课");
+      else
+        put_student(key, "名");
     }
   }
   // The keys of the other table's live records.
@@ -129,22 +131,25 @@ class TableSession : public ScriptedSession,
     return k < people.size() ? people[k] : 0;
   }
   std::string line_of(const Record& r, int people = 0) const { return t().file_line(r, people); }
-  std::string file_of(const std::vector<Record>& records, const std::vector<int>& people = {}) const {
+  std::string file_of(const std::vector<Record>& records,
+                      const std::vector<int>& people = {}) const {
     std::string out = t().file_header;
-    for (std::size_t k = 0; k < records.size(); ++k) out += line_of(records[k], count_of(people, k));
+    for (std::size_t k = 0; k < records.size(); ++k)
+      out += line_of(records[k], count_of(people, k));
     return out;
   }
   std::string row(const Record& r, int people = 0) const { return t().row(r, people); }
   // The list screen of these records, up to its question.
-  std::string list_of(const std::vector<Record>& records, const std::vector<int>& people = {}) const {
+  std::string list_of(const std::vector<Record>& records,
+                      const std::vector<int>& people = {}) const {
     std::string out = expected::cls + t().block_header + t().list_rule;
     for (std::size_t k = 0; k < records.size(); ++k) out += row(records[k], count_of(people, k));
     return out + expected::list_menu;
   }
   // The edit screen of a record found, up to the new values.
   std::string edit_start(const Record& before) const {
-    return t().key_prompt + expected::cls + t().edit_header + t().list_rule +
-           t().edit_row(before) + expected::before_change;
+    return t().key_prompt + expected::cls + t().edit_header + t().list_rule + t().edit_row(before) +
+        expected::before_change;
   }
 
   void expect_sound_tables() const {

@@ -14,7 +14,8 @@ namespace expected {
 // At the main menu: the table's menu answer, the entry screen, each
 // record's line (typed without its line break), "y\n" between them and
 // `last_answer` after the last.
-inline std::string entry_typed(const std::string& menu_answer, const std::vector<std::string>& lines,
+inline std::string entry_typed(const std::string& menu_answer,
+                               const std::vector<std::string>& lines,
                                const std::string& last_answer = "n\n") {
   std::string in = menu_answer + "\n1\n";
   for (std::size_t n = 0; n < lines.size(); ++n)

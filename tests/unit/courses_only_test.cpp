@@ -15,14 +15,14 @@
 #include "expected_texts.h"
 #include "filled_tables.h"
 #include "invariants.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "scripted_session.h"
 
 namespace {
 
-using screens::Screen;
 using records::cou;
+using screens::Screen;
 using testing_support::add_selection;
 using testing_support::course_at;
 using testing_support::live_selections;
@@ -58,8 +58,10 @@ TEST_F(CoursesOnly, EachLineOfTheFileEndsWithTwoTabsAndTheCount) {
   std::string line = bytes.substr(header_size, bytes.find("\r\n", header_size) - header_size);
   std::vector<std::string> cells{""};
   for (char ch : line) {
-    if (ch == '\t') cells.emplace_back();
-    else cells.back() += ch;
+    if (ch == '\t')
+      cells.emplace_back();
+    else
+      cells.back() += ch;
   }
   ASSERT_EQ(cells.size(), 8u);
   EXPECT_EQ(cells[6], "");
@@ -114,13 +116,15 @@ TEST_F(CoursesOnly, TheFoundScreensShowTheCurrentCountAfterTwoTabs) {
   put_course(english, 2);
   put_course({"MA102", "高等数学", "选修", "32", "2", "2025春"}, 5);
   EXPECT_EQ(run_one(Screen::search_cou_id, "EN201\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + course_id_lookup_prompt + cls + found + course_block_header + rule_65 +
-                          row7(english, 2) + paused + cls)
+  EXPECT_EQ(output(),
+            cls + course_id_lookup_prompt + cls + found + course_block_header + rule_65 +
+                row7(english, 2) + paused + cls)
       << readable(output());
   // Of two courses with one name the first is shown, with its own count.
   EXPECT_EQ(run_one(Screen::search_cou_name, "高等数学\n\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + course_name_lookup_prompt + cls + found + course_block_header +
-                          rule_57 + row7(math, 0) + paused + cls)
+  EXPECT_EQ(output(),
+            cls + course_name_lookup_prompt + cls + found + course_block_header + rule_57 +
+                row7(math, 0) + paused + cls)
       << readable(output());
 }
 
@@ -129,8 +133,9 @@ TEST_F(CoursesOnly, TheListShowsEveryCountAfterTwoTabs) {
   put_course(english, 2);
   put_course(art, 1);
   EXPECT_EQ(run_one(Screen::show_cou, "3\n"), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) +
-                          row7(art, 1) + list_menu + cls)
+  EXPECT_EQ(output(),
+            cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) + row7(art, 1) +
+                list_menu + cls)
       << readable(output());
 }
 
@@ -147,15 +152,14 @@ TEST_F(CoursesOnly, EditingShowsSixColumnsAndKeepsTheCountAndTheSelections) {
   // From the list: its 1 and then the code typed after spaces.
   std::string input = "1   EN201\n" + typed(changed) + "\n";
   EXPECT_EQ(run_until(Screen::show_cou, Screen::cou_operate, input), Screen::cou_operate);
-  EXPECT_EQ(output(), cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) +
-                          row7(art, 1) + list_menu + course_key_prompt + cls +
-                          course_edit_block_header + rule_61 + row6(english) + before_change + cls +
-                          done_line + paused + cls)
+  EXPECT_EQ(output(),
+            cls + course_block_header + rule_61 + row7(math, 0) + row7(english, 2) + row7(art, 1) +
+                list_menu + course_key_prompt + cls + course_edit_block_header + rule_61 +
+                row6(english) + before_change + cls + done_line + paused + cls)
       << readable(output());
   // The six-column header takes the 38 bytes it is documented with.
   const std::string before_header = cls + course_block_header + rule_61 + row7(math, 0) +
-                                    row7(english, 2) + row7(art, 1) + list_menu +
-                                    course_key_prompt + cls;
+      row7(english, 2) + row7(art, 1) + list_menu + course_key_prompt + cls;
   EXPECT_EQ(output().find(rule_61, before_header.size()) - before_header.size(), 38u);
   EXPECT_EQ(course_at(1), changed);
   EXPECT_EQ(cou[1].people, 2);

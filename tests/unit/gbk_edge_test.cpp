@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "console/installed.h"
+#include "console/read.h"
 #include "platform/gbk_edge.h"
 #include "platform/posix_console.h"
-#include "console/read.h"
 #include "script_console.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool continues_utf8(char ch) { return (static_cast<unsigned char>(ch) & 0xc0) ==
     return ::testing::AssertionFailure() << "not a prefix of the expected text: " << so_far;
   if (so_far.size() < expected.size() && continues_utf8(expected[so_far.size()]))
     return ::testing::AssertionFailure()
-           << "ends inside a character after " << so_far.size() << " bytes";
+        << "ends inside a character after " << so_far.size() << " bytes";
   return ::testing::AssertionSuccess();
 }
 
@@ -57,7 +57,8 @@ struct GbkUtf8 {
 const GbkUtf8 texts[] = {
     {"\n-------------------------欢迎进入Veltharnovia学生选课系统！----------------------",
      u8"\n-------------------------欢迎进入Veltharnovia学生选课系统！----------------------"},
-    {"学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式", u8"学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式"},
+    {"学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+     u8"学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式"},
     {"\x1b[H\x1b[2J\x1b[3J请按任意键继续. . .", u8"\x1b[H\x1b[2J\x1b[3J请按任意键继续. . ."},
     {"张三李四", u8"张三李四"},  // nothing but two-byte characters
 };
@@ -95,7 +96,9 @@ TEST(GbkToUtf8, ABytePastGbkShowsAsReplacementAndTheRestStillConverts) {
   const Case cases[] = {
       {"\xff", fffd},
       {"\x81\x7f", fffd + "\x7f"},  // a lead byte whose second byte cannot follow it
-      {"A\xff" "B", "A" + fffd + "B"},
+      {"A\xff"
+       "B",
+       "A" + fffd + "B"},
       {"\xff学号", fffd + u8s(u8"学号")},
       {"学\xff号", u8s(u8"学") + fffd + u8s(u8"号")},
   };
@@ -222,8 +225,10 @@ TEST_F(PosixConsoleTest, TinyOutputQueueSendsWholeUtf8Characters) {
         // capacity stays queued, and at most one byte of a split character.
         std::optional<std::string> sent = console::utf8_to_gbk(seen);
         ASSERT_TRUE(sent.has_value());
-        if (capacity < gbk.size()) EXPECT_GE(sent->size() + capacity, pos) << capacity;
-        else EXPECT_EQ(seen, "") << "sent before the queue was full";
+        if (capacity < gbk.size())
+          EXPECT_GE(sent->size() + capacity, pos) << capacity;
+        else
+          EXPECT_EQ(seen, "") << "sent before the queue was full";
       }
       terminal.flush();
       seen += out.take_available();
@@ -375,8 +380,10 @@ TEST(EncodingFromLocale, Utf8OnlyForAUtf8Codeset) {
     setenv("LC_ALL", c.locale, 1);
     EXPECT_EQ(console::encoding_from_locale(), c.encoding) << c.locale;
   }
-  if (saved) setenv("LC_ALL", saved->c_str(), 1);
-  else unsetenv("LC_ALL");
+  if (saved)
+    setenv("LC_ALL", saved->c_str(), 1);
+  else
+    unsetenv("LC_ALL");
   std::setlocale(LC_CTYPE, "C");
 }
 

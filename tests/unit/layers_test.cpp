@@ -22,8 +22,7 @@ const std::map<std::string, int> rank_of = {
     {"screens", 2},        {"resume", 2},    //
     {"record_screens", 3},                   //
     {"students", 4},       {"courses", 4},   //
-    {"selection", 5},      {"menus", 5},      {"command_line", 5},
-    {"app", 6},
+    {"selection", 5},      {"menus", 5},    {"command_line", 5}, {"app", 6},
 };
 
 struct Include {

@@ -103,10 +103,14 @@ TEST(LineReader, ALineLongerThanTheLimitIsSkippedWholeAndTheNextOneComes) {
       {"the limit, ended by CR LF", at_limit + "\r\nnext\n", {at_limit + "\r\n", "next\n"}},
       {"one byte more", past_limit + "\nnext\n", {"<too long>", "next\n"}},
       {"one byte more, CR LF", past_limit + "\r\nnext\n", {"<too long>", "next\n"}},
-      {"two in a row", past_limit + "\n" + past_limit + "\nnext", {"<too long>", "<too long>", "next"}},
+      {"two in a row",
+       past_limit + "\n" + past_limit + "\nnext",
+       {"<too long>", "<too long>", "next"}},
       {"the last line, without a break", "first\n" + past_limit, {"first\n", "<too long>"}},
       {"the last line at the limit", "first\n" + at_limit, {"first\n", at_limit}},
-      {"far past the limit", std::string(5 * max_line_bytes, 'c') + "\nnext\n", {"<too long>", "next\n"}},
+      {"far past the limit",
+       std::string(5 * max_line_bytes, 'c') + "\nnext\n",
+       {"<too long>", "next\n"}},
   };
   for (const Case& c : cases) {
     for (std::size_t block : {4096u, 65536u, 100000u}) {
@@ -140,7 +144,10 @@ TEST(LineReader, SkipLineTakesOneLineOfAnyLength) {
   const Case cases[] = {
       {"a short line", "key\nnext\n", true, {"next\n"}},
       {"an empty line", "\nnext\n", true, {"next\n"}},
-      {"a line far past the limit", std::string(3 * max_line_bytes, 'k') + "\nnext\n", true, {"next\n"}},
+      {"a line far past the limit",
+       std::string(3 * max_line_bytes, 'k') + "\nnext\n",
+       true,
+       {"next\n"}},
       {"the last line, without a break", "key", true, {}},
       {"nothing left", "", false, {}},
   };

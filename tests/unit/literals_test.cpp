@@ -27,9 +27,9 @@ TEST(GbkLiterals, ChineseTextIsCompiledToGbkBytes) {
   const Case cases[] = {
       {"学号", "d1a7bac5"},
       {"姓名", "d0d5c3fb"},
-      {"！", "a3a1"},          // full-width exclamation mark
-      {"：", "a3ba"},          // full-width colon
-      {"。", "a1a3"},          // ideographic full stop
+      {"！", "a3a1"},  // full-width exclamation mark
+      {"：", "a3ba"},  // full-width colon
+      {"。", "a1a3"},  // ideographic full stop
       {"选修人数", "d1a1d0dec8cbcafd"},
   };
   for (const Case& c : cases) EXPECT_EQ(hex(c.text), c.gbk_hex);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_texts.h"
 #include "app/runner.h"
+#include "expected_texts.h"
 #include "screens/screen.h"
 #include "scripted_session.h"
 
@@ -25,22 +25,31 @@ TEST_F(Menus, EachMenuAnswerNamesItsScreenAfterOneClear) {
     Screen next;
   };
   const Case cases[] = {
-      {Screen::home, "1\n", Screen::stu_operate},     {Screen::home, "2\n", Screen::cou_operate},
-      {Screen::home, "3\n", Screen::choose},          {Screen::home, "4\n", Screen::statistic},
-      {Screen::stu_operate, "1\n", Screen::input_stu}, {Screen::stu_operate, "2\n", Screen::search_stu},
-      {Screen::stu_operate, "3\n", Screen::show_stu}, {Screen::stu_operate, "4\n", Screen::home},
-      {Screen::cou_operate, "1\n", Screen::input_cou}, {Screen::cou_operate, "2\n", Screen::search_cou},
-      {Screen::cou_operate, "3\n", Screen::show_cou}, {Screen::cou_operate, "4\n", Screen::home},
+      {Screen::home, "1\n", Screen::stu_operate},
+      {Screen::home, "2\n", Screen::cou_operate},
+      {Screen::home, "3\n", Screen::choose},
+      {Screen::home, "4\n", Screen::statistic},
+      {Screen::stu_operate, "1\n", Screen::input_stu},
+      {Screen::stu_operate, "2\n", Screen::search_stu},
+      {Screen::stu_operate, "3\n", Screen::show_stu},
+      {Screen::stu_operate, "4\n", Screen::home},
+      {Screen::cou_operate, "1\n", Screen::input_cou},
+      {Screen::cou_operate, "2\n", Screen::search_cou},
+      {Screen::cou_operate, "3\n", Screen::show_cou},
+      {Screen::cou_operate, "4\n", Screen::home},
       // Typos show the same menu again instead of ending the session.
-      {Screen::stu_operate, "5\n", Screen::stu_operate}, {Screen::stu_operate, "0\n", Screen::stu_operate},
-      {Screen::stu_operate, "x\n", Screen::stu_operate}, {Screen::cou_operate, "-4\n", Screen::cou_operate},
-      {Screen::cou_operate, "?\n", Screen::cou_operate}, {Screen::home, "abc\n", Screen::home},
+      {Screen::stu_operate, "5\n", Screen::stu_operate},
+      {Screen::stu_operate, "0\n", Screen::stu_operate},
+      {Screen::stu_operate, "x\n", Screen::stu_operate},
+      {Screen::cou_operate, "-4\n", Screen::cou_operate},
+      {Screen::cou_operate, "?\n", Screen::cou_operate},
+      {Screen::home, "abc\n", Screen::home},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(c.menu, c.answer), c.next) << c.answer;
-    const std::string& text = c.menu == Screen::home          ? home_menu
-                              : c.menu == Screen::stu_operate ? student_menu
-                                                              : course_menu;
+    const std::string& text = c.menu == Screen::home ? home_menu
+        : c.menu == Screen::stu_operate              ? student_menu
+                                                     : course_menu;
     EXPECT_EQ(output(), text + cls) << readable(output());
   }
 }
@@ -57,7 +66,7 @@ TEST_F(Menus, AnswersTypedAheadAreTakenByTheNextMenus) {
   // and its 3 opens the (empty) list.
   std::string out = run_from(Screen::home, "1 3\n\n4\n5\n");
   std::string expected = home_menu + cls + student_menu + cls + nothing_entered_line + paused +
-                         cls + student_menu + cls + home_menu + bye;
+      cls + student_menu + cls + home_menu + bye;
   EXPECT_EQ(out, expected) << readable(out);
 }
 
@@ -91,8 +100,9 @@ TEST_F(Menus, TheRunnerCallsItsHookAfterEveryScreenWithTheScreenNamed) {
   handed_over.clear();
   type("1 x\n4\n2\n4\n5\n");
   app::run_screens(Screen::home, note_hand_over);
-  const std::vector<Screen> expected = {Screen::stu_operate, Screen::stu_operate, Screen::home,
-                                        Screen::cou_operate, Screen::home,        Screen::end_of_run};
+  const std::vector<Screen> expected = {Screen::stu_operate, Screen::stu_operate,
+                                        Screen::home,        Screen::cou_operate,
+                                        Screen::home,        Screen::end_of_run};
   EXPECT_EQ(handed_over, expected);
 }
 

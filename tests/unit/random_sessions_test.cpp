@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "invariants.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "scripted_session.h"
 
 namespace {
@@ -17,8 +17,30 @@ namespace {
 // Words that a user might type anywhere: keys that collide, names, answers
 // to "go on?", over-long words, typos, empty lines, bytes that are no GBK.
 const std::vector<std::string> noise = {
-    "1", "2", "3", "4", "5", "y", "n", "yes", "S1", "S2", "s1", "C1", "C2", "c1",
-    "张三", "张三丰", "123456789", "abc", "-1", "0", "9", "", "0123456789abcdef", "\xff\xfe",
+    "1",
+    "2",
+    "3",
+    "4",
+    "5",
+    "y",
+    "n",
+    "yes",
+    "S1",
+    "S2",
+    "s1",
+    "C1",
+    "C2",
+    "c1",
+    "张三",
+    "张三丰",
+    "123456789",
+    "abc",
+    "-1",
+    "0",
+    "9",
+    "",
+    "0123456789abcdef",
+    "\xff\xfe",
 };
 const std::vector<std::string> student_keys = {"S1", "S2", "S3", "S4", "s1", "S1x"};
 const std::vector<std::string> course_keys = {"C1", "C2", "C3", "c1", "C"};
@@ -53,39 +75,40 @@ class SessionMaker {
   std::string student() {
     return line({any(student_keys), any(names), "男", "20", "计算机", "一班", "123"});
   }
-  std::string course() {
-    return line({any(course_keys), any(names), "必修", "64", "4", "秋"});
-  }
+  std::string course() { return line({any(course_keys), any(names), "必修", "64", "4", "秋"}); }
 
   std::string step() {
     switch (between(0, 9)) {
-      case 0: case 1: {  // enter students
+      case 0:
+      case 1: {  // enter students
         std::string s = line({"1"}) + line({"1"});
         for (int n = between(1, 4); n > 0; --n) s += student() + line({n > 1 ? "y" : "n"});
         return s;
       }
-      case 2: case 3: {  // enter courses
+      case 2:
+      case 3: {  // enter courses
         std::string s = line({"2"}) + line({"1"});
         for (int n = between(1, 4); n > 0; --n) s += course() + line({n > 1 ? "y" : "n"});
         return s;
       }
-      case 4: case 5:  // choose
+      case 4:
+      case 5:  // choose
         return line({"3"}) + line({any(student_keys)}) + line({any(course_keys)}) + "\n";
       case 6:  // statistics
         return line({"4"}) + "\n";
       case 7: {  // list, then edit or remove a student
         std::string s = line({"1"}) + line({"3"}) + line({chance(50) ? "1" : "2"});
         return s + line({any(student_keys)}) + student() + line({any(student_keys)}) + "\n" +
-               line({"4"});
+            line({"4"});
       }
       case 8: {  // list, then edit or remove a course
         std::string s = line({"2"}) + line({"3"}) + line({chance(50) ? "1" : "2"});
         return s + line({any(course_keys)}) + course() + line({any(course_keys)}) + "\n" +
-               line({"4"});
+            line({"4"});
       }
       default:  // lookups
         return line({chance(50) ? "1" : "2"}) + line({"2"}) + line({chance(50) ? "1" : "2"}) +
-               line({any(chance(50) ? student_keys : names)}) + "\n" + line({"4"});
+            line({any(chance(50) ? student_keys : names)}) + "\n" + line({"4"});
     }
   }
 

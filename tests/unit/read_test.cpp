@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "console/installed.h"
 #include "console/input.h"
+#include "console/installed.h"
 #include "console/read.h"
 #include "script_console.h"
 
@@ -103,7 +103,8 @@ TEST_F(Reads, SkipCharDropsOneCharacterOfTheCurrentOrTheNextLine) {
   EXPECT_EQ(next_word(), "S2");
 
   type("xS3\n");
-  ASSERT_EQ(console::skip_char(), console::Flow::go_on);  // nothing current: the next line's first byte
+  ASSERT_EQ(console::skip_char(),
+            console::Flow::go_on);  // nothing current: the next line's first byte
   EXPECT_EQ(next_word(), "S3");
 
   type("");
@@ -125,7 +126,10 @@ namespace {
 TEST_F(Reads, ZeroBytesNeverReachAWord) {
   // A zero byte inside a key would let "2\0" + "2" pass for a key other
   // than "2" and then be stored as "2".
-  type(std::string("2\0" "2 x\0\n\0\n", 9));
+  type(
+      std::string("2\0"
+                  "2 x\0\n\0\n",
+                  9));
   EXPECT_EQ(next_word(), "22");
   EXPECT_EQ(next_word(), "x");
   EXPECT_EQ(next_word(), "<end>");

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/runner.h"
 #include "expected_records.h"
 #include "expected_texts.h"
 #include "file_consoles.h"
-#include "app/runner.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "table_descriptions.h"
 #include "table_session.h"
 
@@ -53,7 +53,8 @@ TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
 }
 
 TEST_P(RecordRewrite, CutsALongerFileDownToTheTable) {
-  write_file(t().file_name, file_of({t().first, t().second, t().third}, {1, 0, 4}) + "trailing junk");
+  write_file(t().file_name,
+             file_of({t().first, t().second, t().third}, {1, 0, 4}) + "trailing junk");
   put(t().third);
   EXPECT_EQ(t().renew(), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().third}));
@@ -111,7 +112,8 @@ TEST_P(RecordEntry, ValuesMaySpreadOverSeveralLinesAndYGoesOn) {
     spread += t().first[f] + separators[f % separators.size()];
   if (!spread.ends_with("\n")) spread += "\n";
   EXPECT_EQ(run_one(t().entry, spread + "y\n" + typed(t().second) + "n\n"), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls) << readable(output());
+  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls)
+      << readable(output());
   EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second}));
   EXPECT_EQ(table_file(), file_of({t().first, t().second}));
   expect_sound_tables();
@@ -123,7 +125,7 @@ TEST_P(RecordEntry, OnlyALowerCaseYGoesOn) {
     bool goes_on;
   };
   const Case cases[] = {
-      {"y\n", true},  {"Y\n", false}, {"n\n", false}, {"\n", false},
+      {"y\n", true},  {"Y\n", false},  {"n\n", false}, {"\n", false},
       {"1\n", false}, {" y\n", false}, {"N\n", false},
   };
   for (const Case& c : cases) {
@@ -149,7 +151,8 @@ TEST_P(RecordEntry, TheAnswerIsTheFirstCharacterOfTheNextLine) {
   // does not count either.
   std::string input = joined(t().first, " ") + " extra y\ny\n" + typed(t().second) + "n\n";
   EXPECT_EQ(run_one(t().entry, input), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls) << readable(output());
+  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls)
+      << readable(output());
   EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second}));
 }
 
@@ -159,7 +162,8 @@ TEST_P(RecordEntry, YesGoesOnAndItsEsBecomesTheNextKey) {
   EXPECT_EQ(run_one(t().entry, typed(t().first) + "yes " + typed(rest) + "n\n"), Screen::home);
   const Record es = with_key(t().second, "es");
   EXPECT_EQ(live(), (std::vector<Record>{t().first, es}));
-  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls) << readable(output());
+  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + cls)
+      << readable(output());
   EXPECT_EQ(table_file(), file_of({t().first, es}));
 }
 
@@ -169,7 +173,7 @@ TEST_P(RecordEntry, AUsedKeyAsksForAllValuesAgainUntilItIsNew) {
   const Record try_1 = with_name(with_key(t().changed, t().second[0]), "甲");
   const Record try_2 = with_name(with_key(t().changed, t().first[0]), "乙");
   std::string input = typed(t().first) + "y\n" + typed(t().second) + "y\n" + typed(try_1) +
-                      typed(try_2) + typed(t().third) + "n\n";
+      typed(try_2) + typed(t().third) + "n\n";
   EXPECT_EQ(run_one(t().entry, input), Screen::home);
   const std::string before = t().titles_line + entry_question + entry_question;
   EXPECT_EQ(output(), before + t().duplicate_line + t().duplicate_line + entry_question + cls)
@@ -214,8 +218,8 @@ TEST_P(RecordEntry, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
     if (c.exists) write_file(t().file_name, c.before);
     const std::string at_start = c.before.empty() ? t().file_header : c.before;
 
-    testing_support::FileWatchingConsole watch(
-        typed(t().first) + "y\n" + typed(t().second) + "n\n", t().file_name);
+    testing_support::FileWatchingConsole watch(typed(t().first) + "y\n" + typed(t().second) + "n\n",
+                                               t().file_name);
     use(watch);
     EXPECT_EQ(app::run_one_screen(t().entry), Screen::home) << c.what;
     // Four lines were fetched: the values, the answer, the values, the
@@ -334,12 +338,13 @@ TEST_P(RecordEntry, LengthsAreCheckedInFieldOrderBeforeTheKeyAndAgainAfterIt) {
   try_2[1] = too_long_for(1);
   try_2[last_field] = too_long_for(last_field);
   std::string input = typed(try_1) + t().first[0] + "\n" + t().second[1] + "\n" +
-                      t().second[last_field] + "\n" + typed(try_2) + t().second[1] + "\n" +
-                      t().second[last_field] + "\nn\n";
+      t().second[last_field] + "\n" + typed(try_2) + t().second[1] + "\n" + t().second[last_field] +
+      "\nn\n";
   EXPECT_EQ(run_one(t().entry, input), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + message_for(0) + message_for(1) + message_for(last_field) +
-                          t().duplicate_line + message_for(1) + message_for(last_field) +
-                          entry_question + cls)
+  EXPECT_EQ(output(),
+            t().titles_line + message_for(0) + message_for(1) + message_for(last_field) +
+                t().duplicate_line + message_for(1) + message_for(last_field) + entry_question +
+                cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second}));
 }
@@ -398,7 +403,8 @@ TEST_P(RecordEntry, EndOfInputDropsTheUnfinishedRecordAndSavesOnlyAcceptedOnes) 
       {typed(first), {first}, head + q},
       {typed(first) + "y\n" + t().second[0] + " " + t().second[1] + "\n", {first}, head + q},
       {typed(first) + "y\n" + t().second[0] + " " + t().second[1], {first}, head + q},
-      {typed(first) + "y\n" + typed(with_key(t().second, first[0])) + t().third[0], {first},
+      {typed(first) + "y\n" + typed(with_key(t().second, first[0])) + t().third[0],
+       {first},
        head + q + t().duplicate_line},
   };
   // An earlier run's file shows whether the rewrite ran: only a rewrite
@@ -434,8 +440,9 @@ TEST_P(RecordEntry, FailedWritesAreReportedAtTheLineAndAtTheRewrite) {
   // The record, the key for the line's failure, the answer, the key for
   // the rewrite's failure.
   EXPECT_EQ(run_one(t().entry, typed(t().first) + "key\nn\nkey\n"), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + write_failed_line + paused + entry_question +
-                          write_failed_line + paused + cls)
+  EXPECT_EQ(output(),
+            t().titles_line + write_failed_line + paused + entry_question + write_failed_line +
+                paused + cls)
       << readable(output());
   EXPECT_EQ(console().unread(), "");
   EXPECT_EQ(live(), std::vector<Record>{t().first}) << "the record stays in the table";
@@ -449,8 +456,8 @@ TEST_P(RecordEntry, AFileThatCannotBeReopenedStopsOnlyTheAppending) {
       typed(t().first) + "y\n" + typed(t().second) + "n\nkey\n", t().file_name, 2);
   use(breaking);
   EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
-  EXPECT_EQ(output(), t().titles_line + entry_question + entry_question + open_failed_line +
-                          paused + cls)
+  EXPECT_EQ(output(),
+            t().titles_line + entry_question + entry_question + open_failed_line + paused + cls)
       << readable(output());
   EXPECT_EQ(live(), (std::vector<Record>{t().first, t().second}));
 }

@@ -8,8 +8,8 @@
 
 #include "expected_texts.h"
 #include "filled_tables.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "table_descriptions.h"
 #include "table_session.h"
 
@@ -41,10 +41,15 @@ TEST_P(RecordList, ListsEveryRecordWithEmptyLinesBetweenRowsAndOffersItsMenu) {
     bool clears;
   };
   const Case cases[] = {
-      {"1\n", t().edit, false},   {"2\n", t().remove, false},   {"\n\n 2\n", t().remove, false},
-      {"3\n", t().menu, true},    {"0\n", t().menu, true},      {"9\n", t().menu, true},
+      {"1\n", t().edit, false},
+      {"2\n", t().remove, false},
+      {"\n\n 2\n", t().remove, false},
+      {"3\n", t().menu, true},
+      {"0\n", t().menu, true},
+      {"9\n", t().menu, true},
       // No number: taken as the way back.
-      {"x\n", t().menu, true},    {"x 1\n", t().menu, true},
+      {"x\n", t().menu, true},
+      {"x 1\n", t().menu, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(t().list, c.answer), c.next) << readable(c.answer);
@@ -105,7 +110,8 @@ class RecordEdit : public testing_support::TableSession {
 INSTANTIATE_TEST_SUITE_P(BothTables, RecordEdit, both_tables(), table_name);
 
 TEST_P(RecordEdit, ReplacesAllValuesAndRewritesTheFile) {
-  EXPECT_EQ(run_one(t().edit, "\n" + t().second[0] + "\n" + typed(t().changed) + "key\n"), t().menu);
+  EXPECT_EQ(run_one(t().edit, "\n" + t().second[0] + "\n" + typed(t().changed) + "key\n"),
+            t().menu);
   EXPECT_EQ(output(), edit_start(t().second) + done_after_clear()) << readable(output());
   EXPECT_EQ(live(), (std::vector<Record>{t().first, t().changed, t().third}));
   EXPECT_EQ(table_file(), file_of({t().first, t().changed, t().third}, counts()));
@@ -116,12 +122,15 @@ TEST_P(RecordEdit, ReplacesAllValuesAndRewritesTheFile) {
 TEST_P(RecordEdit, FromTheListTheKeyMayFollowSpaces) {
   // On the line after the list's answer or on the same line; the rest of
   // the key's line is dropped.
-  for (std::string answer : {"1\n   " + t().second[0] + " ignored words\n", "1   " + t().second[0] + "\n"}) {
+  for (std::string answer :
+       {"1\n   " + t().second[0] + " ignored words\n", "1   " + t().second[0] + "\n"}) {
     fill();
     Record same_key = with_key(t().changed, t().second[0]);
-    EXPECT_EQ(run_steps(t().list, answer + typed(same_key) + "key\n", 2), t().menu) << readable(answer);
-    EXPECT_EQ(output(), list_of({t().first, t().second, t().third}, counts()) +
-                            edit_start(t().second) + done_after_clear())
+    EXPECT_EQ(run_steps(t().list, answer + typed(same_key) + "key\n", 2), t().menu)
+        << readable(answer);
+    EXPECT_EQ(output(),
+              list_of({t().first, t().second, t().third}, counts()) + edit_start(t().second) +
+                  done_after_clear())
         << readable(output());
     EXPECT_EQ(live(), (std::vector<Record>{t().first, same_key, t().third})) << readable(answer);
   }
@@ -144,8 +153,8 @@ TEST_P(RecordEdit, AnotherRecordsKeyAsksForTheKeyAloneUntilItIsFree) {
   // First the third record's key, then the first one's, which the
   // interrupted check had passed.
   const Record clash = with_key(t().changed, t().third[0]);
-  std::string input = "\n" + t().second[0] + "\n" + typed(clash) + t().first[0] + "\n" +
-                      t().changed[0] + "\nkey\n";
+  std::string input =
+      "\n" + t().second[0] + "\n" + typed(clash) + t().first[0] + "\n" + t().changed[0] + "\nkey\n";
   EXPECT_EQ(run_one(t().edit, input), t().menu);
   EXPECT_EQ(output(), edit_start(t().second) + t().key_in_use + t().key_in_use + done_after_clear())
       << readable(output());
@@ -155,8 +164,8 @@ TEST_P(RecordEdit, AnotherRecordsKeyAsksForTheKeyAloneUntilItIsFree) {
 }
 
 TEST_P(RecordEdit, TheRestOfTheKeyLineIsDiscardedBeforeTheNewValues) {
-  EXPECT_EQ(run_one(t().edit, "\n" + t().second[0] + " " + t().third[0] + "\n" +
-                                  typed(t().changed) + "\n"),
+  EXPECT_EQ(run_one(t().edit,
+                    "\n" + t().second[0] + " " + t().third[0] + "\n" + typed(t().changed) + "\n"),
             t().menu);
   EXPECT_EQ(at(1), t().changed);
 }
@@ -166,7 +175,7 @@ TEST_P(RecordEdit, TheWordsAfterARefusedKeyAreDiscarded) {
   // asked for again.
   const Record clash = with_key(t().changed, t().first[0]);
   std::string input = "\n" + t().second[0] + "\n" + joined(clash, " ") + " " + t().third[0] + "\n" +
-                      t().changed[0] + "\n\n";
+      t().changed[0] + "\n\n";
   EXPECT_EQ(run_one(t().edit, input), t().menu);
   EXPECT_EQ(output(), edit_start(t().second) + t().key_in_use + done_after_clear())
       << readable(output());
@@ -178,11 +187,11 @@ TEST_P(RecordEdit, TooLongValuesAndATooLongRetypedKeyAreAskedForAgain) {
   Record words = with_key(t().changed, t().first[0]);
   words[1] = std::string(t().widths[1] + 1, 'n');
   std::string input = "\n" + t().second[0] + "\n" + typed(words) + t().changed[1] + "\n" +
-                      "123456789\n" + t().changed[0] + "\nkey\n";
+      "123456789\n" + t().changed[0] + "\nkey\n";
   EXPECT_EQ(run_one(t().edit, input), t().menu);
-  EXPECT_EQ(output(), edit_start(t().second) + too_long(t().titles[1], t().widths[1]) +
-                          t().key_in_use + too_long(t().titles[0], t().widths[0]) +
-                          done_after_clear())
+  EXPECT_EQ(output(),
+            edit_start(t().second) + too_long(t().titles[1], t().widths[1]) + t().key_in_use +
+                too_long(t().titles[0], t().widths[0]) + done_after_clear())
       << readable(output());
   EXPECT_EQ(at(1), t().changed);
   expect_sound_tables();
@@ -219,7 +228,8 @@ TEST_P(RecordEdit, AFailedRewriteIsShownBeforeTheSuccessText) {
   EXPECT_EQ(at(1), t().changed) << "the change stays in the table";
 }
 
-// === A key that no record has, on the edit and the removal screens ======================================
+// === A key that no record has, on the edit and the removal screens
+// ======================================
 
 using RecordEditOrRemoval = RecordEdit;
 INSTANTIATE_TEST_SUITE_P(BothTables, RecordEditOrRemoval, both_tables(), table_name);
@@ -234,8 +244,13 @@ TEST_P(RecordEditOrRemoval, AKeyNoRecordHasIsReportedUnderTheListAndChangesNothi
   put_others(2);
   select(selected);
   const std::string keys[] = {
-      key.substr(0, key.size() - 1), key + "1", key + "x9", "123456789012",
-      t().third[1], "abcdefgh", "ABCDEFGHIJ",
+      key.substr(0, key.size() - 1),
+      key + "1",
+      key + "x9",
+      "123456789012",
+      t().third[1],
+      "abcdefgh",
+      "ABCDEFGHIJ",
   };
   for (Screen screen : {t().edit, t().remove}) {
     for (const std::string& k : keys) {
@@ -249,7 +264,8 @@ TEST_P(RecordEditOrRemoval, AKeyNoRecordHasIsReportedUnderTheListAndChangesNothi
   EXPECT_FALSE(table_file_exists()) << "nothing to rewrite";
 }
 
-// === The removal screen =============================================================================
+// === The removal screen
+// =============================================================================
 
 using RecordRemoval = testing_support::TableSession;
 INSTANTIATE_TEST_SUITE_P(BothTables, RecordRemoval, both_tables(), table_name);
@@ -285,16 +301,21 @@ TEST_P(RecordRemoval, TheRecordsSelectionsGoAndTheOthersFollowTheirRecords) {
     OwnOther before, after;
   };
   const Case cases[] = {
-      {"first of three, with two selections", 0,
-       {{0, 0}, {1, 1}, {2, 0}, {0, 2}}, {{0, 1}, {1, 0}}},
+      {"first of three, with two selections",
+       0,
+       {{0, 0}, {1, 1}, {2, 0}, {0, 2}},
+       {{0, 1}, {1, 0}}},
       {"first of three, the others chosen", 0, {{2, 0}, {2, 1}}, {{1, 0}, {1, 1}}},
       {"two selections of one record of the other table", 1, {{1, 2}, {0, 0}, {1, 2}}, {{0, 0}}},
-      {"selections at 0 and 2 of four", 1,
-       {{1, 0}, {0, 1}, {1, 2}, {2, 2}}, {{0, 1}, {1, 2}}},
-      {"interleaved with the selections of the others", 1,
-       {{1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 1}, {0, 0}, {2, 2}}, {{0, 1}, {1, 1}, {0, 0}, {1, 2}}},
-      {"no selections of its own: only the renumbering", 0,
-       {{1, 0}, {2, 1}, {2, 2}}, {{0, 0}, {1, 1}, {1, 2}}},
+      {"selections at 0 and 2 of four", 1, {{1, 0}, {0, 1}, {1, 2}, {2, 2}}, {{0, 1}, {1, 2}}},
+      {"interleaved with the selections of the others",
+       1,
+       {{1, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 1}, {0, 0}, {2, 2}},
+       {{0, 1}, {1, 1}, {0, 0}, {1, 2}}},
+      {"no selections of its own: only the renumbering",
+       0,
+       {{1, 0}, {2, 1}, {2, 2}},
+       {{0, 0}, {1, 1}, {1, 2}}},
       {"the last record", 2, {{2, 0}, {0, 1}, {1, 1}}, {{0, 1}, {1, 1}}},
       {"the last record, the earlier ones chosen", 2, {{0, 0}, {2, 0}, {0, 0}}, {{0, 0}, {0, 0}}},
       {"no selections at all", 1, {}, {}},
@@ -305,8 +326,9 @@ TEST_P(RecordRemoval, TheRecordsSelectionsGoAndTheOthersFollowTheirRecords) {
     put_all(records);
     put_others(3);
     select(c.before);
-    EXPECT_EQ(run_one(t().remove, "\n" + records[static_cast<std::size_t>(c.removed)][0] + "\nkey\n"),
-              t().menu)
+    EXPECT_EQ(
+        run_one(t().remove, "\n" + records[static_cast<std::size_t>(c.removed)][0] + "\nkey\n"),
+        t().menu)
         << c.what;
     records.erase(records.begin() + c.removed);
     EXPECT_EQ(selections(), c.after) << c.what;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "expected_texts.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "table_descriptions.h"
 #include "table_session.h"
 
@@ -28,10 +28,13 @@ TEST_P(RecordLookup, TheModeMenuLeadsToTheTwoLookups) {
     Screen next;
   };
   const Case cases[] = {
-      {"1\n", t().by_key},           {"2\n", t().by_name},
-      {" \n\n  2\n", t().by_name},   {"  \n\n 2\n", t().by_name},
+      {"1\n", t().by_key},
+      {"2\n", t().by_name},
+      {" \n\n  2\n", t().by_name},
+      {"  \n\n 2\n", t().by_name},
       // Anything else shows the mode menu again.
-      {"3\n", t().search_mode},      {"0\n", t().search_mode},
+      {"3\n", t().search_mode},
+      {"0\n", t().search_mode},
       {"x\n", t().search_mode},
   };
   for (const Case& c : cases) {
@@ -56,8 +59,9 @@ TEST_P(RecordLookup, ByNameShowsTheFirstBearerUnderA57DashRule) {
   // Only one record bears the name.
   put(t().first);
   EXPECT_EQ(run_one(t().by_name, t().first[1] + "\nkey\n"), t().menu);
-  EXPECT_EQ(output(), cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
-                          row(t().first) + paused + cls)
+  EXPECT_EQ(output(),
+            cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
+                row(t().first) + paused + cls)
       << readable(output());
 
   // Of two records with one name, the one at the lower position.
@@ -65,8 +69,9 @@ TEST_P(RecordLookup, ByNameShowsTheFirstBearerUnderA57DashRule) {
   records::reset_tables();
   put_all({t().second, same_name, t().first});
   EXPECT_EQ(run_one(t().by_name, t().first[1] + "\nkey\n"), t().menu);
-  EXPECT_EQ(output(), cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
-                          row(same_name) + paused + cls)
+  EXPECT_EQ(output(),
+            cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
+                row(same_name) + paused + cls)
       << readable(output());
 }
 
@@ -97,7 +102,7 @@ TEST_P(RecordLookup, OnlyTheWholeExactTextIsFound) {
     // The text of the lookup by key ends its line; that of the lookup by
     // name leaves the pause's request on the same line.
     std::string expected = cls + (by_key ? t().key_lookup_prompt : t().name_lookup_prompt) + cls +
-                           (by_key ? t().key_not_found : t().name_not_found) + paused + cls;
+        (by_key ? t().key_not_found : t().name_not_found) + paused + cls;
     EXPECT_EQ(output(), expected) << readable(c.typed) << "\n" << readable(output());
   }
   // The same typed texts, exactly as stored, are found.
@@ -120,8 +125,9 @@ TEST_P(RecordLookup, TextTypedAfterTheModeNumberIsDiscardedBeforeTheWord) {
   put_all({t().first, t().second, t().third});
   std::string input = "1 " + t().first[0] + "\n" + t().second[0] + "\nkey\n";
   EXPECT_EQ(run_until(t().search_mode, t().menu, input), t().menu);
-  EXPECT_EQ(output(), cls + t().search_menu + cls + t().key_lookup_prompt + cls + found +
-                          t().block_header + rule_65 + row(t().second) + paused + cls)
+  EXPECT_EQ(output(),
+            cls + t().search_menu + cls + t().key_lookup_prompt + cls + found + t().block_header +
+                rule_65 + row(t().second) + paused + cls)
       << readable(output());
   EXPECT_EQ(last(), 2);
   EXPECT_FALSE(table_file_exists());
@@ -134,8 +140,9 @@ TEST_P(RecordLookup, EndOfInputEndsTheRun) {
   EXPECT_EQ(run_one(t().search_mode, " \n"), Screen::end_of_run);
   // Ending at the pause: its request is out, and no line break follows.
   EXPECT_EQ(run_one(t().by_name, t().first[1] + "\n"), Screen::end_of_run);
-  EXPECT_EQ(output(), cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
-                          row(t().first) + pause_prompt)
+  EXPECT_EQ(output(),
+            cls + t().name_lookup_prompt + cls + found + t().block_header + rule_57 +
+                row(t().first) + pause_prompt)
       << readable(output());
 }
 

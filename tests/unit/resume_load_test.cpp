@@ -51,8 +51,8 @@ struct TablesImage {
 
   bool operator==(const TablesImage& o) const {
     return std::memcmp(&stu, &o.stu, sizeof stu) == 0 &&
-           std::memcmp(&cou, &o.cou, sizeof cou) == 0 &&
-           std::memcmp(&sel, &o.sel, sizeof sel) == 0 && counters == o.counters;
+        std::memcmp(&cou, &o.cou, sizeof cou) == 0 && std::memcmp(&sel, &o.sel, sizeof sel) == 0 &&
+        counters == o.counters;
   }
 };
 

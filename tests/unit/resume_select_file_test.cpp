@@ -35,10 +35,10 @@ TEST_F(SelectFile, EachSelectionIsALineOfItsStudentsNumberAndItsCoursesCode) {
   // chosen twice is written twice.
   set_selections({{2, 1}, {0, 0}, {1, 1}, {2, 1}});
   const std::string expected = std::string(header_line) +
-                               "20230003\t课程二\r\n"
-                               "S1\tC1\r\n"
-                               "学生二\t课程二\r\n"
-                               "20230003\t课程二\r\n";
+      "20230003\t课程二\r\n"
+      "S1\tC1\r\n"
+      "学生二\t课程二\r\n"
+      "20230003\t课程二\r\n";
   EXPECT_EQ(readable(resume::select_file_content()), readable(expected));
 }
 

@@ -222,7 +222,8 @@ TEST_F(Saving, WithoutRoomForTheHiddenFileTheFileIsRewrittenInPlace) {
   };
   const Case cases[] = {
       {"a folder that takes no new file", [&] { make_dir_mode(0555); }},
-      {"a folder in the hidden file's way", [&] { fs::create_directory(at(".student.txt.saving")); }},
+      {"a folder in the hidden file's way",
+       [&] { fs::create_directory(at(".student.txt.saving")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,7 +250,8 @@ TEST_F(Saving, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsMade) {
     std::function<void()> arrange;
   };
   const Case cases[] = {
-      {"a read-only file in a writable folder", [&] { put_file("student.txt", old_content, 0444); }},
+      {"a read-only file in a writable folder",
+       [&] { put_file("student.txt", old_content, 0444); }},
       {"a folder at the name", [&] { fs::create_directory(at("student.txt")); }},
       {"no file, and a folder that takes none", [&] { make_dir_mode(0555); }},
   };
@@ -276,7 +278,8 @@ TEST_F(Saving, AFifoOrASocketIsRefusedWithoutWaiting) {
     std::function<int()> make;  // gives a descriptor to hold, or -1
   };
   const Case cases[] = {
-      {"a FIFO without a reader", [&] { return mkfifo(at("student.txt").c_str(), 0666) == 0 ? -1 : -2; }},
+      {"a FIFO without a reader",
+       [&] { return mkfifo(at("student.txt").c_str(), 0666) == 0 ? -1 : -2; }},
       {"a FIFO with a reader",
        [&] {
          if (mkfifo(at("student.txt").c_str(), 0666) != 0) return -2;
@@ -370,16 +373,16 @@ TEST_F(Saving, TheRewriteOfTheScreensReportsWhatTheSaveCameTo) {
   };
   const std::string header_only = student_file_header;
   const Case cases[] = {
-      {"a read-only file", [&] { put_file("student.txt", old_content, 0444); }, open_failed_line + paused,
-       old_content},
+      {"a read-only file", [&] { put_file("student.txt", old_content, 0444); },
+       open_failed_line + paused, old_content},
       {"a read-only folder, a writable file",
        [&] {
          put_file("student.txt", old_content, 0666);
          make_dir_mode(0555);
        },
        "", header_only},
-      {"a FIFO", [&] { ASSERT_EQ(mkfifo(at("student.txt").c_str(), 0666), 0); }, open_failed_line + paused,
-       ""},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(at("student.txt").c_str(), 0666), 0); },
+       open_failed_line + paused, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,7 +434,8 @@ TEST(StandardDescriptors, AClosedOneIsOpenedOnTheNullDevice) {
       for (int fd = 0; fd <= 2; ++fd) {
         struct stat st {};
         bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
-        bool is_null = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
+        bool is_null =
+            fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
         bool is_pipe = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
         if (was_closed ? !is_null : !is_pipe) wrong |= 1 << fd;
       }

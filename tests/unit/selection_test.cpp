@@ -12,9 +12,9 @@
 #include "expected_texts.h"
 #include "filled_tables.h"
 #include "invariants.h"
-#include "screens/screen.h"
 #include "records/tables.h"
 #include "records/text_field.h"
+#include "screens/screen.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
 
@@ -86,7 +86,8 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
   ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
-  ASSERT_NE(course_file.find(file_line(Course{"C2", "英语", "x", "x", "x", "x"}, 0)), std::string::npos);
+  ASSERT_NE(course_file.find(file_line(Course{"C2", "英语", "x", "x", "x", "x"}, 0)),
+            std::string::npos);
 
   EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
@@ -125,23 +126,35 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
   put_course("KLMNOPQR", "英语");
   put_course("课程甲", "物理");
   const char* students_missed[] = {
-      "ab12", "AB12", "Ab1", "A", "Ab123", "Ab12Ab12",
-      "abcdefgh", "ABCDEFG", "ABCDEFGHI",
+      "ab12",
+      "AB12",
+      "Ab1",
+      "A",
+      "Ab123",
+      "Ab12Ab12",
+      "abcdefgh",
+      "ABCDEFG",
+      "ABCDEFGHI",
       // longer than any key buffer: compared whole, never cut to a prefix
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Ab12xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-      "学生", "学生甲乙", "学",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+      "Ab12xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+      "学生",
+      "学生甲乙",
+      "学",
   };
   for (const char* typed : students_missed) {
     EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n\n"), Screen::home) << typed;
-    EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls)
-        << typed << "\n" << readable(output());
+    EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls) << typed << "\n"
+                                                                             << readable(output());
   }
   const char* courses_missed[] = {
-      "cx7", "CX7", "Cx", "Cx77", "klmnopqr", "KLMNOPQ", "KLMNOPQRS",
-      "KLMNOPQRSTUVWXYZKLMNOPQRSTUVWXYZ", "课程", "课程甲乙",
+      "cx7",      "CX7",      "Cx",        "Cx77",
+      "klmnopqr", "KLMNOPQ",  "KLMNOPQRS", "KLMNOPQRSTUVWXYZKLMNOPQRSTUVWXYZ",
+      "课程",     "课程甲乙",
   };
   for (const char* typed : courses_missed) {
-    EXPECT_EQ(run_one(Screen::choose, "Ab12\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
+    EXPECT_EQ(run_one(Screen::choose, "Ab12\n" + std::string(typed) + "\n\n"), Screen::home)
+        << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << typed << "\n" << readable(output());
   }
   EXPECT_EQ(records::x, -1);
@@ -294,8 +307,9 @@ class Statistic : public testing_support::ScriptedSession {
  protected:
   void expect_screen(const std::string& before_pause) {
     EXPECT_EQ(run_one(Screen::statistic, "\n"), Screen::home);
-    EXPECT_EQ(output(), before_pause + paused + cls)
-        << "expected:\n" << readable(before_pause) << "\nprinted:\n" << readable(output());
+    EXPECT_EQ(output(), before_pause + paused + cls) << "expected:\n"
+                                                     << readable(before_pause) << "\nprinted:\n"
+                                                     << readable(output());
   }
 };
 
@@ -326,10 +340,11 @@ TEST_F(Statistic, EverySelectionIsOneBlockOpenedByItsRule) {
   add_selection(0, 1);
   add_selection(1, 0);  // the same pair again: a block of its own
   add_selection(1, 1);
-  expect_screen(statistics(2, 2, {{"S2", "李四", "C1", "数学"},
-                                  {"S1", "张三", "C2", "英语"},
-                                  {"S2", "李四", "C1", "数学"},
-                                  {"S2", "李四", "C2", "英语"}}));
+  expect_screen(statistics(2, 2,
+                           {{"S2", "李四", "C1", "数学"},
+                            {"S1", "张三", "C2", "英语"},
+                            {"S2", "李四", "C1", "数学"},
+                            {"S2", "李四", "C2", "英语"}}));
 }
 
 TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
@@ -339,7 +354,8 @@ TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
   put_course("c", "C");
   add_selection(0, 0);
   add_selection(1, 1);
-  expect_screen(statistics(2, 2, {{"12345678", "张三", "ABCDEFGH", "数据结构"}, {"A", "Li", "c", "C"}}));
+  expect_screen(
+      statistics(2, 2, {{"12345678", "张三", "ABCDEFGH", "数据结构"}, {"A", "Li", "c", "C"}}));
 }
 
 TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
@@ -377,10 +393,11 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   records::store(records::stu[0].stu_name, "赵六");
   records::store(records::cou[1].course_ID, "K2");
   records::store(records::cou[1].course_name, "英语二");
-  expect_screen(statistics(3, 2, {{"T1", "赵六", "C1", "数学"},
-                                  {"S2", "李四", "K2", "英语二"},
-                                  {"T1", "赵六", "K2", "英语二"},
-                                  {"S3", "王五", "C1", "数学"}}));
+  expect_screen(statistics(3, 2,
+                           {{"T1", "赵六", "C1", "数学"},
+                            {"S2", "李四", "K2", "英语二"},
+                            {"T1", "赵六", "K2", "英语二"},
+                            {"S3", "王五", "C1", "数学"}}));
 
   // The removal screens: the first student goes with two selections, then
   // the first course with the one left of it.

@@ -7,8 +7,8 @@
 
 #include "expected_records.h"
 #include "expected_texts.h"
-#include "screens/screen.h"
 #include "records/tables.h"
+#include "screens/screen.h"
 #include "scripted_session.h"
 
 namespace {
