@@ -10,6 +10,7 @@ set(COURSE_SELECT_SOURCES
   src/console/output.cpp
   src/console/read.cpp
   src/console/screen_ops.cpp
+  src/console/row.cpp
   src/resume/file_format.cpp
   src/resume/select_file.cpp
   src/resume/file_lines.cpp

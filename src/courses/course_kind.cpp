@@ -47,18 +47,16 @@ std::string file_line(int pos) {
 }
 
 void print_row(int pos) {
-  console::print("\n\t");
-  record_screens::print_tab_joined(fields_at(pos));
-  console::print("\t\t");
-  console::print_number(cou[pos].people);
-  console::print("\n");
+  console::Row row;
+  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
+  row.add("\t\t").add_number(cou[pos].people).add("\n").print();
 }
 
 // The edit screen shows the six text fields alone.
 void print_six_columns(int pos) {
-  console::print("\n\t");
-  record_screens::print_tab_joined(fields_at(pos));
-  console::print("\n");
+  console::Row row;
+  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
+  row.add("\n").print();
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ std::string tab_joined(const TextFields& fields) {
   return out;
 }
 
-void print_tab_joined(const TextFields& fields) {
+void add_tab_joined(console::Row& row, const TextFields& fields) {
   for (int f = 0; f < fields.count; ++f) {
-    if (f > 0) console::print("\t");
-    console::print(records::text_of(fields.field[f].storage));
+    if (f > 0) row.add("\t");
+    row.add_field(fields.field[f].storage);
   }
 }
 

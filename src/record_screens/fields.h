@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/row.h"
 #include "record_screens/kind.h"
 
 namespace record_screens {
@@ -19,8 +20,8 @@ int find_in(const Kind& k, int f, std::string_view word, int last);
 // The texts of all the fields, separated by single tabs.
 std::string tab_joined(const TextFields& fields);
 
-// Prints the same.
-void print_tab_joined(const TextFields& fields);
+// Adds the same to a row of a screen.
+void add_tab_joined(console::Row& row, const TextFields& fields);
 
 // The answer to a prompt for a record's key, shaped like a number read.
 struct KeyAnswer {

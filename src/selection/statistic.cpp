@@ -1,13 +1,12 @@
 // How many students, courses and selections there are, and every selection
 // with the number and name of its student and the code and name of its
 // course, as they stand at those positions now.
-#include <span>
 #include <string_view>
 
 #include "console/output.h"
+#include "console/row.h"
 #include "console/screen_ops.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 #include "selection/selection_screens.h"
 
 namespace selection {
@@ -18,26 +17,18 @@ using console::print;
 
 constexpr std::string_view margin = "\n                     ";  // a line break and 21 spaces
 
-void print_text(std::string_view label, std::span<const char> field) {
-  print(margin);
-  print(label);
-  print(records::text_of(field));
-}
-
+// One selection's block: its number, its student's and its course's.
 void print_selection(int n) {
   const records::select& s = records::sel[n];
   const records::student_info& st = records::stu[s.s];
   const records::course_info& co = records::cou[s.c];
-  print(margin);
-  print("================");
-  print(margin);
-  print("第");
-  console::print_number(n + 1);
-  print("条");
-  print_text("学生学号：", st.stu_ID);
-  print_text("学生姓名：", st.stu_name);
-  print_text("课程号：", co.course_ID);
-  print_text("课程名：", co.course_name);
+  console::Row block;
+  block.add(margin).add("================").add(margin).add("第").add_number(n + 1).add("条");
+  block.add(margin).add("学生学号：").add_field(st.stu_ID);
+  block.add(margin).add("学生姓名：").add_field(st.stu_name);
+  block.add(margin).add("课程号：").add_field(co.course_ID);
+  block.add(margin).add("课程名：").add_field(co.course_name);
+  block.print();
 }
 
 }  // namespace

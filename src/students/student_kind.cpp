@@ -42,9 +42,9 @@ bool may_have_selections(int) { return true; }
 std::string file_line(int pos) { return record_screens::tab_joined(fields_at(pos)); }
 
 void print_row(int pos) {
-  console::print("\n\t");
-  record_screens::print_tab_joined(fields_at(pos));
-  console::print("\n");
+  console::Row row;
+  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
+  row.add("\n").print();
 }
 
 }  // namespace
