@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/plain_text.h"
 #include "platform/posix_terminal.h"
 
 namespace console {
@@ -208,18 +209,7 @@ void PosixConsole::finish() {
   std::string line = "course-select: 写入标准输出失败：";
   line += std::strerror(out_error_);
   line += "\n";
-  std::string_view bytes = line;
-  std::optional<GbkToUtf8> to_utf8;
-  if (encoding_ == Encoding::utf8) bytes = to_utf8.emplace().push(line);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n > 0)
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      break;
-  }
+  write_text(Stream::err, line);
 }
 
 int PosixConsole::exit_status() const {

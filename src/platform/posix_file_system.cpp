@@ -2,6 +2,8 @@
 // replacement by rename.
 #include "platform/file_system.h"
 
+#include "platform/posix_io.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -87,13 +89,7 @@ OpenedPath open_export(const char* path, int flags) {
 }
 
 Written write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Written::write_failed;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Written::written;
+  return console::write_all(fd, bytes) ? Written::written : Written::write_failed;
 }
 
 // The file a rewrite of `name` must replace: the name itself, or the file

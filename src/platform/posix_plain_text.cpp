@@ -6,6 +6,7 @@
 #include "platform/gbk_edge.h"
 #include "platform/plain_text.h"
 #include "platform/posix_console.h"
+#include "platform/posix_io.h"
 
 namespace console {
 
@@ -21,15 +22,7 @@ std::string for_terminal(std::string_view gbk) {
 
 Written write_text(Stream to, std::string_view gbk) {
   int fd = to == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
-  std::string bytes = for_terminal(gbk);
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Written::failed;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Written::all;
+  return write_all(fd, for_terminal(gbk)) ? Written::all : Written::failed;
 }
 
 }  // namespace console

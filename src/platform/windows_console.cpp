@@ -1,5 +1,7 @@
 #include "platform/windows_console.h"
 
+#include "platform/plain_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -74,25 +76,6 @@ std::size_t gbk_bytes(wchar_t ch) { return ch < 0x80 ? 1 : 2; }
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
       key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
-}
-
-// Writes a whole text to a handle: as UTF-16 to a console window, as GBK
-// bytes anywhere else.
-void write_whole(HANDLE handle, std::string_view gbk) {
-  DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) {
-    std::wstring wide;
-    append_wide(gbk, wide);
-    DWORD n = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr);
-    return;
-  }
-  while (!gbk.empty()) {
-    DWORD n = 0;
-    if (!WriteFile(handle, gbk.data(), static_cast<DWORD>(gbk.size()), &n, nullptr) || n == 0)
-      return;
-    gbk.remove_prefix(n);
-  }
 }
 
 }  // namespace
@@ -283,7 +266,7 @@ void WindowsConsole::finish() {
   else
     line += message;
   line += "\n";
-  write_whole(GetStdHandle(STD_ERROR_HANDLE), line);
+  write_text(Stream::err, line);
 }
 
 int WindowsConsole::exit_status() const {

@@ -12,6 +12,7 @@
 
 #include "courses/course_screens.h"
 #include "expected_records.h"
+#include "fail_if_blocked.h"
 #include "files.h"
 #include "filled_tables.h"
 #include "platform/file_system.h"
@@ -30,15 +31,7 @@ using resume::Refused;
 
 class ResumeReadFiles : public ScriptedSession {};
 
-// A read that blocks would hang the test for good; this ends the test
-// process instead.
-class FailIfBlocked {
- public:
-  FailIfBlocked() { alarm(10); }
-  ~FailIfBlocked() { alarm(0); }
-  FailIfBlocked(const FailIfBlocked&) = delete;
-  FailIfBlocked& operator=(const FailIfBlocked&) = delete;
-};
+using testing_support::FailIfBlocked;
 
 struct UnreadableCase {
   const char* name;

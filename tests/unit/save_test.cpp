@@ -22,6 +22,7 @@
 
 #include "expected_records.h"
 #include "expected_texts.h"
+#include "fail_if_blocked.h"
 #include "platform/file_system.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
@@ -60,15 +61,7 @@ class AsOrdinaryUser {
   AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
 };
 
-// A file operation that blocks would hang the test for good; this ends
-// the test process instead.
-class FailIfBlocked {
- public:
-  FailIfBlocked() { alarm(10); }
-  ~FailIfBlocked() { alarm(0); }
-  FailIfBlocked(const FailIfBlocked&) = delete;
-  FailIfBlocked& operator=(const FailIfBlocked&) = delete;
-};
+using testing_support::FailIfBlocked;
 
 struct stat status_of(const std::string& path) {
   struct stat st {};
