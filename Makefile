@@ -50,7 +50,7 @@ format:
 FUZZ_SECONDS ?= 60
 FUZZ_CHECK_RUNS_session ?= 20000
 FUZZ_CHECK_RUNS_edge ?= 2000
-FUZZ_CHECK_RUNS_load ?= 20000
+FUZZ_CHECK_RUNS_load ?= 100000
 FUZZERS := session edge load
 FUZZ_OUT := $(abspath $(BUILD_DIR))/fuzz
 FUZZ_FLAGS := -max_len=4096 -print_final_stats=1
