@@ -100,8 +100,8 @@ void PosixConsole::write_out(std::string_view bytes) {
   }
 }
 
+// The reader asks no more once this has given 0: it remembers the end.
 std::size_t PosixConsole::read_some(std::span<char> buffer) {
-  if (in_ended_) return 0;
   // The program is about to wait for its partner: what it printed must be
   // out first.
   if (in_may_wait_) flush();
@@ -112,7 +112,6 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
     ssize_t n = ::read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && errno == EINTR) continue;
-    in_ended_ = true;
     return 0;
   }
 }

@@ -61,7 +61,6 @@ class PosixConsole : public Console, private ByteSource {
   bool out_may_wait_;                 // output is no regular file: a write may have to wait
   bool out_gone_ = false;             // output failed or was closed: nothing more is written
   int out_error_ = 0;                 // the errno of a failed write, 0 for a closed pipe
-  bool in_ended_ = false;             // input has ended (or failed)
   LineReader lines_{*this};           // input read but not handed out yet, as typed
   std::string typed_;                 // the line being converted, reused
   std::optional<GbkToUtf8> to_utf8_;  // in UTF-8 only: carries a split character between sends

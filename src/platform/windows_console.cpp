@@ -157,14 +157,14 @@ void WindowsConsole::output_failed(DWORD error) {
       : (error ? error : ERROR_WRITE_FAULT);
 }
 
+// The reader asks no more once this has given 0: it remembers the end.
 std::size_t WindowsConsole::read_some(std::span<char> buffer) {
-  if (in_ended_ || stop_signal != 0) return 0;
+  if (stop_signal != 0) return 0;
   if (in_may_wait_) flush();  // about to wait for the partner: show everything first
   DWORD n = 0;
   if (ReadFile(input_, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) && n > 0 &&
       stop_signal == 0)
     return n;
-  in_ended_ = true;
   return 0;
 }
 

@@ -58,7 +58,6 @@ class WindowsConsole : public Console, private ByteSource {
   std::wstring wide_;        // the UTF-16 of one send to the window, reused
   bool out_gone_ = false;    // output failed or was closed: nothing more is written
   DWORD out_error_ = 0;      // the error of a failed write, 0 for a closed pipe
-  bool in_ended_ = false;    // input has ended (or failed)
   LineReader lines_{*this};  // redirected input read but not handed out yet
 };
 

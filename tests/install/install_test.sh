@@ -46,14 +46,9 @@ extra=$(cd "$work/root" && find . -mindepth 1 -not -path ".$prefix" -not -path "
 [ -z "$extra" ] || fail "installed outside the prefix: $extra"
 
 # One student entered, the statistics screen and its pause, then the exit.
-printf '1\n1\nS1 a b c d e f\nn\n4\n\n5\n' > "$work/input"
-mkdir "$work/installed" "$work/built"
-(cd "$work/installed" && LC_ALL=C "$root/bin/course-select" < ../input > ../installed.out)
-(cd "$work/built" && LC_ALL=C "$build_dir/course-select" < ../input > ../built.out)
-[[ $(cat "$work/installed.out") == *"BYE!"$'\e[0m' ]] || fail "the installed program did not end with BYE!"
-cmp -s "$work/installed.out" "$work/built.out" || fail "the installed program's screens differ"
-cmp -s "$work/installed/student.txt" "$work/built/student.txt" ||
-  fail "the installed program's student.txt differs"
+source "$source_dir/tests/support/same_session.sh"
+built_program=$build_dir/course-select
+same_session installed "$root/bin/course-select" $'1\n1\nS1 a b c d e f\nn\n4\n\n5\n' student.txt
 
 if [ $failures -gt 0 ]; then
   cat "$work/install.log"

@@ -68,14 +68,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # The unpacked program, on the session the built one also runs.
 dpkg-deb -x "$deb" "$work/root"
-printf '2\n1\nC1 数学 必修 64 4 秋\nn\n4\n\n5\n' > "$work/input"
-mkdir "$work/packaged" "$work/built"
-(cd "$work/packaged" && LC_ALL=C "$work/root/usr/bin/course-select" < ../input > ../packaged.out)
-(cd "$work/built" && LC_ALL=C "$program" < ../input > ../built.out)
-[[ $(cat "$work/packaged.out") == *"BYE!"$'\e[0m' ]] || fail "the packaged program did not end with BYE!"
-cmp -s "$work/packaged.out" "$work/built.out" || fail "the packaged program's screens differ"
-cmp -s "$work/packaged/course.txt" "$work/built/course.txt" ||
-  fail "the packaged program's course.txt differs"
+source "$(dirname "$0")/../support/same_session.sh"
+built_program=$program
+same_session packaged "$work/root/usr/bin/course-select" $'2\n1\nC1 数学 必修 64 4 秋\nn\n4\n\n5\n' course.txt
 cmp -s <(gzip -dc "$work/root/usr/share/man/man1/course-select.1.gz") \
   "$(dirname "$0")/../../docs/course-select.1" || fail "the packaged manual page is not docs/course-select.1"
 

@@ -37,6 +37,13 @@ struct Texts {
   std::string home, prompt, stats, pause;
 };
 
+// A start in the UTF-8 or the C locale.
+Start in_locale(bool utf8) {
+  Start start;
+  start.locale = utf8 ? "C.UTF-8" : "C";
+  return start;
+}
+
 // Runs up to the pause of the statistics screen, with the key mode on.
 void reach_statistics_pause(PtyProgram& p, const Texts& t) {
   ASSERT_TRUE(p.started());
@@ -97,9 +104,7 @@ TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
   for (const Key& k : keys) {
     SCOPED_TRACE(k.what);
     Texts t(k.utf8);
-    Start start;
-    start.locale = k.utf8 ? "C.UTF-8" : "C";
-    PtyProgram p(start);
+    PtyProgram p(in_locale(k.utf8));
     reach_statistics_pause(p, t);
     p.type(k.bytes);
     ASSERT_TRUE(p.wait_for(t.prompt, 2));
@@ -151,9 +156,7 @@ TEST(PtyPause, AKeyWhoseBytesArriveInTwoWritesIsStillOneKey) {
   for (const Key& k : keys) {
     SCOPED_TRACE(k.what);
     Texts t(k.utf8);
-    Start start;
-    start.locale = k.utf8 ? "C.UTF-8" : "C";
-    PtyProgram p(start);
+    PtyProgram p(in_locale(k.utf8));
     reach_statistics_pause(p, t);
     p.type(k.first);
     // The rest follows a moment later, well within the wait for it.
