@@ -6,6 +6,9 @@ set(COURSE_SELECT_SOURCES
   src/records/table_ops.cpp
   src/platform/console.cpp
   src/platform/line_reader.cpp
+  src/saving/whole_file.cpp
+  src/saving/commit_record.cpp
+  src/saving/commit.cpp
   src/console/input.cpp
   src/console/output.cpp
   src/console/read.cpp
@@ -32,6 +35,7 @@ set(COURSE_SELECT_SOURCES
   src/menus/menus.cpp
   src/app/runner.cpp
   src/app/resumed_start.cpp
+  src/app/pending_saves.cpp
 )
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES

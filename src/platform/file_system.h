@@ -1,6 +1,7 @@
 // The operating system's side of the export files, the same operations on
-// every platform: a file held open for appending, the replacement of a
-// whole file, and what the process needs before any file is opened.
+// every platform: a file held open for appending, the steps of a
+// whole-file save, reading a whole file, and what the process needs before
+// any file is opened.
 //
 // Only regular files and character devices are ever written. A FIFO or a
 // socket at an export path could hold the program up for good, so it is
@@ -29,6 +30,13 @@ enum class Access { append_only, read_and_append };
 // Whether a file holds any byte, read from its start.
 enum class Content { empty, not_empty };
 
+// How the last line of a file ends, as an append finds it.
+enum class LastLine {
+  none,     // the file is empty, or cannot be read
+  ended,    // its last byte is a line end
+  unended,  // it stops in the middle of a line
+};
+
 // An export file open for appending: every write goes to its end. Closed
 // when it goes out of scope.
 class AppendFile {
@@ -47,8 +55,15 @@ class AppendFile {
   // empty. Needs Access::read_and_append.
   Content content();
 
-  // Sends all the bytes to the end of the file.
+  // Reads the last byte. Needs Access::read_and_append.
+  LastLine last_line();
+
+  // Sends all the bytes to the end of the file. When only some go in, a
+  // regular file is cut back to its length before, so no part is left.
   Written append(std::string_view bytes);
+
+  // Flushes what was appended to the disk.
+  Written sync();
 
   // Closes the file; write_failed when it was not open or the close failed.
   Written close();
@@ -58,17 +73,66 @@ class AppendFile {
   std::intptr_t handle_ = no_handle;  // the descriptor or HANDLE, or no_handle
 };
 
-// Replaces the whole content of the file `name` so that, whenever the
-// program stops, the file holds either its old content or the new one.
-// The new content goes to a hidden file beside it, is flushed to the disk
-// and then renamed over the old one. A symbolic link stays a link and the
-// file it leads to is replaced; the file keeps its permissions. Where no
-// file can be made beside it, and for a character device, the file is
-// rewritten in place instead.
-// cannot_open: there is a file that may not be written (or no file can be
-// created). write_failed: the new content could not be written whole; the
-// old file is then left as it was wherever the rename was possible.
-Saved replace(const char* name, std::string_view content);
+// --- The pieces of a whole-file save ---------------------------------------
+//
+// A save above this layer writes a new file beside its target, flushes it
+// to the disk and renames it over the target; these are its steps. Names
+// are GBK, as every literal of the program.
+
+// What stands at an export path before a save.
+enum class Found {
+  missing,      // nothing: the save creates the file
+  regular,      // a regular file that may be written
+  device,       // a character device, which takes writes as they come
+  dangling,     // a symbolic link that leads nowhere
+  cannot_open,  // a file that may not be written, a FIFO or a socket
+};
+
+struct Target {
+  Found found = Found::missing;
+  std::string path;         // the file to replace: the name, or where its links lead
+  std::uint32_t mode = 0;   // with regular: its permission bits
+  std::uint32_t owner = 0;  // with regular: its user and group, where the system has them
+  std::uint32_t group = 0;
+};
+
+// Looks at what stands at the name, following links; a file that is there
+// must take writes.
+Target find_target(const char* name);
+
+// What making a new file came to.
+enum class Made {
+  made,          // it holds the whole content, flushed to the disk
+  not_made,      // no file could be created there
+  write_failed,  // the content did not go in whole; the file is gone
+};
+
+// Creates the file at path afresh (whatever stood there is removed first,
+// and a link is never followed), gives it the owner and permissions of
+// `like` when that is a regular file, writes the content and flushes it to
+// the disk.
+Made write_new_file(const std::string& path, std::string_view content, const Target& like);
+
+// Renames `from` over `to` in one step.
+enum class Moved { moved, failed };
+Moved move_over(const std::string& from, const std::string& to);
+
+// Removes a file the program left, never what a link leads to; a missing
+// file is no fault.
+enum class Removed { removed, failed };
+Removed remove_file(const std::string& path);
+
+// Makes the renames and removals in the directory of path last on the disk.
+void flush_directory(const std::string& path);
+
+// Empties the file at path and writes the content in its place, as a save
+// did where no file can be made beside the target, and as a device takes
+// it.
+Saved rewrite_in_place(const std::string& path, std::string_view content);
+
+// The hidden file beside `path` that takes its new content: ".NAME.saving"
+// in the same directory.
+std::string saving_path(const std::string& path);
 
 // What reading a whole file came to.
 enum class Read {

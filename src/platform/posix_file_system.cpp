@@ -1,5 +1,5 @@
-// The export files on POSIX: descriptors, opened without waiting, and a
-// replacement by rename.
+// The export files on POSIX: descriptors, opened without waiting, and the
+// steps of a replacement by rename.
 #include "platform/file_system.h"
 
 #include "platform/posix_io.h"
@@ -48,14 +48,8 @@ class Descriptor {
   int fd_ = -1;  // the open descriptor, or -1
 };
 
-// What is found at an export path when it is opened.
-enum class Found {
-  missing,      // nothing is there
-  regular,      // a regular file, open
-  device,       // something else that takes writes as they come (a character device), open
-  cannot_open,  // something that may not be written, or a FIFO or a socket
-};
-
+// What is found at an export path when it is opened: missing, regular or
+// device (open), or cannot_open.
 struct OpenedPath {
   Found found = Found::missing;
   Descriptor fd;      // open when found is regular or device
@@ -112,41 +106,16 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// The hidden file beside `path` that takes its new content. Its fixed name
-// lets the next save clear what a killed one left, and no one takes it for
-// an export file.
-std::string saving_path(const std::string& path) {
-  auto [dir, base] = split_path(path);
-  return dir + "." + base + ".saving";
-}
-
-// Makes the hidden file afresh. Whatever stands at its name (a leftover, or
-// a link planted to send the write elsewhere) is removed first, and the new
-// one is only ever created, never opened through a link.
-Descriptor create_saving_file(const std::string& path) {
-  ::unlink(path.c_str());
-  return Descriptor(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-}
-
 // Gives the new file the old one's owner (where the process may) and its
 // permission bits, which the umask may have narrowed at creation.
-bool take_over_identity(int fd, const struct stat& old) {
+bool take_over_identity(int fd, const Target& old) {
   struct stat now {};
   if (fstat(fd, &now) != 0) return false;
   // Only a privileged process may give a file away; otherwise the new file
   // stays the saver's, which is no reason to fail the save.
-  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {}
-  return fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Makes the rename itself last: without this a crash soon after could
-// bring back the old directory entry.
-void sync_directory(const std::string& path) {
-  std::string dir = split_path(path).first;
-  Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.is_open()) (void)fsync(fd.get());
+  if ((now.st_uid != old.owner || now.st_gid != old.group) &&
+      fchown(fd, old.owner, old.group) != 0) {}
+  return fchmod(fd, static_cast<mode_t>(old.mode & 07777)) == 0;
 }
 
 // Writes the content through an open export file, from its start.
@@ -157,34 +126,11 @@ Saved write_through(OpenedPath& target, std::string_view content) {
   return target.fd.close() == Written::written ? Saved::saved : Saved::write_failed;
 }
 
-// The rewrite as it always was: empty the file, then write it. Kept for
-// where no hidden file can be made, and for devices.
-Saved rewrite_in_place(const std::string& path, std::string_view content) {
-  OpenedPath target = open_export(path.c_str(), O_WRONLY | O_CREAT);
-  if (target.found != Found::regular && target.found != Found::device) return Saved::cannot_open;
-  return write_through(target, content);
-}
-
-// What became of writing the hidden file.
-enum class Staged {
-  ready,        // it holds the whole content, on the disk
-  not_made,     // no hidden file could be made there
-  write_failed  // the content did not go in whole; the hidden file is gone
-};
-
-// Writes the whole content to the hidden file and flushes it to the disk.
-Staged stage(const std::string& saving, const OpenedPath& old, std::string_view content) {
-  Descriptor fd = create_saving_file(saving);
-  if (!fd.is_open()) return Staged::not_made;
-  if (old.found == Found::regular && !take_over_identity(fd.get(), old.st)) {
-    ::unlink(saving.c_str());
-    return Staged::not_made;
-  }
-  bool whole = write_all(fd.get(), content) == Written::written && fsync(fd.get()) == 0;
-  if (fd.close() != Written::written) whole = false;
-  if (whole) return Staged::ready;
-  ::unlink(saving.c_str());
-  return Staged::write_failed;
+// The length of a regular file, or -1 for anything else.
+off_t regular_length(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
 }
 
 }  // namespace
@@ -208,9 +154,31 @@ Content AppendFile::content() {
   return n == 1 ? Content::not_empty : Content::empty;
 }
 
+LastLine AppendFile::last_line() {
+  int fd = static_cast<int>(handle_);
+  off_t length = regular_length(fd);
+  if (length <= 0) return LastLine::none;
+  char byte;
+  ssize_t n;
+  do n = ::pread(fd, &byte, 1, length - 1);
+  while (n < 0 && errno == EINTR);
+  if (n != 1) return LastLine::none;
+  return byte == '\n' ? LastLine::ended : LastLine::unended;
+}
+
 Written AppendFile::append(std::string_view bytes) {
   if (!is_open()) return Written::write_failed;
-  return write_all(static_cast<int>(handle_), bytes);
+  int fd = static_cast<int>(handle_);
+  off_t before = regular_length(fd);
+  if (write_all(fd, bytes) == Written::written) return Written::written;
+  // Nothing more can be done where even that fails.
+  if (before >= 0 && ftruncate(fd, before) != 0) {}
+  return Written::write_failed;
+}
+
+Written AppendFile::sync() {
+  if (!is_open()) return Written::write_failed;
+  return fsync(static_cast<int>(handle_)) == 0 ? Written::written : Written::write_failed;
 }
 
 Written AppendFile::close() {
@@ -218,32 +186,74 @@ Written AppendFile::close() {
   return Descriptor(static_cast<int>(std::exchange(handle_, no_handle))).close();
 }
 
-Saved replace(const char* name, std::string_view content) {
-  std::string path = file_behind(name);
-  // A link that leads nowhere: writing through it creates its file, as a
-  // rewrite always did.
-  if (path.empty()) return rewrite_in_place(name, content);
+std::string saving_path(const std::string& path) {
+  auto [dir, base] = split_path(path);
+  return dir + "." + base + ".saving";
+}
 
-  // A file that is there must take writes before anything is made for it.
-  OpenedPath old = open_export(path.c_str(), O_WRONLY);
-  if (old.found == Found::cannot_open) return Saved::cannot_open;
-  if (old.found == Found::device) return write_through(old, content);
-  (void)old.fd.close();  // it was opened only to learn that it may be written
+Target find_target(const char* name) {
+  Target target;
+  target.path = file_behind(name);
+  if (target.path.empty()) {
+    target.found = Found::dangling;
+    target.path = name;
+    return target;
+  }
+  OpenedPath old = open_export(target.path.c_str(), O_WRONLY);
+  switch (old.found) {
+    case Found::regular:
+      target.mode = static_cast<std::uint32_t>(old.st.st_mode);
+      target.owner = static_cast<std::uint32_t>(old.st.st_uid);
+      target.group = static_cast<std::uint32_t>(old.st.st_gid);
+      break;
+    case Found::missing:
+    case Found::device:
+    case Found::dangling:
+    case Found::cannot_open: break;
+  }
+  target.found = old.found;
+  return target;
+}
 
-  std::string saving = saving_path(path);
-  switch (stage(saving, old, content)) {
-    case Staged::ready: break;
-    case Staged::not_made: return rewrite_in_place(path, content);
-    case Staged::write_failed: return Saved::write_failed;
+// The new file is only ever created: whatever stands at its name (a
+// leftover, or a link planted to send the write elsewhere) is removed
+// first.
+Made write_new_file(const std::string& path, std::string_view content, const Target& like) {
+  ::unlink(path.c_str());
+  Descriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd.is_open()) return Made::not_made;
+  if (like.found == Found::regular && !take_over_identity(fd.get(), like)) {
+    ::unlink(path.c_str());
+    return Made::not_made;
   }
-  if (std::rename(saving.c_str(), path.c_str()) != 0) {
-    // Seen in a sticky directory, where the old file belongs to another
-    // user: the file may still be written where it is.
-    ::unlink(saving.c_str());
-    return rewrite_in_place(path, content);
-  }
-  sync_directory(path);
-  return Saved::saved;
+  bool whole = write_all(fd.get(), content) == Written::written && fsync(fd.get()) == 0;
+  if (fd.close() != Written::written) whole = false;
+  if (whole) return Made::made;
+  ::unlink(path.c_str());
+  return Made::write_failed;
+}
+
+Moved move_over(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? Moved::moved : Moved::failed;
+}
+
+Removed remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? Removed::removed : Removed::failed;
+}
+
+// Without this a crash soon after a rename could bring back the old
+// directory entry.
+void flush_directory(const std::string& path) {
+  std::string dir = split_path(path).first;
+  Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.is_open()) (void)fsync(fd.get());
+}
+
+Saved rewrite_in_place(const std::string& path, std::string_view content) {
+  OpenedPath target = open_export(path.c_str(), O_WRONLY | O_CREAT);
+  if (target.found != Found::regular && target.found != Found::device) return Saved::cannot_open;
+  return write_through(target, content);
 }
 
 WholeFile read_whole(const char* name, std::size_t max_bytes) {

@@ -1,5 +1,5 @@
-// The export files on Windows: file handles, and a replacement by
-// MoveFileExW.
+// The export files on Windows: file handles, and the steps of a
+// replacement by MoveFileExW.
 #include "platform/file_system.h"
 
 #include <windows.h>
@@ -86,36 +86,12 @@ std::wstring final_path(const Handle& h, const std::wstring& path) {
   return final;
 }
 
-// The hidden file beside `path` that takes its new content. Its fixed name
-// lets the next save clear what a killed one left, and no one takes it for
-// an export file.
-std::wstring saving_path(const std::wstring& path) {
-  std::size_t slash = path.find_last_of(L"\\/");
-  std::size_t base = slash == std::wstring::npos ? 0 : slash + 1;
-  return path.substr(0, base) + L"." + path.substr(base) + L".saving";
-}
-
 // Writes the content through an open export file, from its start.
 Saved write_through(Handle& h, std::string_view content) {
   if (!is_device(h) && !SetEndOfFile(h.get())) return Saved::write_failed;
   if (write_all(h.get(), content) != Written::written) return Saved::write_failed;
   return h.close() == Written::written ? Saved::saved : Saved::write_failed;
 }
-
-// The rewrite as it always was: empty the file, then write it. Kept for
-// where no hidden file can be made, and for devices.
-Saved rewrite_in_place(const std::wstring& path, std::string_view content) {
-  Handle h = create_file(path, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!h.is_open() || is_pipe(h)) return Saved::cannot_open;
-  return write_through(h, content);
-}
-
-// What became of writing the hidden file.
-enum class Staged {
-  ready,        // it holds the whole content, on the disk
-  not_made,     // no hidden file could be made there
-  write_failed  // the content did not go in whole; the hidden file is gone
-};
 
 Handle create_new(const std::wstring& path) {
   return Handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -145,20 +121,22 @@ bool stands_where_named(const std::wstring& path) {
                               static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The hidden file is only ever created, never opened where it stands; what
-// a killed save left there is removed first.
-Staged stage(const std::wstring& saving, std::string_view content) {
-  Handle h = create_new(saving);
-  if (!h.is_open() && stands_where_named(saving)) {
-    DeleteFileW(saving.c_str());
-    h = create_new(saving);
-  }
-  if (!h.is_open()) return Staged::not_made;
-  bool whole = write_all(h.get(), content) == Written::written && FlushFileBuffers(h.get());
-  if (h.close() != Written::written) whole = false;
-  if (whole) return Staged::ready;
-  DeleteFileW(saving.c_str());
-  return Staged::write_failed;
+// The narrow GBK name of a wide path, for a path that only the system
+// could tell (where a link leads).
+std::string narrow_name(const std::wstring& wide) {
+  int n = WideCharToMultiByte(gbk_code_page, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(gbk_code_page, 0, wide.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(n - 1));
+  return narrow;
+}
+
+// The length of a file on the disk, or -1 for anything else.
+LONGLONG disk_length(HANDLE h) {
+  LARGE_INTEGER size{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return -1;
+  return size.QuadPart;
 }
 
 }  // namespace
@@ -181,14 +159,40 @@ Content AppendFile::content() {
   return read && n == 1 ? Content::not_empty : Content::empty;
 }
 
+LastLine AppendFile::last_line() {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  LONGLONG length = disk_length(h);
+  if (length <= 0) return LastLine::none;
+  LARGE_INTEGER at{};
+  at.QuadPart = length - 1;
+  char byte = 0;
+  DWORD n = 0;
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, &byte, 1, &n, nullptr) ||
+      n != 1)
+    return LastLine::none;
+  return byte == '\n' ? LastLine::ended : LastLine::unended;
+}
+
 Written AppendFile::append(std::string_view bytes) {
   if (!is_open()) return Written::write_failed;
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
   // Every write goes to the end, wherever the read left the position.
+  LONGLONG before = disk_length(h);
   LARGE_INTEGER none{};
-  if (GetFileType(h) == FILE_TYPE_DISK && !SetFilePointerEx(h, none, nullptr, FILE_END))
-    return Written::write_failed;
-  return write_all(h, bytes);
+  if (before >= 0 && !SetFilePointerEx(h, none, nullptr, FILE_END)) return Written::write_failed;
+  if (write_all(h, bytes) == Written::written) return Written::written;
+  if (before >= 0) {
+    LARGE_INTEGER back{};
+    back.QuadPart = before;
+    if (SetFilePointerEx(h, back, nullptr, FILE_BEGIN)) (void)SetEndOfFile(h);
+  }
+  return Written::write_failed;
+}
+
+Written AppendFile::sync() {
+  if (!is_open()) return Written::write_failed;
+  return FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) ? Written::written
+                                                             : Written::write_failed;
 }
 
 Written AppendFile::close() {
@@ -196,34 +200,78 @@ Written AppendFile::close() {
   return Handle(reinterpret_cast<HANDLE>(std::exchange(handle_, no_handle))).close();
 }
 
-Saved replace(const char* name, std::string_view content) {
+std::string saving_path(const std::string& path) {
+  std::size_t slash = path.find_last_of("\\/");
+  std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, base) + "." + path.substr(base) + ".saving";
+}
+
+Target find_target(const char* name) {
+  Target target;
+  target.path = name;
   std::wstring path = wide_name(name);
   // A file that is there must take writes before anything is made for it.
   Handle old = create_file(path, GENERIC_WRITE, OPEN_EXISTING);
   if (!old.is_open()) {
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return Saved::cannot_open;
-  } else if (is_pipe(old)) {
-    return Saved::cannot_open;
-  } else if (is_device(old)) {
-    return write_through(old, content);
+    target.found = GetLastError() == ERROR_FILE_NOT_FOUND ? Found::missing : Found::cannot_open;
+    return target;
   }
-  // A link stays; the file it leads to is the one replaced.
-  std::wstring target = old.is_open() ? final_path(old, path) : path;
-  old = Handle();
+  if (is_pipe(old)) {
+    target.found = Found::cannot_open;
+    return target;
+  }
+  if (is_device(old)) {
+    target.found = Found::device;
+    return target;
+  }
+  target.found = Found::regular;
+  // A link stays; the file it leads to is the one replaced. A final path
+  // that GBK cannot name is left for the name itself.
+  std::wstring final = final_path(old, path);
+  std::string behind = narrow_name(final);
+  if (!behind.empty() && wide_name(behind.c_str()) == final) target.path = behind;
+  return target;
+}
 
-  std::wstring saving = saving_path(target);
-  switch (stage(saving, content)) {
-    case Staged::ready: break;
-    case Staged::not_made: return rewrite_in_place(target, content);
-    case Staged::write_failed: return Saved::write_failed;
+// The new file is only ever created, never opened where it stands; what
+// a killed save left there is removed first.
+Made write_new_file(const std::string& name, std::string_view content, const Target&) {
+  std::wstring path = wide_name(name.c_str());
+  Handle h = create_new(path);
+  if (!h.is_open() && stands_where_named(path)) {
+    DeleteFileW(path.c_str());
+    h = create_new(path);
   }
-  if (!MoveFileExW(saving.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(saving.c_str());
-    return rewrite_in_place(target, content);
-  }
-  return Saved::saved;
+  if (!h.is_open()) return Made::not_made;
+  bool whole = write_all(h.get(), content) == Written::written && FlushFileBuffers(h.get());
+  if (h.close() != Written::written) whole = false;
+  if (whole) return Made::made;
+  DeleteFileW(path.c_str());
+  return Made::write_failed;
+}
+
+Moved move_over(const std::string& from, const std::string& to) {
+  return MoveFileExW(wide_name(from.c_str()).c_str(), wide_name(to.c_str()).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+      ? Moved::moved
+      : Moved::failed;
+}
+
+Removed remove_file(const std::string& name) {
+  std::wstring path = wide_name(name.c_str());
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Removed::removed;
+  if (!stands_where_named(path)) return Removed::failed;
+  return DeleteFileW(path.c_str()) ? Removed::removed : Removed::failed;
+}
+
+// MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the move is on the
+// disk: nothing more to flush.
+void flush_directory(const std::string&) {}
+
+Saved rewrite_in_place(const std::string& name, std::string_view content) {
+  Handle h = create_file(wide_name(name.c_str()), GENERIC_WRITE, OPEN_ALWAYS);
+  if (!h.is_open() || is_pipe(h)) return Saved::cannot_open;
+  return write_through(h, content);
 }
 
 // Windows gives every program its standard handles, and has no signal for

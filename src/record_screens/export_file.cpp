@@ -2,9 +2,15 @@
 
 #include "console/output.h"
 #include "console/screen_ops.h"
+#include "records/tables.h"
 #include "resume/file_format.h"
 #include "resume/kept_files.h"
 #include "resume/select_file.h"
+#include "saving/commit.h"
+#include "saving/whole_file.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace record_screens {
 
@@ -12,12 +18,49 @@ namespace {
 
 constexpr std::string_view line_end = "\r\n";
 
-// The whole file as a rewrite leaves it: the header, then one line per
-// record of the table.
-std::string export_content(const Kind& k) {
-  std::string content = std::string(k.file_header) + std::string(line_end);
-  for (int pos = 0; pos <= *k.last; ++pos) content += k.file_line(pos) + std::string(line_end);
-  return content;
+const std::string select_name(resume::select_file_name);
+
+console::Flow report_saved(files::Saved saved) {
+  switch (saved) {
+    case files::Saved::saved: break;
+    case files::Saved::cannot_open: return report_file_failure(open_failed_text);
+    case files::Saved::write_failed: return report_file_failure(write_failed_text);
+  }
+  return console::Flow::go_on;
+}
+
+// One file of a resumed run's commit and its new content.
+struct Due {
+  std::string name;
+  std::string content;
+};
+
+// Commits the files of a change together with every file behind the
+// tables, and notes what the disk then holds.
+console::Flow commit_with_behind(std::vector<Due> due) {
+  for (const resume::Behind& b : resume::files_behind()) {
+    bool in_change =
+        std::any_of(due.begin(), due.end(), [&](const Due& d) { return d.name == b.name; });
+    if (!in_change) due.push_back({b.name, b.content});
+  }
+  std::vector<saving::NewContent> contents;
+  for (const Due& d : due) contents.push_back({d.name.c_str(), d.content});
+  saving::Committed committed = saving::commit(contents);
+  bool made =
+      committed == saving::Committed::saved || committed == saving::Committed::renames_pending;
+  for (Due& d : due) {
+    if (made)
+      resume::note_saved(d.name);
+    else
+      resume::note_behind(d.name, std::move(d.content));
+  }
+  switch (committed) {
+    case saving::Committed::saved: break;
+    case saving::Committed::cannot_open: return report_file_failure(open_failed_text);
+    case saving::Committed::write_failed:
+    case saving::Committed::renames_pending: return report_file_failure(write_failed_text);
+  }
+  return console::Flow::go_on;
 }
 
 }  // namespace
@@ -51,23 +94,47 @@ console::Flow report_file_failure(std::string_view message) {
   return console::pause_screen();
 }
 
-console::Flow save_whole_file(const char* name, std::string_view content) {
-  switch (files::replace(name, content)) {
-    case files::Saved::saved: break;
-    case files::Saved::cannot_open: return report_file_failure(open_failed_text);
-    case files::Saved::write_failed: return report_file_failure(write_failed_text);
-  }
-  return console::Flow::go_on;
+std::string export_content(const Kind& k) {
+  std::string content = std::string(k.file_header) + std::string(line_end);
+  for (int pos = 0; pos <= *k.last; ++pos) content += k.file_line(pos) + std::string(line_end);
+  return content;
 }
 
-console::Flow rewrite_export(const Kind& k) {
-  return save_whole_file(k.file_name, export_content(k));
+console::Flow save_change(const Kind& k, Rewrites rewrites) {
+  if (!resume::selections_kept())
+    return report_saved(saving::replace(k.file_name, export_content(k), saving::InPlace::allowed));
+  std::vector<Due> due{{k.file_name, export_content(k)}};
+  if (rewrites == Rewrites::with_selections)
+    due.push_back({select_name, resume::select_file_content()});
+  return commit_with_behind(std::move(due));
 }
 
-console::Flow save_selections() {
+console::Flow rewrite_export(const Kind& k) { return save_change(k, Rewrites::table_file); }
+
+console::Flow save_new_selection() {
   if (!resume::selections_kept()) return console::Flow::go_on;
-  return save_whole_file(std::string(resume::select_file_name).c_str(),
-                         resume::select_file_content());
+  if (!resume::select_file_in_step())
+    return commit_with_behind({{select_name, resume::select_file_content()}});
+  files::AppendFile file;
+  if (file.open(select_name.c_str(), files::Access::append_only) != files::Opened::opened) {
+    resume::note_behind(select_name, resume::select_file_content());
+    return report_file_failure(open_failed_text);
+  }
+  bool whole = file.append(resume::select_line(records::x)) == files::Written::written &&
+      file.sync() == files::Written::written;
+  if (file.close() == files::Written::written && whole) return console::Flow::go_on;
+  resume::note_behind(select_name, resume::select_file_content());
+  return report_file_failure(write_failed_text);
+}
+
+bool export_in_step(const Kind& k) {
+  const std::vector<resume::Behind>& behind = resume::files_behind();
+  return std::none_of(behind.begin(), behind.end(),
+                      [&](const resume::Behind& b) { return b.name == k.file_name; });
+}
+
+void note_export_behind(const Kind& k) {
+  if (resume::selections_kept()) resume::note_behind(k.file_name, export_content(k));
 }
 
 }  // namespace record_screens

@@ -45,16 +45,40 @@ class ExportFile {
 // Shows a file failure long enough to be read: the message, then a pause.
 [[nodiscard]] console::Flow report_file_failure(std::string_view message);
 
-// Replaces the whole file with the content, all or nothing; a failure is
-// shown with a pause.
-[[nodiscard]] console::Flow save_whole_file(const char* name, std::string_view content);
+// The whole file as a rewrite leaves it: the header, then one line per
+// record of the table.
+std::string export_content(const Kind& k);
+
+// What a change to a table rewrites.
+enum class Rewrites {
+  table_file,       // the table's own file: an entry, a rewrite of the table
+  with_selections,  // and select.txt: an edit or a removal, which may change a key it names
+};
+
+// Saves a change to the table. A plain run rewrites the table's file
+// alone, all or nothing, as always. A resumed run commits the table's file,
+// select.txt when the change rewrites it, and every file that is behind
+// the tables, as one change (saving/commit.h). A failure is shown with a
+// pause; the tables keep the change, and in a resumed run the files stay
+// behind until a save succeeds.
+[[nodiscard]] console::Flow save_change(const Kind& k, Rewrites rewrites);
 
 // Rewrites the table's export file from the whole table (renew_stu and
 // renew_cou).
 [[nodiscard]] console::Flow rewrite_export(const Kind& k);
 
-// In a resumed run, rewrites select.txt from the selections, after a
-// change to them or to a key they name; in any other run, nothing.
-[[nodiscard]] console::Flow save_selections();
+// After a new selection at x, in a resumed run: its line is appended to
+// select.txt and flushed to the disk when the file holds exactly what a
+// rewrite would write, and otherwise select.txt is committed whole with
+// every file behind. Any other run writes nothing.
+[[nodiscard]] console::Flow save_new_selection();
+
+// In a resumed run, whether the table's file holds what a rewrite would
+// write, so that lines may be appended to it.
+bool export_in_step(const Kind& k);
+
+// In a resumed run, an append to the table's file failed: the file is
+// behind until the next save. Nothing in any other run.
+void note_export_behind(const Kind& k);
 
 }  // namespace record_screens

@@ -122,8 +122,7 @@ Screen edit_record(const Kind& k) {
   if (read_new_values(k, key.position) == Flow::input_ended) return Screen::end_of_run;
 
   // The new key may be one that selections name.
-  if (rewrite_export(k) == Flow::input_ended || save_selections() == Flow::input_ended)
-    return Screen::end_of_run;
+  if (save_change(k, Rewrites::with_selections) == Flow::input_ended) return Screen::end_of_run;
   return report_done(k, Window::cleared);
 }
 
@@ -141,8 +140,7 @@ Screen remove_record(const Kind& k) {
   // text; otherwise the window is cleared once more after the rewrite.
   Window window = *k.last == 0 ? Window::as_it_is : Window::cleared;
   k.move_down_after(p);
-  if (rewrite_export(k) == Flow::input_ended || save_selections() == Flow::input_ended)
-    return Screen::end_of_run;
+  if (save_change(k, Rewrites::with_selections) == Flow::input_ended) return Screen::end_of_run;
   return report_done(k, window);
 }
 

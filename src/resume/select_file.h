@@ -9,7 +9,11 @@ namespace resume {
 
 // The whole content of select.txt for the tables as they stand: the
 // header, then one line per selection, positions 0 to x in order, each
-// "stu_ID\tcourse_ID" with CR LF. For files::replace.
+// "stu_ID\tcourse_ID" with CR LF.
 std::string select_file_content();
+
+// The line of the selection at position a, with its CR LF, as the whole
+// content holds it.
+std::string select_line(int a);
 
 }  // namespace resume

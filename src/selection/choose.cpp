@@ -1,6 +1,7 @@
 // Recording that a student takes a course. The selection names both by
-// position; the course's count rises with it. No file is rewritten, so the
-// count in course.txt catches up only at the next course rewrite.
+// position; the course's count rises with it. course.txt is not rewritten,
+// so its count catches up only at the next course rewrite; a resumed run
+// adds the selection to select.txt.
 #include "console/output.h"
 #include "console/read.h"
 #include "console/screen_ops.h"
@@ -64,7 +65,7 @@ Screen choose() {
 
   records::sel[x].c = course.position;
   records::cou[course.position].people += 1;
-  if (record_screens::save_selections() == console::Flow::input_ended) return Screen::end_of_run;
+  if (record_screens::save_new_selection() == console::Flow::input_ended) return Screen::end_of_run;
   return finish(recorded);
 }
 

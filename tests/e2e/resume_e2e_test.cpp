@@ -264,7 +264,7 @@ TEST(Resume, WithoutResumeSelectTxtIsNeverReadNorWritten) {
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "select.txt"));
 }
 
-TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStays) {
+TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStaysUnsaved) {
   ProgramDir dir;
   ASSERT_EQ(run(dir, resume, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + "5\n")
                 .exit_status,
@@ -283,7 +283,8 @@ TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStays) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
   };
   ProgramRun refused = dir.run(how);
-  ASSERT_EQ(refused.exit_status, 0) << refused.err;
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err, changes_not_saved);
   EXPECT_NE(refused.out.find(course_prompt + open_failed_line + paused + recorded + paused),
             std::string::npos)
       << readable(refused.out);

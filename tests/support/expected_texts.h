@@ -83,6 +83,8 @@ inline constexpr char open_failed[] = "\n打开文件失败,无法保存至文�
 inline const std::string open_failed_line = std::string(open_failed) + "\n";
 inline constexpr char write_failed[] = "\n写入文件失败,无法保存至文件。";
 inline const std::string write_failed_line = std::string(write_failed) + "\n";
+// On standard error at the end of a resumed run whose files are behind.
+inline const std::string changes_not_saved = "course-select: 有修改未能保存到文件中。\n";
 
 // The first line of student.txt and of course.txt, with the DOS line end.
 inline constexpr char student_file_header[] = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n";

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // From the ground up.
 const std::map<std::string, int> rank_of = {
     {"records", 0},        {"platform", 0},  //
-    {"console", 1},                          //
+    {"console", 1},        {"saving", 1},    //
     {"screens", 2},        {"resume", 2},    //
     {"record_screens", 3},                   //
     {"students", 4},       {"courses", 4},   //

@@ -19,6 +19,7 @@
 #include "records/tables.h"
 #include "resume/read_files.h"
 #include "resume/select_file.h"
+#include "saving/whole_file.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
 
@@ -111,7 +112,8 @@ TEST_F(ResumeReadFiles, WhatTheSavesLeaveOnDiskLoadsBack) {
   ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
   // A selection made since changes select.txt but not course.txt.
   add_selection(0, 1);
-  ASSERT_EQ(files::replace("select.txt", resume::select_file_content()), files::Saved::saved);
+  ASSERT_EQ(saving::replace("select.txt", resume::select_file_content(), saving::InPlace::allowed),
+            files::Saved::saved);
 
   records::reset_tables();
   resume::LoadOutcome outcome = resume::load_saved_files();

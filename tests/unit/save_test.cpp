@@ -24,6 +24,7 @@
 #include "expected_texts.h"
 #include "fail_if_blocked.h"
 #include "platform/file_system.h"
+#include "saving/whole_file.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
 
@@ -134,7 +135,7 @@ TEST_F(Saving, ANewFileIsRenamedIntoPlaceAndKeepsThePermissions) {
       old_inode = status_of(at("student.txt")).st_ino;
     }
     Umask mask(c.mask);
-    EXPECT_EQ(files::replace("student.txt", new_content), Saved::saved);
+    EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed), Saved::saved);
     EXPECT_EQ(file("student.txt"), new_content);
     EXPECT_EQ(permissions(at("student.txt")), c.after);
     // Another inode: the new content came in by rename, not by a rewrite.
@@ -167,7 +168,7 @@ TEST_F(Saving, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     }
     if (c.target_exists) put_file("data/real", old_content, 0640);
 
-    EXPECT_EQ(files::replace("student.txt", new_content), Saved::saved);
+    EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed), Saved::saved);
     for (const auto& [name, to] : c.links) {
       ASSERT_TRUE(fs::is_symlink(at(name))) << name;
       EXPECT_EQ(fs::read_symlink(at(name)).string(), to);
@@ -198,7 +199,7 @@ TEST_F(Saving, WhatAKilledSaveLeftIsClearedAndNeverRead) {
     put_file("student.txt", old_content, 0644);
     write_file("victim", "not to be touched");
     c.leave();
-    EXPECT_EQ(files::replace("student.txt", new_content), Saved::saved);
+    EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed), Saved::saved);
     EXPECT_EQ(file("student.txt"), new_content);
     EXPECT_EQ(file("victim"), "not to be touched");
     EXPECT_FALSE(fs::exists(fs::symlink_status(at(".student.txt.saving"))));
@@ -226,7 +227,8 @@ TEST_F(Saving, WithoutRoomForTheHiddenFileTheFileIsRewrittenInPlace) {
     c.arrange();
     {
       AsOrdinaryUser user;
-      EXPECT_EQ(files::replace("student.txt", new_content), Saved::saved);
+      EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed),
+                Saved::saved);
     }
     EXPECT_EQ(file("student.txt"), new_content);
     EXPECT_EQ(status_of(at("student.txt")).st_ino, old_inode) << "written where it is";
@@ -256,7 +258,8 @@ TEST_F(Saving, AFileThatMayNotBeWrittenIsRefusedBeforeAnythingIsMade) {
     std::string before = what_is_at("student.txt");
     {
       AsOrdinaryUser user;
-      EXPECT_EQ(files::replace("student.txt", new_content), Saved::cannot_open);
+      EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed),
+                Saved::cannot_open);
     }
     EXPECT_EQ(what_is_at("student.txt"), before);
     EXPECT_EQ(hidden_names(dir()), std::vector<std::string>{});
@@ -297,7 +300,8 @@ TEST_F(Saving, AFifoOrASocketIsRefusedWithoutWaiting) {
     auto type_before = fs::symlink_status(at("student.txt")).type();
     {
       FailIfBlocked guard;
-      EXPECT_EQ(files::replace("student.txt", new_content), Saved::cannot_open);
+      EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed),
+                Saved::cannot_open);
       files::AppendFile appending;
       EXPECT_EQ(appending.open("student.txt", Access::append_only), Opened::cannot_open);
       EXPECT_EQ(appending.open("student.txt", Access::read_and_append), Opened::cannot_open);
@@ -317,7 +321,7 @@ TEST_F(Saving, ADeviceIsWrittenWhereItIs) {
     SCOPED_TRACE(c.device);
     fs::remove(at("student.txt"));
     fs::create_symlink(c.device, at("student.txt"));
-    EXPECT_EQ(files::replace("student.txt", new_content), c.saved);
+    EXPECT_EQ(saving::replace("student.txt", new_content, saving::InPlace::allowed), c.saved);
     EXPECT_TRUE(fs::is_symlink(at("student.txt")));
     EXPECT_TRUE(fs::is_character_file(c.device));
     EXPECT_FALSE(fs::exists(fs::symlink_status(std::string("/dev/.") + (c.device + 5) + ".saving")))
@@ -448,8 +452,10 @@ TEST_F(Saving, AFileSizeLimitIsAWriteFailureThatKeepsTheOldFile) {
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = old_content.size() + 10;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
-    if (files::replace("student.txt", old_content) != Saved::saved) return 1;
-    if (files::replace("student.txt", longer) != Saved::write_failed) return 2;
+    if (saving::replace("student.txt", old_content, saving::InPlace::allowed) != Saved::saved)
+      return 1;
+    if (saving::replace("student.txt", longer, saving::InPlace::allowed) != Saved::write_failed)
+      return 2;
     return 0;
   });
   EXPECT_EQ(status, 0) << "1: the smaller file failed; 2: the larger one did not fail; 1xx: killed";

@@ -1,0 +1,188 @@
+#include "saving/commit.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "saving/commit_record.h"
+#include "saving/whole_file.h"
+
+namespace saving {
+
+namespace {
+
+// A record of this run is waiting for a rename: the next commit completes
+// it first.
+bool record_left = false;
+
+// The record is a few lines; anything larger is no record of the program.
+constexpr std::size_t largest_record = 64 * 1024;
+
+// Whether the path is in the working directory, whose entries the
+// record's own flush makes last.
+bool in_working_directory(const std::string& path) {
+  return path.find_first_of("/\\") == std::string::npos;
+}
+
+// One file of a commit, once its target is known.
+struct Staged {
+  files::Target target;
+  std::string saving;        // its new content waits here
+  std::string_view content;  // for a device, written where it stands
+};
+
+void remove_all(const std::vector<Staged>& staged) {
+  for (const Staged& s : staged)
+    if (!s.saving.empty()) (void)files::remove_file(s.saving);
+}
+
+// Makes the renames last in each directory the files stand in, once.
+void flush_directories(const std::vector<Staged>& staged) {
+  bool working_directory_done = false;
+  for (const Staged& s : staged) {
+    if (in_working_directory(s.target.path)) {
+      if (std::exchange(working_directory_done, true)) continue;
+    }
+    files::flush_directory(s.target.path);
+  }
+}
+
+// Carries out a whole record: every new content that waits beside its
+// file is renamed over it, then the record goes.
+Settled roll_forward(const std::vector<CommittedFile>& listed) {
+  for (const CommittedFile& f : listed) {
+    std::string saving = files::saving_path(f.path);
+    files::WholeFile waiting = files::read_whole(saving.c_str(), f.length);
+    if (waiting.outcome != files::Read::read) continue;  // renamed before the stop
+    if (!holds(f, waiting.bytes)) {
+      (void)files::remove_file(saving);
+      continue;
+    }
+    if (files::move_over(saving, f.path) != files::Moved::moved) return Settled::failed;
+    files::flush_directory(f.path);
+  }
+  if (files::remove_file(commit_record_name) != files::Removed::removed) return Settled::failed;
+  return Settled::rolled_forward;
+}
+
+// Removes the draft record and the hidden new contents of the names.
+void clear_pieces(std::span<const std::string_view> names) {
+  (void)files::remove_file(commit_record_draft);
+  for (std::string_view name : names)
+    (void)files::remove_file(files::saving_path(std::string(name)));
+}
+
+// Writes the hidden new content of each file; nothing visible changes.
+std::optional<Committed> stage_all(std::span<const NewContent> files, std::vector<Staged>& staged) {
+  for (const NewContent& f : files) {
+    Staged s{files::find_target(f.name), {}, f.content};
+    switch (s.target.found) {
+      case files::Found::missing:
+      case files::Found::regular: break;
+      case files::Found::device: staged.push_back(std::move(s)); continue;
+      case files::Found::dangling:
+      case files::Found::cannot_open: return Committed::cannot_open;
+    }
+    s.saving = files::saving_path(s.target.path);
+    files::Made made = files::write_new_file(s.saving, f.content, s.target);
+    if (made != files::Made::made) {
+      remove_all(staged);
+      return made == files::Made::not_made ? Committed::cannot_open : Committed::write_failed;
+    }
+    staged.push_back(std::move(s));
+  }
+  return std::nullopt;
+}
+
+// Writes the record beside its name, then renames it into place: from the
+// flush after the rename on, the change counts as made.
+bool make_record_count(const std::vector<Staged>& staged) {
+  std::vector<CommittedFile> listed;
+  for (const Staged& s : staged) {
+    if (s.saving.empty()) continue;
+    listed.push_back(committed(s.target.path, s.content));
+    if (!in_working_directory(s.target.path)) files::flush_directory(s.target.path);
+  }
+  std::optional<std::string> record = record_bytes(listed);
+  if (!record) return false;
+  if (files::write_new_file(commit_record_draft, *record, files::Target{}) != files::Made::made)
+    return false;
+  if (files::move_over(commit_record_draft, commit_record_name) != files::Moved::moved) {
+    (void)files::remove_file(commit_record_draft);
+    return false;
+  }
+  files::flush_directory(commit_record_name);
+  return true;
+}
+
+// Settles a record this run left, with the names of `files` as the pieces.
+bool settle_left(std::span<const NewContent> files) {
+  if (!record_left) return true;
+  std::vector<std::string_view> names;
+  for (const NewContent& f : files) names.push_back(f.name);
+  if (settle(names) == Settled::failed) return false;
+  record_left = false;
+  return true;
+}
+
+}  // namespace
+
+Committed commit(std::span<const NewContent> files) {
+  if (!settle_left(files)) return Committed::write_failed;
+  if (files.size() == 1) {
+    switch (replace(files[0].name, files[0].content, InPlace::refused)) {
+      case files::Saved::saved: return Committed::saved;
+      case files::Saved::cannot_open: return Committed::cannot_open;
+      case files::Saved::write_failed: return Committed::write_failed;
+    }
+  }
+
+  std::vector<Staged> staged;
+  if (std::optional<Committed> failed = stage_all(files, staged)) return *failed;
+  if (!make_record_count(staged)) {
+    remove_all(staged);
+    return Committed::write_failed;
+  }
+
+  bool pending = false;
+  for (const Staged& s : staged) {
+    if (s.saving.empty()) {
+      (void)files::rewrite_in_place(s.target.path, s.content);
+    } else if (files::move_over(s.saving, s.target.path) != files::Moved::moved) {
+      pending = true;
+    }
+  }
+  flush_directories(staged);
+  if (pending || files::remove_file(commit_record_name) != files::Removed::removed) {
+    record_left = true;
+    return Committed::renames_pending;
+  }
+  return Committed::saved;
+}
+
+Settled settle(std::span<const std::string_view> names) {
+  files::WholeFile record = files::read_whole(commit_record_name, largest_record);
+  Settled settled = Settled::nothing_pending;
+  if (record.outcome != files::Read::missing) {
+    std::optional<std::vector<CommittedFile>> listed = parse_record(record.bytes);
+    if (record.outcome == files::Read::read && listed) {
+      settled = roll_forward(*listed);
+      if (settled == Settled::failed) return settled;
+    } else {
+      // Never whole: its rename came after its flush, so it is no record
+      // of a change that counted.
+      if (files::remove_file(commit_record_name) != files::Removed::removed) return Settled::failed;
+      settled = Settled::cleared;
+    }
+    files::flush_directory(commit_record_name);
+  }
+  files::WholeFile draft = files::read_whole(commit_record_draft, 0);
+  if (settled == Settled::nothing_pending && draft.outcome != files::Read::missing)
+    settled = Settled::cleared;
+  clear_pieces(names);
+  return settled;
+}
+
+}  // namespace saving

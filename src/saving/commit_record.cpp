@@ -1,0 +1,110 @@
+#include "saving/commit_record.h"
+
+#include <array>
+#include <charconv>
+
+namespace saving {
+
+namespace {
+
+constexpr std::string_view first_line = "course-select commit 1\n";
+constexpr std::string_view end_word = "end\t";
+
+constexpr std::array<std::uint32_t, 256> crc_table = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+std::string hex8(std::uint32_t value) {
+  std::string out(8, '0');
+  for (int k = 7; k >= 0; --k, value >>= 4)
+    out[static_cast<std::size_t>(k)] = "0123456789abcdef"[value & 15];
+  return out;
+}
+
+// Takes the text up to the next `stop` from `rest`; nullopt when there is
+// none.
+std::optional<std::string_view> take_until(std::string_view& rest, char stop) {
+  std::size_t at = rest.find(stop);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view part = rest.substr(0, at);
+  rest.remove_prefix(at + 1);
+  return part;
+}
+
+template <typename Number>
+std::optional<Number> number_in(std::string_view text, int base) {
+  Number value{};
+  if (text.empty() || (base == 16 && text.size() != 8)) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<CommittedFile> parse_line(std::string_view line) {
+  std::optional<std::string_view> length = take_until(line, '\t');
+  std::optional<std::string_view> checksum = take_until(line, '\t');
+  if (!length || !checksum || line.empty()) return std::nullopt;
+  std::optional<std::uint64_t> l = number_in<std::uint64_t>(*length, 10);
+  std::optional<std::uint32_t> c = number_in<std::uint32_t>(*checksum, 16);
+  if (!l || !c) return std::nullopt;
+  return CommittedFile{std::string(line), *l, *c};
+}
+
+}  // namespace
+
+std::uint32_t checksum_of(std::string_view bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) c = crc_table[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+CommittedFile committed(std::string path, std::string_view content) {
+  return {std::move(path), content.size(), checksum_of(content)};
+}
+
+bool holds(const CommittedFile& file, std::string_view bytes) {
+  return bytes.size() == file.length && checksum_of(bytes) == file.checksum;
+}
+
+std::optional<std::string> record_bytes(const std::vector<CommittedFile>& files) {
+  std::string out(first_line);
+  for (const CommittedFile& f : files) {
+    if (f.path.empty() || f.path.find_first_of("\t\r\n") != std::string::npos) return std::nullopt;
+    out += std::to_string(f.length) + "\t" + hex8(f.checksum) + "\t" + f.path + "\n";
+  }
+  std::uint32_t whole = checksum_of(out);
+  out += std::string(end_word) + hex8(whole) + "\n";
+  return out;
+}
+
+std::optional<std::vector<CommittedFile>> parse_record(std::string_view bytes) {
+  // The last line first: its checksum covers everything above it.
+  if (bytes.size() < end_word.size() + 9 || bytes.back() != '\n') return std::nullopt;
+  std::size_t last = bytes.rfind('\n', bytes.size() - 2);
+  if (last == std::string_view::npos) return std::nullopt;
+  std::string_view body = bytes.substr(0, last + 1);
+  std::string_view end_line = bytes.substr(last + 1, bytes.size() - last - 2);
+  if (end_line.substr(0, end_word.size()) != end_word) return std::nullopt;
+  std::optional<std::uint32_t> sum = number_in<std::uint32_t>(end_line.substr(end_word.size()), 16);
+  if (!sum || *sum != checksum_of(body)) return std::nullopt;
+
+  if (body.substr(0, first_line.size()) != first_line) return std::nullopt;
+  body.remove_prefix(first_line.size());
+  std::vector<CommittedFile> files;
+  while (!body.empty()) {
+    std::optional<std::string_view> line = take_until(body, '\n');
+    if (!line) return std::nullopt;
+    std::optional<CommittedFile> file = parse_line(*line);
+    if (!file) return std::nullopt;
+    files.push_back(std::move(*file));
+  }
+  return files;
+}
+
+}  // namespace saving
