@@ -45,6 +45,7 @@ set(COURSE_SELECT_COMMAND_LINE_SOURCES
 )
 set(COURSE_SELECT_POSIX_SOURCES
   src/platform/gbk_edge.cpp
+  src/platform/posix_gbk_text.cpp
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
   src/platform/posix_file_system.cpp
@@ -55,6 +56,7 @@ set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_console.cpp
   src/platform/windows_file_system.cpp
   src/platform/windows_plain_text.cpp
+  src/platform/windows_gbk_text.cpp
   src/platform/windows_arguments.cpp
 )
 # The program itself: main, which reads the command line and starts a run.

@@ -5,7 +5,8 @@
 //    (it goes to the user's terminal);
 //  - a load leaves tables that keep every rule, their counters matching the
 //    counts it reports, no control byte in any field; and the files the
-//    program would write from those tables load again to the same tables.
+//    program would write from those tables load again to the same tables,
+//    each in the program's own form.
 //
 // The data:
 //   byte 0     bit 0, 1, 2: student.txt, course.txt, select.txt is missing
@@ -144,8 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              resume::select_file_content()};
   const std::string loaded_tables = snapshot();
   fill_before();
-  if (!std::holds_alternative<resume::Loaded>(resume::load_tables(written)))
-    fail("the program's own files were refused");
+  const resume::LoadOutcome again = resume::load_tables(written);
+  const auto* reloaded = std::get_if<resume::Loaded>(&again);
+  if (!reloaded) fail("the program's own files were refused");
+  if (reloaded->forms.students != resume::Form::own ||
+      reloaded->forms.courses != resume::Form::own ||
+      reloaded->forms.selections != resume::Form::own)
+    fail("the program's own files were not taken as its own form");
   if (snapshot() != loaded_tables) fail("the program's own files loaded to other tables");
   return 0;
 }

@@ -18,7 +18,7 @@ std::string too_large(std::size_t max_bytes) {
 
 std::string lone_cr() { return "行中有单独的回车符"; }
 std::string empty_line() { return "空行"; }
-std::string wrong_header() { return "表头不对"; }
+std::string wrong_header() { return "表头不对（文件须为GBK或UTF-8编码）"; }
 std::string too_many_records(int capacity) { return "记录超过" + std::to_string(capacity) + "条"; }
 std::string cell_count(std::size_t expected, std::size_t found) {
   return "应有" + std::to_string(expected) + "栏，实有" + std::to_string(found) + "栏";
@@ -31,6 +31,9 @@ std::string too_long(std::string_view title, std::size_t max_bytes) {
 std::string control_byte(std::string_view title) { return with(title, "含控制字符"); }
 std::string space(std::string_view title) { return with(title, "含空格"); }
 std::string not_gbk(std::string_view title) { return with(title, "不是有效的GBK文字"); }
+std::string not_in_gbk(std::string_view title) {
+  return with(title, "含GBK无法表示的字符（文件按UTF-8读取）");
+}
 std::string duplicate_key(std::string_view title) { return with(title, "重复"); }
 std::string cell_not_empty(std::size_t column) {
   return "第" + std::to_string(column) + "栏应为空";

@@ -17,6 +17,7 @@ std::string too_large(std::size_t max_bytes);
 // --- A line as a line ---
 std::string lone_cr();
 std::string empty_line();
+// The first line is the header neither in GBK nor in UTF-8.
 std::string wrong_header();
 std::string too_many_records(int capacity);
 std::string cell_count(std::size_t expected, std::size_t found);
@@ -27,6 +28,8 @@ std::string too_long(std::string_view title, std::size_t max_bytes);
 std::string control_byte(std::string_view title);
 std::string space(std::string_view title);
 std::string not_gbk(std::string_view title);
+// A cell of a file read as UTF-8 that is no UTF-8 or that GBK cannot hold.
+std::string not_in_gbk(std::string_view title);
 std::string duplicate_key(std::string_view title);
 // The course line's cell between its semester and its count, by number.
 std::string cell_not_empty(std::size_t column);

@@ -1,12 +1,14 @@
 // Loading the tables of a resumed run from the three files the last run
 // left: student.txt, course.txt and select.txt.
 //
-// A loaded file must be exactly what the program writes (a file edited by
-// hand may end its lines with LF alone and leave out the last line's end).
-// The files are checked whole before anything is stored: the tables either
-// get all that the files hold or stay as they were. A course's count of
-// selections is counted again from the selections; the count in
-// course.txt is not trusted, since choosing a course does not rewrite it.
+// A loaded file must hold what the program writes. What an editor leaves is
+// forgiven: lines ended by LF alone, a last line without its end, empty
+// lines at the end, and a file saved as UTF-8 (with or without a byte-order
+// mark; its header says so), whose values must be characters GBK can hold.
+// Anything else is refused. The files are checked whole before anything is stored: the tables
+// either get all that the files hold or stay as they were. A course's count of selections is
+// counted again from the selections; the count in course.txt is not trusted, since choosing a
+// course does not rewrite it.
 #pragma once
 
 #include <optional>
@@ -26,11 +28,31 @@ struct SavedFiles {
   FileBytes selections;
 };
 
-// The tables now hold the files' records; how many of each.
+// How a loaded file's bytes stood.
+enum class Form {
+  own,       // exactly as the program writes: GBK, CR LF after every line
+             // (the last included), no empty line at the end; or no file
+  forgiven,  // it loaded only by forgiving what an editor leaves (LF-only
+             // line ends, a last line without its end, empty lines at the
+             // end, UTF-8, or no bytes at all); the next write must
+             // rewrite it whole in the program's own form before anything
+             // is appended to it
+};
+
+// One Form for each of the three files.
+struct FileForms {
+  Form students = Form::own;
+  Form courses = Form::own;
+  Form selections = Form::own;
+};
+
+// The tables now hold the files' records; how many of each, and how each
+// file stood.
 struct Loaded {
   int students;
   int courses;
   int selections;
+  FileForms forms = {};
 };
 
 // A file is not sound; the tables are as they were.

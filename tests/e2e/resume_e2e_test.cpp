@@ -137,7 +137,12 @@ TEST(Resume, AFileThatIsNotWhatTheProgramWritesStopsTheStartAndChangesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"a wrong header", "student.txt", "学号\t姓名\r\n", "student.txt 第1行：表头不对"},
+      {"a wrong header", "student.txt", "学号\t姓名\r\n",
+       "student.txt 第1行：表头不对（文件须为GBK或UTF-8编码）"},
+      {"a UTF-8 value that GBK cannot hold", "student.txt",
+       testing_support::gbk_to_utf8(student_file_header) + "S1\t" + testing_support::u8s(u8"김철") +
+           "\t男\t19\t计算机\t一班\t1001\r\n",
+       "student.txt 第2行：姓名含GBK无法表示的字符（文件按UTF-8读取）"},
       {"a missing field", "student.txt",
        std::string(student_file_header) + "S1\t张三\t男\t19\t计算机\t一班\r\n",
        "student.txt 第2行：应有7栏，实有6栏"},
@@ -199,6 +204,54 @@ TEST(Resume, MissingOrEmptyFilesAndFilesEditedByHandAreAccepted) {
     ProgramRun started = run(dir, resume, "5\n");
     EXPECT_EQ(started.exit_status, 0) << started.err;
     EXPECT_EQ(started.out, start + c.summary + home_menu + bye_and_reset) << readable(started.out);
+  }
+}
+
+// Files that an editor saved as UTF-8, with or without a byte-order mark and
+// with empty lines at their end, load as the same tables; the first change
+// writes its files in GBK, and the next start loads them again.
+TEST(Resume, FilesSavedAsUtf8ByAnEditorLoadAndTheNextSaveWritesGbk) {
+  using testing_support::gbk_to_utf8;
+  const std::string mark = testing_support::u8s(u8"\uFEFF");
+  auto lf_only = [](std::string s) {
+    std::erase(s, '\r');
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string prefix;  // before each file's UTF-8
+    bool lf_only;
+    std::string suffix;  // after it
+  };
+  const Case cases[] = {
+      {"UTF-8", "", false, ""},
+      {"UTF-8 with a byte-order mark", mark, false, ""},
+      {"UTF-8 with empty lines at the end", "", false, "\r\n\r\n"},
+      {"UTF-8 with a mark, LF alone and empty lines at the end", mark, true, "\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto edited = [&](const std::string& gbk) {
+      return c.prefix + gbk_to_utf8(c.lf_only ? lf_only(gbk) : gbk) + c.suffix;
+    };
+    ProgramDir dir;
+    dir.write_file("student.txt", edited(students_ok));
+    dir.write_file("course.txt", edited(courses_ok));
+    dir.write_file("select.txt", edited(selections_ok + "S2\tC1\r\n"));
+
+    // S2 becomes T2: student.txt and select.txt are rewritten.
+    ProgramRun edit = run(dir, resume, "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n5\n");
+    ASSERT_EQ(edit.exit_status, 0) << readable(edit.err);
+    EXPECT_TRUE(edit.out.starts_with(start + loaded(2, 1, 2))) << readable(edit.out);
+    EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
+    EXPECT_EQ(dir.file("select.txt"), selections_ok + "T2\tC1\r\n");
+
+    ProgramRun next = run(dir, resume, "4\n\n5\n");
+    EXPECT_EQ(next.exit_status, 0) << readable(next.err);
+    EXPECT_TRUE(
+        next.out.starts_with(start + loaded(2, 1, 2) + home_menu + cls +
+                             statistics(2, 1, {shown(s1_zhang, c1_math), shown(t2_li, c1_math)})))
+        << readable(next.out);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "courses/course_screens.h"
+#include "encodings.h"
 #include "expected_records.h"
 #include "filled_tables.h"
 #include "invariants.h"
@@ -201,8 +202,15 @@ struct SameTablesCase {
   SavedFiles files;
 };
 
-// Files edited by hand may end their lines differently and mean the same.
-TEST_F(ResumeLoad, LineEndsAsAnEditorLeavesThemMeanTheSame) {
+std::string with_empty_lines_at_end(std::string s, std::string_view ends) {
+  return s + std::string(ends);
+}
+std::string as_utf8(std::string_view gbk) { return gbk_to_utf8(gbk); }
+std::string as_utf8_with_mark(std::string_view gbk) { return u8s(u8"\uFEFF") + gbk_to_utf8(gbk); }
+
+// Files edited by hand may end their lines differently, keep empty lines at
+// their end or be saved as UTF-8, and mean the same.
+TEST_F(ResumeLoad, WhatAnEditorLeavesMeansTheSame) {
   const std::vector<SameTablesCase> cases = {
       {"no line end after the last line",
        {without_final_line_end(good_students), without_final_line_end(good_courses),
@@ -212,6 +220,21 @@ TEST_F(ResumeLoad, LineEndsAsAnEditorLeavesThemMeanTheSame) {
       {"some lines with LF alone",
        {good_students.substr(0, good_students.size() - 2) + "\n", with_lf_only(good_courses),
         good_selections}},
+      {"empty lines at the end",
+       {with_empty_lines_at_end(good_students, "\r\n"),
+        with_empty_lines_at_end(good_courses, "\n\n\r\n"),
+        with_empty_lines_at_end(with_lf_only(good_selections), "\n\n")}},
+      {"an empty line after a last line without its end",
+       {without_final_line_end(good_students) + "\n\n", good_courses, good_selections}},
+      // Each Chinese value of the fixtures takes more bytes in UTF-8 than
+      // its field holds, so its length counts only once it is GBK.
+      {"UTF-8", {as_utf8(good_students), as_utf8(good_courses), as_utf8(good_selections)}},
+      {"UTF-8 with a byte-order mark",
+       {as_utf8_with_mark(good_students), as_utf8_with_mark(good_courses),
+        as_utf8_with_mark(good_selections)}},
+      {"UTF-8 with LF alone and empty lines at the end, beside GBK",
+       {good_students, with_empty_lines_at_end(as_utf8(with_lf_only(good_courses)), "\n\n"),
+        as_utf8_with_mark(without_final_line_end(good_selections))}},
   };
   for (const SameTablesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +261,7 @@ TEST_F(ResumeLoad, MissingEmptyAndHeaderOnlyFilesAreEmptyTables) {
       {"all missing", {std::nullopt, std::nullopt, std::nullopt}},
       {"all without a byte", {"", "", ""}},
       {"headers alone", {student_file_header, course_header_alone, select_header_line}},
+      {"one line end each", {"\r\n", "\n", "\r\n\r\n"}},
       {"headers alone without line ends",
        {without_final_line_end(student_file_header), without_final_line_end(course_header_alone),
         without_final_line_end(select_header_line)}},
@@ -255,6 +279,57 @@ TEST_F(ResumeLoad, MissingEmptyAndHeaderOnlyFilesAreEmptyTables) {
     EXPECT_EQ(records::i, -1);
     EXPECT_EQ(records::j, -1);
     EXPECT_EQ(records::x, -1);
+  }
+}
+
+struct FormsCase {
+  const char* name;
+  SavedFiles files;
+  resume::FileForms forms;
+};
+
+// A file loads as its own form only when it holds exactly what the
+// program writes, so that a forgiven file is rewritten before anything is
+// appended to it.
+TEST_F(ResumeLoad, AFileIsInTheProgramsOwnFormOnlyWhenItsBytesAreExactlyThose) {
+  using resume::Form;
+  const Form own = Form::own;
+  const Form forgiven = Form::forgiven;
+  const std::vector<FormsCase> cases = {
+      {"the program's own files", good_files(), {own, own, own}},
+      {"no files", {std::nullopt, std::nullopt, std::nullopt}, {own, own, own}},
+      {"headers alone",
+       {student_file_header, course_file_header, select_header_line},
+       {own, own, own}},
+      {"a last line without its end",
+       {without_final_line_end(good_students), good_courses, good_selections},
+       {forgiven, own, own}},
+      {"a header alone without its end",
+       {good_students, without_final_line_end(course_file_header), std::nullopt},
+       {own, forgiven, own}},
+      {"LF alone",
+       {good_students, with_lf_only(good_courses), good_selections},
+       {own, forgiven, own}},
+      {"one line with LF alone",
+       {good_students, good_courses, select_file({"S1\tC2"}) + "S2\tC2\n"},
+       {own, own, forgiven}},
+      {"an empty line at the end",
+       {good_students, good_courses, good_selections + "\r\n"},
+       {own, own, forgiven}},
+      {"UTF-8", {as_utf8(good_students), good_courses, good_selections}, {forgiven, own, own}},
+      {"UTF-8 with a byte-order mark",
+       {good_students, as_utf8_with_mark(good_courses), std::nullopt},
+       {own, forgiven, own}},
+      {"a file without a byte", {good_students, good_courses, ""}, {own, own, forgiven}},
+      {"a file of one line end", {"\r\n", good_courses, std::nullopt}, {forgiven, own, own}},
+  };
+  for (const FormsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::reset_tables();
+    const Loaded loaded = load_expecting_success(c.files);
+    EXPECT_EQ(loaded.forms.students, c.forms.students);
+    EXPECT_EQ(loaded.forms.courses, c.forms.courses);
+    EXPECT_EQ(loaded.forms.selections, c.forms.selections);
   }
 }
 
@@ -317,18 +392,34 @@ SavedFiles with_selections(std::string content) {
 const std::string zhang_line = "S1\t张三\t男\t19\t计算机\t一班\t1001";
 const std::string math_line = "C1\t数学\t必修\t64\t4\t秋\t\t1";
 
+// A first line that is the header neither in GBK nor in UTF-8.
+const std::string wrong_header = "表头不对（文件须为GBK或UTF-8编码）";
+
+// GBK text as an editor saving UTF-16 (little end first, with its mark)
+// would leave it.
+std::string utf16_of(std::string_view gbk) {
+  return "\xFF\xFE" + iconv_whole("UTF-16LE", "GBK", gbk);
+}
+
 std::vector<BadCase> bad_cases() {
   return {
       // The header.
       {"a header short of a column", with_students("学号\t姓名\t性别\t年龄\t系别\t班级\r\n"),
-       "student.txt", 1, "表头不对"},
+       "student.txt", 1, wrong_header},
       {"the student header in course.txt", with_courses(student_file_header), "course.txt", 1,
-       "表头不对"},
-      {"a header in another encoding",
+       wrong_header},
+      {"a byte-order mark before a GBK header",
        with_selections("\xEF\xBB\xBF" + std::string(select_header_line)), "select.txt", 1,
-       "表头不对"},
+       wrong_header},
+      {"a header in UTF-16", with_selections(utf16_of(select_header_line)), "select.txt", 1,
+       wrong_header},
+      {"the UTF-8 header short of a column",
+       with_students(gbk_to_utf8("学号\t姓名\t性别\t年龄\t系别\t班级\r\n")), "student.txt", 1,
+       wrong_header},
       {"records without a header", with_students(zhang_line + "\r\n"), "student.txt", 1,
-       "表头不对"},
+       wrong_header},
+      {"an empty line before the header", with_courses("\r\n" + course_file({math_line})),
+       "course.txt", 1, "空行"},
       // The shape of a line.
       {"a student line short of a field",
        with_students(student_file({zhang_line, "S2\t李四\t女\t20\t数学\t二班"})), "student.txt", 3,
@@ -347,9 +438,10 @@ std::vector<BadCase> bad_cases() {
       {"an empty line between records",
        with_students(student_file({zhang_line, "", "S2\t李四\t女\t20\t数学\t二班\t1"})),
        "student.txt", 3, "空行"},
-      {"an empty line after the last record", with_selections(select_file({"S1\tC1", ""})),
-       "select.txt", 3, "空行"},
-      {"a file of one line end", with_courses("\r\n"), "course.txt", 1, "空行"},
+      {"an empty line before the empty lines at the end",
+       with_selections(select_file({"S1\tC1", "", "S2\tC2", "", ""})), "select.txt", 3, "空行"},
+      {"a line of one space at the end", with_selections(select_file({"S1\tC1", " "})),
+       "select.txt", 3, "应有2栏，实有1栏"},
       {"a CR inside a line",
        with_students(student_file({"S1\t张三\r\t男\t19\t计算机\t一班\t1001"})), "student.txt", 2,
        "行中有单独的回车符"},
@@ -389,8 +481,9 @@ std::vector<BadCase> bad_cases() {
       {"a lead byte before 0x7F",
        with_students(student_file({"S1\t张三\t男\t19\t计算机\t\xD5\x7F\t1001"})), "student.txt", 2,
        "班级不是有效的GBK文字"},
-      {"a lone 0x80", with_students(student_file({"S1\t张三\t男\t19\t\x80\t一班\t1001"})),
-       "student.txt", 2, "系别不是有效的GBK文字"},
+      {"a pair of GBK's shape that no character has",
+       with_students(student_file({"S1\t张三\t男\t19\t\xD7\xFA\t一班\t1001"})), "student.txt", 2,
+       "系别不是有效的GBK文字"},
       {"a lone 0xFF", with_selections(select_file({"S1\tC\xFF"})), "select.txt", 2,
        "课程号不是有效的GBK文字"},
       // Keys and capacities.
@@ -433,6 +526,30 @@ std::vector<BadCase> bad_cases() {
        "应有8栏，实有1栏"},
       {"two faults in one line", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1\x1b"})),
        "student.txt", 2, "姓名为空"},
+      // A file read as UTF-8: its values must be characters GBK holds.
+      {"a UTF-8 name GBK cannot hold",
+       with_students(gbk_to_utf8(student_file_header) + "S1\t" + u8s(u8"김철") +
+                     "\t男\t19\t计算机\t一班\t1001\r\n"),
+       "student.txt", 2, "姓名含GBK无法表示的字符（文件按UTF-8读取）"},
+      {"a GBK line in a UTF-8 file",
+       with_courses(gbk_to_utf8(course_file_header) + math_line + "\r\n"), "course.txt", 2,
+       "名称含GBK无法表示的字符（文件按UTF-8读取）"},
+      {"a UTF-8 character cut short",
+       with_selections(u8s(u8"\uFEFF") + gbk_to_utf8(select_header_line) + "S1\tC\xE4\xB8\r\n"),
+       "select.txt", 2, "课程号含GBK无法表示的字符（文件按UTF-8读取）"},
+      {"a UTF-8 value too long once in GBK",
+       with_students(gbk_to_utf8(student_file({"S1\t欧阳修\t男\t19\t系\t班\t1"}))), "student.txt",
+       2, "姓名过长（最多4字节）"},
+      {"a control byte in a UTF-8 file",
+       with_students(gbk_to_utf8(student_file({"S1\t张三\t男\t19\t系\t班\t1\x08"}))), "student.txt",
+       2, "联系方式含控制字符"},
+      {"a UTF-8 student number twice",
+       with_students(gbk_to_utf8(
+           student_file({"学1\t张三\t男\t19\t系\t班\t1", "学1\t李四\t女\t20\t系\t班\t2"}))),
+       "student.txt", 3, "学号重复"},
+      {"a UTF-8 selection of an unknown student",
+       with_selections(gbk_to_utf8(select_file({"学9\tC1"}))), "select.txt", 2,
+       "没有学号为学9的学生"},
   };
 }
 
