@@ -28,7 +28,7 @@ run: configure
 	@$(abspath $(BUILD_DIR))/course-select
 
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
@@ -101,7 +101,7 @@ sanitize:
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@rm -rf $(SANITIZE_REPORTS); mkdir -p $(SANITIZE_REPORTS); status=0; \
-	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) || status=$$?; \
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
 	reports=0; for report in $(SANITIZE_REPORTS)/*; do \
 	  [ -e "$$report" ] || continue; reports=$$((reports + 1)); status=1; \
 	  if [ $$reports -le 3 ]; then echo "== $$report"; cat "$$report"; fi; \

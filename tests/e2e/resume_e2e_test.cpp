@@ -7,7 +7,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -323,7 +322,7 @@ TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStaysUnsaved) {
                 .exit_status,
             0);
   // A select.txt that may be read but not written, for a user the
-  // permission bits bind (root is made nobody for the run).
+  // permission bits bind.
   dir.write_file("select.txt", "学号\t课程号\r\n");
   ASSERT_EQ(chmod((dir.path() + "/select.txt").c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
@@ -332,9 +331,7 @@ TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStaysUnsaved) {
   Invocation how;
   how.args = resume;
   how.input = choose("S1", "C1") + "\n4\n\n5\n";  // one pause more: the failure's
-  how.in_child = [] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-  };
+  how.as_ordinary_user = true;
   ProgramRun refused = dir.run(how);
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(refused.err, changes_not_saved);

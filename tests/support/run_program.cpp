@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include "files.h"
+#include "ordinary_user.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -131,7 +132,7 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
   int out_pipe[2];
   int err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  std::string program = program_path();
+  std::string program = how.as_ordinary_user ? program_for_ordinary_user() : program_path();
   std::vector<std::string> args = how.args;
   std::vector<char*> argv{program.data()};
   for (std::string& a : args) argv.push_back(a.data());
@@ -162,6 +163,7 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
     if (chdir(dir_.c_str()) != 0) _exit(126);
     setenv("LC_ALL", how.locale.c_str(), 1);
     if (how.in_child) how.in_child();
+    if (how.as_ordinary_user) become_ordinary_user();
     execv(to_exec.c_str(), argv.data());
     _exit(127);
   }

@@ -38,6 +38,10 @@ struct Invocation {
   // run then goes through a small launcher, so an exit by a signal shows
   // as the exit status 128 + its number.
   bool measure_peak_memory = false;
+  // Run as an ordinary user, whom the permission bits bind: when the test
+  // is root, a copy of the program that nobody can reach runs as nobody
+  // (see ordinary_user.h), after in_child.
+  bool as_ordinary_user = false;
 };
 
 // The name the tests that only change how a session runs use for it.
