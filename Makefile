@@ -1,7 +1,8 @@
 # A thin wrapper over CMake: `make run` builds and starts the program in the
 # current directory, `make test` builds and runs every test, `make install`
-# installs under PREFIX (and DESTDIR, when set), `make package` builds the
-# Debian package and the Windows zip into the build directory.
+# installs under PREFIX (and DESTDIR, when set), stripped unless KEEP_DEBUG
+# is set, `make package` builds the Debian package and the Windows zip
+# into the build directory.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -30,8 +31,10 @@ run: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
+# The installed program is stripped of its symbols and debug information,
+# as a package's is; KEEP_DEBUG=1 installs it as built, for a debugger.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" $(if $(KEEP_DEBUG),,--strip)
 
 package: build
 	cd $(BUILD_DIR) && cpack

@@ -1,35 +1,39 @@
 # What `make install` and `cmake --install` put where. On Linux: the
-# program, its manual page and its documents, in the usual places under
-# the prefix. For Windows: the program and a Chinese readme side by side,
-# the contents of the zip a user unpacks and double-clicks.
+# program, its manual pages (English, and Chinese for a Chinese locale) and
+# its documents, in the usual places under the prefix. For Windows: the
+# program, a Chinese readme and the licence side by side, the contents of
+# the zip a user unpacks and double-clicks.
 include(GNUInstallDirs)
 
 if(WIN32)
   install(TARGETS course-select RUNTIME DESTINATION .)
   install(FILES packaging/windows/readme.txt DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   return()
 endif()
 
 # Manual pages and changelogs are kept compressed; -n keeps the name and
 # time out of the file, so the same text always gives the same bytes.
 find_program(GZIP gzip)
+# The compressed copy of a file of the source tree keeps its path there.
 function(course_select_compressed source out_var)
   if(NOT GZIP)
-    set(${out_var} ${source} PARENT_SCOPE)
+    set(${out_var} ${PROJECT_SOURCE_DIR}/${source} PARENT_SCOPE)
     return()
   endif()
-  get_filename_component(name ${source} NAME)
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed/${name}.gz)
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed/${source}.gz)
+  get_filename_component(compressed_dir ${compressed} DIRECTORY)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/compressed
-    COMMAND ${GZIP} -9 -n -c ${source} > ${compressed}
-    DEPENDS ${source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed_dir}
+    COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/${source} > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
     VERBATIM)
   set(${out_var} ${compressed} PARENT_SCOPE)
 endfunction()
-course_select_compressed(${PROJECT_SOURCE_DIR}/docs/course-select.1 manual_page)
-course_select_compressed(${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog)
-add_custom_target(compressed_documents ALL DEPENDS ${manual_page} ${changelog})
+course_select_compressed(docs/course-select.1 manual_page)
+course_select_compressed(docs/zh_CN/course-select.1 chinese_manual_page)
+course_select_compressed(packaging/debian/changelog changelog)
+add_custom_target(compressed_documents ALL DEPENDS ${manual_page} ${chinese_manual_page} ${changelog})
 
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/course-select)
 install(TARGETS course-select RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -42,4 +46,9 @@ install(CODE "
       COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${chinese_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
 install(FILES README.md packaging/debian/copyright ${changelog} DESTINATION ${doc_dir})
+# The Debian package alone says which lintian findings do not apply to it
+# (see packaging/per_generator.cmake); make install leaves it out.
+install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME course-select COMPONENT debian EXCLUDE_FROM_ALL)

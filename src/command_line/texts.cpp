@@ -37,7 +37,17 @@ constexpr std::string_view exit_statuses =
     "  0      在主菜单选择退出，或显示了帮助或版本号\n"
     "  1      写标准输出失败\n"
     "  2      命令行用法错误，或 --resume 读入的文件有误\n"
-    "  128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）\n";
+    "  128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）\n"
+    "\n"
+    "完整的说明见手册页：man course-select\n";
+
+// Below the version line, in English as is the custom: who holds the
+// copyright, the licence, and that there is no warranty.
+constexpr std::string_view copyright_and_licence =
+    "Copyright (C) 2026 The course-select authors.\n"
+    "License: MIT (see the LICENSE file).\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // "-h, --help" for the row.
 std::string spellings(const Option& o) {
@@ -68,7 +78,9 @@ std::string help_text() {
   return std::string(usage_and_purpose) + option_lines() + std::string(exit_statuses);
 }
 
-std::string version_text() { return std::string("course-select ") + version + "\n"; }
+std::string version_text() {
+  return std::string("course-select ") + version + "\n" + std::string(copyright_and_licence);
+}
 
 std::string usage_error_text(std::string_view argument) {
   std::string shown(argument);

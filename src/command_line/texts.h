@@ -10,10 +10,11 @@
 namespace command_line {
 
 // The usage text of --help; its list of options comes from the options
-// table.
+// table, and its last line points to the manual page.
 std::string help_text();
 
-// "course-select" and the version, as --version prints it.
+// "course-select" and the version, then the copyright and the licence,
+// as --version prints them.
 std::string version_text();
 
 // One line for standard error that names the argument and points to

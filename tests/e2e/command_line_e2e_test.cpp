@@ -71,9 +71,18 @@ student.txt 和 course.txt（GBK 编码，制表符分隔，CR LF 换行）；
   1      写标准输出失败
   2      命令行用法错误，或 --resume 读入的文件有误
   128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）
+
+完整的说明见手册页：man course-select
 )";
 
-std::string version_line() { return std::string("course-select ") + COURSE_SELECT_VERSION + "\n"; }
+std::string version_text() {
+  return std::string("course-select ") + COURSE_SELECT_VERSION +
+      "\n"
+      "Copyright (C) 2026 The course-select authors.\n"
+      "License: MIT (see the LICENSE file).\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 // The complaint naming `argument`, as bytes of the locale's terminal.
 std::string complaint(const Locale& locale, std::string_view argument) {
@@ -107,13 +116,13 @@ TEST(CommandLine, HelpPrintsTheUsageTextAndEnds) {
   }
 }
 
-TEST(CommandLine, VersionPrintsTheNameAndTheProjectVersion) {
+TEST(CommandLine, VersionPrintsTheNameTheProjectVersionAndTheLicence) {
   for (const Locale& locale : locales) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"-V"}, {"--version"}}) {
       ProgramDir dir;
       ProgramRun run = dir.run(Invocation{.args = args, .input = a_session, .locale = locale.name});
       EXPECT_EQ(run.exit_status, 0) << locale.name;
-      EXPECT_EQ(run.out, version_line()) << locale.name;
+      EXPECT_EQ(run.out, version_text()) << locale.name;
       EXPECT_EQ(run.err, "") << locale.name;
       EXPECT_TRUE(names_in(dir).empty()) << locale.name;
     }
