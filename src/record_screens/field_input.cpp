@@ -5,6 +5,8 @@
 #include "console/output.h"
 #include "console/read.h"
 #include "records/text_field.h"
+#include "resume/fault_texts.h"
+#include "resume/kept_files.h"
 
 namespace record_screens {
 
@@ -19,14 +21,29 @@ Flow read_words(TypedRecord& r) {
   return Flow::go_on;
 }
 
-Flow check_length(const TextFields& fields, TypedRecord& r, int f) {
+namespace {
+
+// Why a typed value cannot be stored in its field, or nothing when it can.
+// A resumed run also refuses what its next start would refuse: a control
+// byte (an arrow key, a backspace sent as ^H or DEL), bytes that are no
+// GBK (text in another encoding than the locale's).
+std::optional<std::string> value_fault(const FieldRef& field, std::string_view word) {
+  if (resume::selections_kept())
+    if (std::optional<std::string> fault = resume::faults::word_fault(field.title, word))
+      return fault;
+  if (!records::fits(field.storage, word))
+    return resume::faults::too_long(field.title, field.storage.size() - 1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Flow check_value(const TextFields& fields, TypedRecord& r, int f) {
   const FieldRef& field = fields.field[f];
-  while (!records::fits(field.storage, r.word[f])) {
+  while (std::optional<std::string> fault = value_fault(field, r.word[f])) {
     console::print("\n");
-    console::print(field.title);
-    console::print("过长（最多");
-    console::print_number(static_cast<std::int64_t>(field.storage.size() - 1));
-    console::print("字节），请重新输入：");
+    console::print(*fault);
+    console::print("，请重新输入：");
     console::flush_input();
     std::optional<std::string> w = console::read_word();
     if (!w) return Flow::input_ended;
@@ -35,15 +52,15 @@ Flow check_length(const TextFields& fields, TypedRecord& r, int f) {
   return Flow::go_on;
 }
 
-Flow check_lengths(const TextFields& fields, TypedRecord& r) {
+Flow check_values(const TextFields& fields, TypedRecord& r) {
   for (int f = 0; f < r.count; ++f)
-    if (check_length(fields, r, f) == Flow::input_ended) return Flow::input_ended;
+    if (check_value(fields, r, f) == Flow::input_ended) return Flow::input_ended;
   return Flow::go_on;
 }
 
 Flow read_fitting_words(const TextFields& fields, TypedRecord& r) {
   if (read_words(r) == Flow::input_ended) return Flow::input_ended;
-  return check_lengths(fields, r);
+  return check_values(fields, r);
 }
 
 void store_all(const TextFields& fields, const TypedRecord& r) {

@@ -21,14 +21,15 @@ struct TypedRecord {
 // Reads one word for each text field.
 [[nodiscard]] console::Flow read_words(TypedRecord& r);
 
-// Checks field f: while its word is longer than the field holds, says so,
+// Checks field f: while its word is longer than the field holds, or (in a
+// resumed run) is no word that the next start would load, says why,
 // discards the rest of the line and reads one word again.
-[[nodiscard]] console::Flow check_length(const TextFields& fields, TypedRecord& r, int f);
+[[nodiscard]] console::Flow check_value(const TextFields& fields, TypedRecord& r, int f);
 
-// check_length for every field, in record order.
-[[nodiscard]] console::Flow check_lengths(const TextFields& fields, TypedRecord& r);
+// check_value for every field, in record order.
+[[nodiscard]] console::Flow check_values(const TextFields& fields, TypedRecord& r);
 
-// read_words, then check_lengths.
+// read_words, then check_values.
 [[nodiscard]] console::Flow read_fitting_words(const TextFields& fields, TypedRecord& r);
 
 // Writes the typed words into the fields.

@@ -74,7 +74,7 @@ Flow read_new_values(const Kind& k, int pos) {
     std::optional<std::string> key = console::read_word();
     if (!key) return Flow::input_ended;
     typed.word[key_field] = std::move(*key);
-    if (check_length(fields, typed, key_field) == Flow::input_ended) return Flow::input_ended;
+    if (check_value(fields, typed, key_field) == Flow::input_ended) return Flow::input_ended;
   }
   store_all(fields, typed);
   return Flow::go_on;

@@ -1,5 +1,7 @@
 #include "resume/fault_texts.h"
 
+#include "resume/gbk_word.h"
+
 namespace resume::faults {
 
 namespace {
@@ -31,6 +33,15 @@ std::string too_long(std::string_view title, std::size_t max_bytes) {
 std::string control_byte(std::string_view title) { return with(title, "含控制字符"); }
 std::string space(std::string_view title) { return with(title, "含空格"); }
 std::string not_gbk(std::string_view title) { return with(title, "不是有效的GBK文字"); }
+std::optional<std::string> word_fault(std::string_view title, std::string_view bytes) {
+  switch (check_gbk_word(bytes)) {
+    case GbkWord::word: break;
+    case GbkWord::control_byte: return control_byte(title);
+    case GbkWord::space: return space(title);
+    case GbkWord::not_gbk: return not_gbk(title);
+  }
+  return std::nullopt;
+}
 std::string not_in_gbk(std::string_view title) {
   return with(title, "含GBK无法表示的字符（文件按UTF-8读取）");
 }

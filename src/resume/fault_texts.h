@@ -1,9 +1,11 @@
 // What the loader tells the user when a saved file is not one the program
 // could have written: short GBK texts, each naming one fault. The caller
 // puts the file's name and the line's number in front (see refusal_text).
+// A resumed run tells a typed value's fault with the same texts.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,9 @@ std::string too_long(std::string_view title, std::size_t max_bytes);
 std::string control_byte(std::string_view title);
 std::string space(std::string_view title);
 std::string not_gbk(std::string_view title);
+// What keeps the bytes from being one word of GBK (check_gbk_word), or
+// nothing when they are one.
+std::optional<std::string> word_fault(std::string_view title, std::string_view bytes);
 // A cell of a file read as UTF-8 that is no UTF-8 or that GBK cannot hold.
 std::string not_in_gbk(std::string_view title);
 std::string duplicate_key(std::string_view title);

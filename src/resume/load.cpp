@@ -13,7 +13,6 @@
 #include "resume/fault_texts.h"
 #include "resume/file_format.h"
 #include "resume/file_lines.h"
-#include "resume/gbk_word.h"
 
 namespace resume {
 
@@ -68,12 +67,7 @@ std::vector<std::string_view> cells_of(std::string_view text) {
 
 Fault cell_fault(std::string_view cell, const Field& field) {
   if (cell.empty()) return faults::empty_cell(field.title);
-  switch (check_gbk_word(cell)) {
-    case GbkWord::word: break;
-    case GbkWord::control_byte: return faults::control_byte(field.title);
-    case GbkWord::space: return faults::space(field.title);
-    case GbkWord::not_gbk: return faults::not_gbk(field.title);
-  }
+  if (Fault fault = faults::word_fault(field.title, cell)) return fault;
   if (!records::fits(field.storage, cell)) return faults::too_long(field.title, field.max_bytes());
   return std::nullopt;
 }

@@ -17,7 +17,11 @@ using testing_support::readable;
 using namespace expected;
 
 TEST(ProgramExit, EveryNumberOutsideTheChoicesEndsTheRunWithBye) {
-  for (const char* answer : {"5", "0", "6", "99", "-1", "99999999999", "-99999999999"}) {
+  // The long numbers saturate; read modulo 2^32 or 2^64 they would be 1 to
+  // 4 (2^32 + 2, 2^64 + 1, -(2^64 - 1), 2^65 + 4, 2^96 + 3).
+  for (const char* answer : {"5", "0", "6", "99", "-1", "99999999999", "-99999999999", "4294967298",
+                             "18446744073709551617", "-18446744073709551615",
+                             "36893488147419103236", "79228162514264337593543950339"}) {
     ProgramDir dir;
     testing_support::ProgramRun run = dir.run(std::string(answer) + "\n");
     EXPECT_EQ(run.exit_status, 0) << answer;
@@ -48,11 +52,12 @@ TEST(ProgramMenus, TextThatIsNoNumberShowsTheMainMenuAgain) {
 
 TEST(ProgramMenus, OutOfRangeAnswerInASubMenuShowsItAgain) {
   ProgramDir dir;
-  testing_support::ProgramRun run = dir.run("1\n7\nx\n4\n5\n");
+  // 2^64 + 3 saturates; wrapped around it would be the list.
+  testing_support::ProgramRun run = dir.run("1\n7\nx\n18446744073709551619\n4\n5\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             start + home_menu + cls + student_menu + cls + student_menu + cls + student_menu + cls +
-                home_menu + bye_and_reset)
+                student_menu + cls + home_menu + bye_and_reset)
       << readable(run.out);
 }
 

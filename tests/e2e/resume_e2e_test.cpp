@@ -254,6 +254,104 @@ TEST(Resume, FilesSavedAsUtf8ByAnEditorLoadAndTheNextSaveWritesGbk) {
   }
 }
 
+// --- Typed values the next start would refuse -----------------------------------
+
+// What a user may type by mistake into a value: keys that send control
+// bytes, and text in another encoding than the locale's. A resumed run
+// asks for such a value again, saying why; whatever it stores, the next
+// start loads.
+TEST(Resume, ATypedValueTheNextStartWouldRefuseIsAskedForAgain) {
+  using testing_support::u8s;
+  const std::string control = "\n系别含控制字符，请重新输入：";
+  const std::string not_gbk = "\n系别不是有效的GBK文字，请重新输入：";
+  struct Case {
+    const char* what;
+    std::string locale;
+    std::string department;  // typed as the student's department, in the locale's encoding
+    std::string refusal;     // in GBK; "" when the value is stored
+    std::string stored;      // in GBK, when it is
+  };
+  const Case cases[] = {
+      {"a Left arrow", "C", "计\x1b[D算", control, ""},
+      {"an Up arrow in a UTF-8 locale", "C.UTF-8", u8s(u8"计\x1b[A算"), control, ""},
+      {"a Backspace sent as ^H", "C", "计算\x08", control, ""},
+      {"a Backspace sent as DEL", "C", "计算\x7f", control, ""},
+      {"Ctrl-V Ctrl-A", "C", "\x01计算", control, ""},
+      {"the euro sign in a UTF-8 locale", "C.UTF-8", u8s(u8"€"), "", "\x80"},
+      {"three-byte UTF-8 in the C locale", "C", u8s(u8"中"), not_gbk, ""},
+      {"two-byte UTF-8 in the C locale", "C", u8s(u8"é"), "", u8s(u8"é")},
+      {"a Latin-1 e with acute", "C", "\xe9", not_gbk, ""},
+      {"a Latin-1 e with acute after GBK", "C", "计\xe9", not_gbk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool utf8 = c.locale != "C";
+    auto in_locale = [&](const std::string& gbk) {
+      return utf8 ? testing_support::gbk_to_utf8(gbk) : gbk;
+    };
+    Student typed_student;
+    for (std::size_t f = 0; f < typed_student.size(); ++f)
+      typed_student[f] = in_locale(s1_zhang[f]);
+    typed_student[4] = c.department;
+    std::string input = "1\n1\n" + typed(typed_student);
+    // Only the department is typed again; the student is then stored.
+    if (!c.refusal.empty()) input += in_locale("计算机\n");
+    input += "n\n\n5\n";
+    ProgramDir dir;
+    ProgramRun entry = run(dir, resume, input, c.locale);
+    ASSERT_EQ(entry.exit_status, 0) << readable(entry.err);
+    Student stored = s1_zhang;
+    if (c.refusal.empty()) {
+      stored[4] = c.stored;
+      EXPECT_EQ(entry.out.find(in_locale("请重新输入")), std::string::npos) << readable(entry.out);
+    } else {
+      EXPECT_NE(entry.out.find(in_locale(c.refusal)), std::string::npos) << readable(entry.out);
+    }
+    EXPECT_EQ(dir.file("student.txt"), file_of({stored}));
+
+    ProgramRun next = run(dir, resume, "5\n");
+    EXPECT_EQ(next.exit_status, 0) << readable(next.err);
+    EXPECT_TRUE(next.out.starts_with(start + loaded(1, 0, 0))) << readable(next.out);
+  }
+}
+
+// The edit screen checks every value the same way, the key typed again
+// because another record has it too.
+TEST(Resume, AnEditAsksAgainForAValueAndARetypedKeyTheNextStartWouldRefuse) {
+  ProgramDir dir;
+  dir.write_file("student.txt", students_ok);
+  Student edited = t2_li;
+  edited[1] = "李\x1b[C";  // a Right arrow after the name
+  edited[0] = "S1";        // the key of the other student
+  const std::string input =
+      "1\n3\n1\nS2\n" + typed(edited) + "李四\n" + "T\x08\n" + "T2\n" + "\n4\n5\n";
+  ProgramRun edit = run(dir, resume, input);
+  ASSERT_EQ(edit.exit_status, 0) << readable(edit.err);
+  EXPECT_NE(edit.out.find("\n姓名含控制字符，请重新输入：" + std::string(student_key_in_use) +
+                          "\n学号含控制字符，请重新输入："),
+            std::string::npos)
+      << readable(edit.out);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
+  ProgramRun next = run(dir, resume, "5\n");
+  EXPECT_TRUE(next.out.starts_with(start + loaded(2, 0, 0))) << readable(next.out);
+}
+
+// Without --resume a value is stored as typed, as it always was; a later
+// resumed start names the line and the field.
+TEST(Resume, APlainRunStoresWhatIsTypedAndAResumedStartNamesIt) {
+  ProgramDir dir;
+  Student with_control = s1_zhang;
+  with_control[4] = "\x01计算";
+  ProgramRun plain = run(dir, {}, "1\n1\n" + typed(with_control) + "n\n\n5\n");
+  ASSERT_EQ(plain.exit_status, 0);
+  EXPECT_EQ(plain.out.find("请重新输入"), std::string::npos) << readable(plain.out);
+  EXPECT_EQ(dir.file("student.txt"), file_of({with_control}));
+  ProgramRun refused = run(dir, resume, "5\n");
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.err, "course-select: student.txt 第2行：系别含控制字符\n")
+      << readable(refused.err);
+}
+
 // --- Runs that end before the main menu's exit ---------------------------------
 
 TEST(Resume, ARunEndedByEndOfInputLeavesEveryAcceptedRecordAndSelection) {

@@ -41,6 +41,12 @@ TEST_F(Reads, NumbersSkipWhiteSpaceAndLineBreaksAndStopAfterTheDigits) {
       {"2147483647\n", NumberRead::Status::number, 2147483647, "<end>"},
       {"99999999999\n", NumberRead::Status::number, 2147483647, "<end>"},
       {"-99999999999\n", NumberRead::Status::number, -2147483647 - 1, "<end>"},
+      // Past 2^32 and 2^64 by a little: a read that wrapped around would
+      // give a small number.
+      {"4294967298\n", NumberRead::Status::number, 2147483647, "<end>"},
+      {"18446744073709551617 x\n", NumberRead::Status::number, 2147483647, "x"},
+      {"-18446744073709551615\n", NumberRead::Status::number, -2147483647 - 1, "<end>"},
+      {"79228162514264337593543950339\n", NumberRead::Status::number, 2147483647, "<end>"},
       {"000000000000000000000012\n", NumberRead::Status::number, 12, "<end>"},
       {"abc\n", NumberRead::Status::not_a_number, 0, "abc"},
       {"- 5\n", NumberRead::Status::not_a_number, 0, "5"},
