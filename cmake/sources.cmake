@@ -48,6 +48,8 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_gbk_text.cpp
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
+  src/platform/line_editor.cpp
+  src/platform/screen_record.cpp
   src/platform/posix_file_system.cpp
   src/platform/posix_plain_text.cpp
   src/platform/posix_arguments.cpp

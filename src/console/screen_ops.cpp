@@ -7,7 +7,12 @@ namespace console {
 
 void print_banner() { print(banner); }
 
-void clear_screen() { print(clear_sequence); }
+void clear_screen() { current().clear(clear_sequence); }
+
+void print_farewell(std::string_view text) {
+  print(text);
+  current().bid_farewell(text);
+}
 
 Flow pause_screen() {
   print(pause_prompt);
@@ -17,13 +22,16 @@ Flow pause_screen() {
 }
 
 void set_start_colours() {
+  if (!current().shows_colours()) return;
   print(start_colours);
   current().keep_colours(start_colours, reset_colours);
 }
 
 void restore_colours() {
-  print(reset_colours);
-  current().keep_colours({}, {});
+  if (current().shows_colours()) {
+    print(reset_colours);
+    current().keep_colours({}, {});
+  }
   current().flush();
 }
 

@@ -85,7 +85,7 @@ Screen home() {
     case 4: return Screen::statistic;
     default:
       console::clear_screen();
-      console::print("BYE!");
+      console::print_farewell("BYE!");
       return Screen::end_of_run;
   }
 }

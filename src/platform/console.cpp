@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace console {
 
@@ -9,6 +10,11 @@ namespace console {
 Console::Console(std::size_t queue_bytes)
     : queue_bytes_(queue_bytes == 0 ? 1 : queue_bytes),
       queue_(std::make_unique<char[]>(queue_bytes_)) {}
+
+bool colours_wanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
+}
 
 void Console::flush() {
   if (queued_ == 0) return;

@@ -54,6 +54,19 @@ class Console {
   // the line that next_line handed out last. False once input has ended.
   virtual bool wait_key() = 0;
 
+  // Empties the window: `sequence` does it on any output; a terminal that
+  // keeps the shell's screen may do it its own way.
+  virtual void clear(std::string_view sequence) { write(sequence); }
+
+  // Whether the run may write colour sequences: not when the user asked
+  // for none (NO_COLOR set and not empty, for the program's own consoles).
+  bool shows_colours() const { return shows_colours_; }
+  void set_shows_colours(bool shows) { shows_colours_ = shows; }
+
+  // The run's last screen said goodbye with `text` (a literal): a terminal
+  // that gives the shell's screen back says it there once more.
+  void bid_farewell(std::string_view text) { farewell_ = text; }
+
   // The colours the run shows: `on` has just been written, `off` gives the
   // terminal its own colours back. A terminal that the program gives back
   // for a while (Ctrl-Z) gets `off` and, once it is the program's again,
@@ -63,8 +76,11 @@ class Console {
     (void)off;
   }
 
-  // The run is over: every queued byte goes out, and a failure to write the
-  // screens is told on standard error.
+  // The run is over, and this is where it ends on every console: every
+  // queued byte goes out, the shell's screen comes back (on a terminal
+  // that keeps it, with the farewell), and a failure to write the screens
+  // is told on standard error. Any other end-of-run line on standard error
+  // comes after this.
   virtual void finish() { flush(); }
 
   // The exit status the run should end with: 0, 1 when the screens could
@@ -72,6 +88,10 @@ class Console {
   virtual int exit_status() const { return 0; }
 
  protected:
+  // Bytes written and not sent yet.
+  std::size_t queued() const { return queued_; }
+  std::string_view farewell() const { return farewell_; }
+
   // Takes the bytes that leave the queue, in the order they were written.
   virtual void send(std::string_view gbk) = 0;
 
@@ -82,7 +102,13 @@ class Console {
   std::size_t queue_bytes_;        // the queue's capacity
   std::unique_ptr<char[]> queue_;  // GBK output not sent yet
   std::size_t queued_ = 0;         // bytes of queue_ in use
+  bool shows_colours_ = true;      // colour sequences may be written
+  std::string_view farewell_;      // the last screen's goodbye, if it said one
 };
+
+// Whether the environment lets the run show colours: not when NO_COLOR is
+// set to anything but the empty text.
+bool colours_wanted();
 
 // Said in place of a typed line that the encoding edge cannot turn into
 // GBK (a character GBK lacks, or bytes that are no text); the line is

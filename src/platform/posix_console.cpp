@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include "platform/plain_text.h"
-#include "platform/posix_terminal.h"
 
 namespace console {
 
@@ -38,14 +36,8 @@ bool may_wait(int fd) {
   return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
-long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // How long a key's first bytes wait for the rest of it.
-constexpr long key_rest_ms = 50;
+constexpr int key_rest_ms = 50;
 
 }  // namespace
 
@@ -55,35 +47,70 @@ Encoding encoding_from_locale() {
     return codeset && names_utf8(codeset) ? Encoding::utf8 : Encoding::gbk;
   }
   // A locale that is not installed here (en_US.UTF-8 on a machine that has
-  // only C.UTF-8) still tells what the terminal speaks.
-  return names_utf8(requested_locale()) ? Encoding::utf8 : Encoding::gbk;
+  // only C.UTF-8) still tells what the terminal speaks; the widths of its
+  // characters come from C.UTF-8 then.
+  if (!names_utf8(requested_locale())) return Encoding::gbk;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return Encoding::utf8;
 }
 
 PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t out_capacity)
     : Console(out_capacity),
+      terminal_(in_fd, out_fd, encoding),
       in_fd_(in_fd),
       out_fd_(out_fd),
       encoding_(encoding),
-      in_is_tty_(isatty(in_fd) != 0),
+      in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
       out_may_wait_(may_wait(out_fd)) {
   if (encoding_ == Encoding::utf8) {
     to_utf8_.emplace();
     to_gbk_.emplace();
   }
-  tty_init(in_fd_, out_fd_);
+  set_shows_colours(colours_wanted());
+  write_out(terminal_.take_screen());
 }
 
 PosixConsole::~PosixConsole() {
   flush();
-  tty_restore();
+  write_out(terminal_.give_screen_back());
 }
 
-void PosixConsole::send(std::string_view gbk) { write_out(to_utf8_ ? to_utf8_->push(gbk) : gbk); }
+void PosixConsole::send(std::string_view gbk) {
+  if (!terminal_.full_screen()) {
+    write_out(to_utf8_ ? to_utf8_->push(gbk) : gbk);
+    return;
+  }
+  // The screen is recorded from its last clear on, as the terminal gets it.
+  auto shown = [&](std::string_view part) { return to_utf8_ ? to_utf8_->push(part) : part; };
+  std::size_t from = sent_;
+  sent_ += gbk.size();
+  shown_.clear();
+  if (screen_from_ > from) {
+    std::size_t before = screen_from_ - from;
+    shown_.assign(shown(gbk.substr(0, before)));
+    gbk.remove_prefix(before);
+    terminal_.record().clear();
+  }
+  std::string_view rest = shown(gbk);
+  terminal_.record().add(rest);
+  shown_.append(rest);
+  write_out(shown_);
+}
+
+void PosixConsole::clear(std::string_view sequence) {
+  if (!terminal_.full_screen()) {
+    write(sequence);
+    return;
+  }
+  // The scrollback is the shell's: only the window is cleared.
+  write(window_clear);
+  screen_from_ = sent_ + queued();
+}
 
 void PosixConsole::write_out(std::string_view bytes) {
   while (!bytes.empty() && !out_gone_) {
-    if (out_may_wait_ && !wait_writable(out_fd_))
+    if (out_may_wait_ && !terminal_.wait_writable(out_fd_))
       return;  // stopped, and the terminal takes nothing
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -106,9 +133,9 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
   // out first.
   if (in_may_wait_) flush();
   for (;;) {
-    stop_if_asked();
-    if (pending_signal() != 0) return 0;
-    if (in_may_wait_ && !wait_readable(in_fd_)) return 0;
+    terminal_.stop_if_asked();
+    if (terminal_.pending_signal() != 0) return 0;
+    if (in_may_wait_ && !terminal_.wait_readable(in_fd_)) return 0;
     ssize_t n = ::read(in_fd_, buffer.data(), buffer.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && errno == EINTR) continue;
@@ -119,8 +146,8 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
 bool PosixConsole::next_line(std::string& gbk_line) {
   for (;;) {
     std::string_view typed;
-    LineReader::Got got = lines_.next(typed);
-    if (pending_signal() != 0 || got == LineReader::Got::ended) return false;
+    LineReader::Got got = terminal_.full_screen() ? edited_line(typed) : lines_.next(typed);
+    if (terminal_.pending_signal() != 0 || got == LineReader::Got::ended) return false;
     if (got == LineReader::Got::too_long) {
       write(line_too_long);
       write("\n");
@@ -136,74 +163,162 @@ bool PosixConsole::next_line(std::string& gbk_line) {
   }
 }
 
-std::size_t PosixConsole::key_length(std::string_view b) const {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
-  if (byte(0) == 0x1b) {
-    if (b.size() < 2) return 0;
-    if (b[1] == '[') {  // CSI: parameters and intermediates, then a final byte
-      for (std::size_t k = 2; k < b.size(); ++k) {
-        if (byte(k) >= 0x40 && byte(k) <= 0x7e) return k + 1;
-        if (byte(k) < 0x20 || byte(k) > 0x3f) return k;  // broken off: what came is the key
+std::size_t PosixConsole::line_start(std::size_t columns) {
+  std::size_t start = column_after(terminal_.record().screen(), columns, encoding_);
+  if (start < columns) return start;
+  // The prompt filled its row: the line starts on the next one, where the
+  // terminal would put its first character anyway.
+  write_out("\r\n");
+  return 0;
+}
+
+void PosixConsole::redraw(bool with_line) {
+  std::string out(window_clear);
+  out += terminal_.record().screen();
+  write_out(out);
+  if (!with_line) return;
+  std::size_t columns = terminal_.columns();
+  start_ = line_start(columns);
+  const LineEditor& editor = terminal_.editor();
+  Layout now = lay_out(editor.text(), editor.cursor(), start_, columns, encoding_);
+  write_out(draw(now, {}, start_, columns));
+  drawn_ = now.cursor;
+}
+
+LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
+  if (input_ended_) return LineReader::Got::ended;
+  flush();
+  Terminal::RawMode raw(terminal_);
+  LineEditor& editor = terminal_.editor();
+  editor.start();
+  std::size_t columns = terminal_.columns();
+  start_ = line_start(columns);
+  drawn_ = {};
+  LineEditor::Outcome last = LineEditor::Outcome::unchanged;
+  for (;;) {
+    // Every key at hand first, then one drawing: a paste is drawn once.
+    bool edited = false, whole = false, waiting_for_rest = false;
+    while (!lines_.pending().empty()) {
+      std::string_view pending = lines_.pending();
+      std::size_t n = key_length(pending, encoding_);
+      if (n == 0) {
+        waiting_for_rest = true;
+        break;
       }
-      return 0;
+      last = editor.press(pending.substr(0, n));
+      lines_.consume(n);
+      if (last == LineEditor::Outcome::edited) edited = true;
+      if (last == LineEditor::Outcome::redraw) whole = true;
+      if (last == LineEditor::Outcome::accepted || last == LineEditor::Outcome::ended) break;
     }
-    if (b[1] == 'O') return b.size() < 3 ? 0 : 3;       // SS3: one byte follows
-    return byte(1) >= 0x20 && byte(1) <= 0x7e ? 2 : 1;  // Alt and a key, or Esc alone
+    if (whole) {
+      redraw(true);
+    } else if (edited) {
+      Layout now = lay_out(editor.text(), editor.cursor(), start_, columns, encoding_);
+      write_out(draw(now, drawn_, start_, columns));
+      drawn_ = now.cursor;
+    }
+    if (last == LineEditor::Outcome::accepted) {
+      // The line stays on the screen as typed, and the cursor goes down as
+      // the terminal's own echo of Enter would take it.
+      Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
+      std::string out = draw(now, drawn_, start_, columns);
+      bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
+      if (!wrapped) out += "\r\n";
+      write_out(out);
+      terminal_.record().add(now.shown);
+      terminal_.record().add("\n");
+    }
+    if (last == LineEditor::Outcome::accepted) {
+      if (editor.too_long()) return LineReader::Got::too_long;
+      editor.remember(editor.text());
+      typed_.assign(editor.text());
+      typed_ += '\n';
+      typed = typed_;
+      return LineReader::Got::line;
+    }
+    if (last == LineEditor::Outcome::ended) {
+      input_ended_ = true;
+      return LineReader::Got::ended;
+    }
+    last = LineEditor::Outcome::unchanged;
+    // The rest of a key's bytes follow at once or not at all.
+    Terminal::Event event = terminal_.wait_event(waiting_for_rest ? key_rest_ms : -1);
+    switch (event) {
+      case Terminal::Event::input:
+        if (!lines_.read_more()) return LineReader::Got::ended;
+        break;
+      case Terminal::Event::timed_out:
+        editor.press(lines_.pending());
+        lines_.consume(lines_.pending().size());
+        break;
+      case Terminal::Event::resized:
+      case Terminal::Event::continued:
+        columns = terminal_.columns();
+        redraw(true);
+        break;
+      case Terminal::Event::ended: return LineReader::Got::ended;
+    }
   }
-  std::size_t length = 1;
-  if (encoding_ == Encoding::utf8) {
-    if (byte(0) >= 0xc2 && byte(0) <= 0xdf)
-      length = 2;
-    else if (byte(0) >= 0xe0 && byte(0) <= 0xef)
-      length = 3;
-    else if (byte(0) >= 0xf0 && byte(0) <= 0xf4)
-      length = 4;
-    for (std::size_t k = 1; k < length && k < b.size(); ++k)
-      if ((byte(k) & 0xc0) != 0x80) return k;  // cut short: the bytes so far are the key
-  } else if (byte(0) >= 0x81 && byte(0) <= 0xfe) {
-    length = 2;
-  }
-  return b.size() < length ? 0 : length;
 }
 
 bool PosixConsole::read_key() {
   // Keys typed ahead are taken first, as any read takes typed-ahead text.
-  if (std::size_t n = lines_.pending().empty() ? 0 : key_length(lines_.pending())) {
+  if (std::size_t n = lines_.pending().empty() ? 0 : key_length(lines_.pending(), encoding_)) {
     lines_.consume(n);
     return true;
   }
-  KeyMode key_mode(in_fd_);
-  if (lines_.pending().empty() && !lines_.read_more()) return false;
-  long deadline = now_ms() + key_rest_ms;
+  Terminal::RawMode raw(terminal_);
   for (;;) {
     std::string_view pending = lines_.pending();
-    std::size_t n = key_length(pending);
-    if (n == 0) {
-      // The key's first bytes came alone: its rest follows at once or not
-      // at all.
-      long left = deadline - now_ms();
-      if (left > 0 && wait_readable_for(in_fd_, static_cast<int>(left)) && lines_.read_more())
-        continue;
-      n = pending.size();
+    std::size_t n = pending.empty() ? 0 : key_length(pending, encoding_);
+    if (n > 0) {
+      lines_.consume(n);
+      return terminal_.pending_signal() == 0;
     }
-    lines_.consume(n);
-    return pending_signal() == 0;
+    // The key's first bytes came alone: its rest follows at once or not at
+    // all.
+    switch (terminal_.wait_event(pending.empty() ? -1 : key_rest_ms)) {
+      case Terminal::Event::input:
+        if (!lines_.read_more()) return false;
+        break;
+      case Terminal::Event::timed_out:
+        lines_.consume(pending.size());
+        return terminal_.pending_signal() == 0;
+      case Terminal::Event::resized:
+      case Terminal::Event::continued:
+        if (terminal_.full_screen()) redraw(false);
+        break;
+      case Terminal::Event::ended: return false;
+    }
   }
 }
 
 bool PosixConsole::wait_key() {
-  if (pending_signal() != 0) return false;
+  if (terminal_.pending_signal() != 0 || input_ended_) return false;
   if (in_is_tty_) {
     flush();
     return read_key();
   }
-  return lines_.skip_line() && pending_signal() == 0;
+  return lines_.skip_line() && terminal_.pending_signal() == 0;
 }
 
-void PosixConsole::keep_colours(std::string_view on, std::string_view off) { tty_colours(on, off); }
+void PosixConsole::keep_colours(std::string_view on, std::string_view off) {
+  terminal_.colours(on, off);
+}
 
 void PosixConsole::finish() {
   flush();
+  // The shell's screen again, and the goodbye on it so that the shell's
+  // prompt starts on a line of its own.
+  if (std::string_view back = terminal_.give_screen_back(); !back.empty()) {
+    write_out(back);
+    if (!farewell().empty()) {
+      std::string bye = to_utf8_ ? GbkToUtf8().convert(farewell()) : std::string(farewell());
+      bye += "\n";
+      write_out(bye);
+    }
+  }
   if (out_error_ == 0) return;
   std::string line = "course-select: 写入标准输出失败：";
   line += std::strerror(out_error_);
@@ -212,7 +327,7 @@ void PosixConsole::finish() {
 }
 
 int PosixConsole::exit_status() const {
-  if (int sig = pending_signal()) return 128 + sig;
+  if (int sig = terminal_.pending_signal()) return 128 + sig;
   return out_error_ != 0 ? 1 : 0;
 }
 

@@ -8,7 +8,8 @@
 // converted to UTF-8 and every typed line from UTF-8 to GBK before any read
 // sees it; with any other codeset the bytes pass unchanged. A pause on a
 // terminal takes one key press without Enter and without echo; elsewhere it
-// takes one line.
+// takes one line. With both ends a terminal the run keeps to the alternate
+// screen and lines are typed through the line editor (posix_terminal.h).
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,10 @@
 #include "platform/console.h"
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
+#include "platform/posix_terminal.h"
+#include "platform/text_encoding.h"
 
 namespace console {
-
-enum class Encoding {
-  gbk,   // bytes pass unchanged (C, POSIX or a GBK locale)
-  utf8,  // the terminal speaks UTF-8
-};
 
 // The encoding of the terminal, from the user's locale.
 Encoding encoding_from_locale();
@@ -41,6 +39,7 @@ class PosixConsole : public Console, private ByteSource {
 
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
+  void clear(std::string_view sequence) override;
   void keep_colours(std::string_view on, std::string_view off) override;
   void finish() override;
   int exit_status() const override;
@@ -50,9 +49,14 @@ class PosixConsole : public Console, private ByteSource {
   void send(std::string_view gbk) override;                // converts and writes out, all of it
   void write_out(std::string_view bytes);
   bool read_key();  // one key press from the terminal
-  // How many of the bytes make the first key, 0 while it may go on.
-  std::size_t key_length(std::string_view bytes) const;
+  // One line typed through the line editor, its line break added.
+  LineReader::Got edited_line(std::string_view& typed);
+  // The screen since the last clear, then the line being typed if any.
+  void redraw(bool with_line);
+  // Where the line editor's line starts on its row.
+  std::size_t line_start(std::size_t columns);
 
+  Terminal terminal_;                 // the terminal's state and the signals caught
   int in_fd_;                         // where input comes from
   int out_fd_;                        // where output goes
   Encoding encoding_;                 // whether the edge converts
@@ -62,9 +66,16 @@ class PosixConsole : public Console, private ByteSource {
   bool out_gone_ = false;             // output failed or was closed: nothing more is written
   int out_error_ = 0;                 // the errno of a failed write, 0 for a closed pipe
   LineReader lines_{*this};           // input read but not handed out yet, as typed
-  std::string typed_;                 // the line being converted, reused
+  std::string typed_;                 // the line the editor handed out last
   std::optional<GbkToUtf8> to_utf8_;  // in UTF-8 only: carries a split character between sends
   std::optional<Utf8ToGbk> to_gbk_;   // in UTF-8 only: converts typed lines
+  bool input_ended_ = false;          // Ctrl-D on an empty line was typed
+  std::size_t sent_ = 0;              // GBK bytes that have left the queue (full screen only)
+  std::size_t screen_from_ = 0;       // where in those the screen was last cleared
+  std::string shown_;                 // one send as the terminal gets it (full screen only)
+  // The editor's view of its line: where it starts and where the cursor is.
+  std::size_t start_ = 0;
+  Place drawn_{};
 };
 
 }  // namespace console

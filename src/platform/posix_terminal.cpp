@@ -2,62 +2,169 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
+
+#include "platform/line_reader.h"
 
 namespace console {
 
 namespace {
 
-// Signals whose default action ends the process: each ends the run the
-// ordinary way instead.
-constexpr std::array end_signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
-// Signals whose default action stops the process: Ctrl-Z, and a read or a
-// write of the terminal from the background.
-constexpr std::array stop_signals = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr std::size_t handled_count = end_signals.size() + stop_signals.size();
-
-volatile std::sig_atomic_t caught_signal = 0;  // set by the handler only
-volatile std::sig_atomic_t stop_signal = 0;    // set by the handler only
-
-int tty_fd = -1;                     // the terminal whose modes were saved, or -1
-termios tty_original{};              // its modes as tty_init found them
-const termios* key_modes = nullptr;  // the key mode while a pause holds it
-int colour_fd = -1;                  // where the colours' sequences go
-std::string_view colours_on;         // sets the run's colours
-std::string_view colours_off;        // gives the terminal its own colours back
-
-// The dispositions tty_init found, to be put back by tty_restore.
-std::array<struct sigaction, handled_count> found{};
-std::array<bool, handled_count> replaced{};
+volatile std::sig_atomic_t caught_signal = 0;   // set by the handlers only
+volatile std::sig_atomic_t stop_signal = 0;     // set by the handlers only
+volatile std::sig_atomic_t resized = 0;         // set by the handlers only
+volatile std::sig_atomic_t continued = 0;       // set by the handlers, and after a stop
 
 void record_end(int sig) {
   if (caught_signal == 0) caught_signal = sig;
 }
-
 void record_stop(int sig) { stop_signal = sig; }
+void record_resize(int) { resized = 1; }
+void record_continue(int) { continued = 1; }
 
-// Every signal this file handles, for masks.
-sigset_t handled_set() {
+// The signals the run catches, and what each one asks for.
+struct Caught {
+  int sig;
+  void (*handler)(int);
+};
+const Caught caught_signals[] = {
+    // Those that end the process by default: each ends the run the
+    // ordinary way instead.
+    {SIGHUP, record_end},
+    {SIGINT, record_end},
+    {SIGQUIT, record_end},
+    {SIGTERM, record_end},
+    {SIGUSR1, record_end},
+    {SIGUSR2, record_end},
+    {SIGALRM, record_end},
+    {SIGVTALRM, record_end},
+    {SIGPROF, record_end},
+    {SIGXCPU, record_end},
+    // Those that stop it: Ctrl-Z, a read or a write of the terminal from
+    // the background.
+    {SIGTSTP, record_stop},
+    {SIGTTIN, record_stop},
+    {SIGTTOU, record_stop},
+    // A new window size, and a continue after a stop: the screen is drawn
+    // again.
+    {SIGWINCH, record_resize},
+    {SIGCONT, record_continue},
+};
+constexpr std::size_t caught_count = std::size(caught_signals);
+
+// The dispositions found at the start, for the restore.
+struct sigaction found_actions[caught_count];
+bool replaced[caught_count] = {};
+
+sigset_t caught_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : end_signals) sigaddset(&set, sig);
-  for (int sig : stop_signals) sigaddset(&set, sig);
+  for (const Caught& c : caught_signals) sigaddset(&set, c.sig);
   return set;
 }
 
-// Writes text to the colours' descriptor if it takes it at once: a stop
-// must not wait for a terminal whose output is held (Ctrl-S).
-void write_now(std::string_view text) {
-  if (colour_fd < 0) return;
+// Blocks the caught signals while it lives.
+class Held {
+ public:
+  Held() {
+    sigset_t all = caught_set();
+    sigprocmask(SIG_BLOCK, &all, &before);
+  }
+  ~Held() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  sigset_t before;
+};
+
+}  // namespace
+
+Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
+    : out_fd_(out_fd), editor_(encoding, max_line_bytes) {
+  if (isatty(in_fd) && tcgetattr(in_fd, &found_) == 0) {
+    tty_fd_ = in_fd;
+    full_screen_ = isatty(out_fd) != 0;
+    held_ = found_;
+    if (full_screen_) held_.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    raw_ = found_;
+    raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw_.c_lflag |= ISIG;
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+  }
+  for (std::size_t k = 0; k < caught_count; ++k) {
+    struct sigaction sa {};
+    sa.sa_handler = caught_signals[k].handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look
+    // A signal ignored at start (nohup, a background job without job
+    // control) was meant to be ignored: it stays so.
+    replaced[k] = sigaction(caught_signals[k].sig, nullptr, &found_actions[k]) == 0 &&
+        found_actions[k].sa_handler != SIG_IGN && sigaction(caught_signals[k].sig, &sa, nullptr) == 0;
+  }
+  if (full_screen_) set_mode(Mode::held);
+}
+
+Terminal::~Terminal() {
+  if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &found_);
+  for (std::size_t k = caught_count; k-- > 0;) {
+    if (replaced[k]) sigaction(caught_signals[k].sig, &found_actions[k], nullptr);
+    replaced[k] = false;
+  }
+}
+
+std::string_view Terminal::take_screen() {
+  if (!full_screen_ || in_alternate_) return {};
+  in_alternate_ = true;
+  return enter_alternate_screen;
+}
+
+std::string_view Terminal::give_screen_back() {
+  if (tty_fd_ >= 0 && mode_ != Mode::found) set_mode(Mode::found);
+  colours_on_ = colours_off_ = {};
+  if (!in_alternate_) return {};
+  in_alternate_ = false;
+  return leave_alternate_screen;
+}
+
+void Terminal::colours(std::string_view on, std::string_view off) {
+  colours_on_ = on;
+  colours_off_ = off;
+}
+
+int Terminal::pending_signal() const { return caught_signal; }
+
+const termios& Terminal::modes_of(Mode mode) const {
+  switch (mode) {
+    case Mode::held: return held_;
+    case Mode::raw: return raw_;
+    case Mode::found: break;
+  }
+  return found_;
+}
+
+// Sets the modes, taking a stop that the attempt itself may cause (a
+// change from the background asks for one) and trying again after it.
+void Terminal::set_mode(Mode mode) {
+  mode_ = mode;
+  if (tty_fd_ < 0) return;
+  while (tcsetattr(tty_fd_, TCSANOW, &modes_of(mode)) != 0 && errno == EINTR && caught_signal == 0)
+    stop_if_asked();
+}
+
+bool Terminal::in_foreground() const { return tty_fd_ < 0 || tcgetpgrp(tty_fd_) == getpgrp(); }
+
+// Writes text if the terminal takes it at once: a stop must not wait for a
+// terminal whose output is held (Ctrl-S).
+void Terminal::write_now(std::string_view text) const {
   while (!text.empty()) {
-    pollfd p{colour_fd, POLLOUT, 0};
+    pollfd p{out_fd_, POLLOUT, 0};
     if (poll(&p, 1, 0) <= 0) return;
-    ssize_t n = ::write(colour_fd, text.data(), text.size());
+    ssize_t n = ::write(out_fd_, text.data(), text.size());
     if (n > 0)
       text.remove_prefix(static_cast<std::size_t>(n));
     else if (n < 0 && errno == EINTR)
@@ -67,104 +174,34 @@ void write_now(std::string_view text) {
   }
 }
 
-bool in_foreground() { return tty_fd < 0 || tcgetpgrp(tty_fd) == getpgrp(); }
-
-// Sets modes, taking a stop that the attempt itself may cause (a change
-// from the background asks for one) and trying again after it.
-void set_modes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) != 0 && errno == EINTR && caught_signal == 0)
-    stop_if_asked();
+void Terminal::give_back_for_a_stop() {
+  if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &found_);
+  write_now(colours_off_);
+  if (in_alternate_) write_now(leave_alternate_screen);
+  given_back_ = true;
 }
 
-// With a timeout, waits at most that long.
-bool wait_ready(int fd, short events, const timespec* timeout = nullptr) {
-  sigset_t handled = handled_set(), before;
-  sigprocmask(SIG_BLOCK, &handled, &before);
-  bool ready = false;
-  while (caught_signal == 0) {
-    if (stop_signal != 0) {
-      stop_if_asked();
-      continue;
-    }
-    pollfd p{fd, events, 0};
-    // The signals are let through only while ppoll waits.
-    int r = ppoll(&p, 1, timeout, &before);
-    if (r > 0) {
-      ready = true;
-      break;
-    }
-    if (r == 0) break;  // timed out
-    if (r < 0 && errno != EINTR) {
-      ready = true;  // let the read or write itself report the trouble
-      break;
-    }
+// Back in the foreground: the screen, the colours and the modes are the
+// run's again. Whatever stopped the program, the screen is drawn again.
+void Terminal::take_again() {
+  if (given_back_) {
+    if (in_alternate_) write_now(enter_alternate_screen);
+    write_now(colours_on_);
+    given_back_ = false;
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return ready;
+  if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &modes_of(mode_));
+  continued = full_screen_ ? 1 : 0;
 }
 
-}  // namespace
-
-void tty_init(int in_fd, int out_fd) {
-  if (isatty(in_fd) && tcgetattr(in_fd, &tty_original) == 0) tty_fd = in_fd;
-  colour_fd = out_fd;
-  std::size_t k = 0;
-  for (int sig : end_signals) {
-    struct sigaction sa {};
-    sa.sa_handler = record_end;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look
-    // A signal ignored at start (nohup, a background job without job
-    // control) was meant to be ignored: leave it so.
-    replaced[k] = sigaction(sig, nullptr, &found[k]) == 0 && found[k].sa_handler != SIG_IGN &&
-        sigaction(sig, &sa, nullptr) == 0;
-    ++k;
-  }
-  for (int sig : stop_signals) {
-    struct sigaction sa {};
-    sa.sa_handler = record_stop;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    replaced[k] = sigaction(sig, nullptr, &found[k]) == 0 && found[k].sa_handler != SIG_IGN &&
-        sigaction(sig, &sa, nullptr) == 0;
-    ++k;
-  }
-}
-
-void tty_restore() {
-  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &tty_original);
-  std::size_t k = 0;
-  for (int sig : end_signals) {
-    if (replaced[k]) sigaction(sig, &found[k], nullptr);
-    replaced[k++] = false;
-  }
-  for (int sig : stop_signals) {
-    if (replaced[k]) sigaction(sig, &found[k], nullptr);
-    replaced[k++] = false;
-  }
-  tty_fd = -1;
-  colour_fd = -1;
-  colours_on = colours_off = {};
-}
-
-void tty_colours(std::string_view on, std::string_view off) {
-  colours_on = on;
-  colours_off = off;
-}
-
-int pending_signal() { return caught_signal; }
-
-void stop_if_asked() {
+void Terminal::stop_if_asked() {
   int sig = stop_signal;
   if (sig == 0) return;
   stop_signal = 0;
   // While the terminal is given back and taken again, no job-control
   // signal may interrupt: a change from the background would ask for
   // another stop.
-  sigset_t handled = handled_set(), before;
-  sigprocmask(SIG_BLOCK, &handled, &before);
-  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &tty_original);
-  write_now(colours_off);
+  Held held;
+  give_back_for_a_stop();
 
   // Stopped by the signal's own default action, as if it had never been
   // caught; where the kernel discards it (an orphaned process group, which
@@ -182,23 +219,41 @@ void stop_if_asked() {
   sigprocmask(SIG_BLOCK, &just, nullptr);
   sigaction(sig, &mine, nullptr);
 
-  // Continued: in the foreground the terminal is the program's again.
-  if (in_foreground()) {
-    write_now(colours_on);
-    if (tty_fd >= 0 && key_modes) tcsetattr(tty_fd, TCSANOW, key_modes);
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // Continued: in the foreground the terminal is the program's again;
+  // after `bg` it is taken when the program next needs it.
+  if (in_foreground()) take_again();
 }
 
-bool wait_readable(int fd) { return wait_ready(fd, POLLIN); }
-
-bool wait_readable_for(int fd, int timeout_ms) {
+bool Terminal::wait_ready(int fd, short events, int timeout_ms, bool stop_at_events) {
+  Held held;
+  bool ready = false;
   timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  return wait_ready(fd, POLLIN, &timeout);
+  while (caught_signal == 0) {
+    if (stop_signal != 0) {
+      stop_if_asked();
+      continue;
+    }
+    if (stop_at_events && (resized != 0 || continued != 0)) break;
+    pollfd p{fd, events, 0};
+    // The signals are let through only while ppoll waits.
+    int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &timeout, &held.before);
+    if (r > 0) {
+      ready = true;
+      break;
+    }
+    if (r == 0) break;  // timed out
+    if (r < 0 && errno != EINTR) {
+      ready = true;  // let the read or write itself report the trouble
+      break;
+    }
+  }
+  return ready;
 }
 
-bool wait_writable(int fd) {
-  if (wait_ready(fd, POLLOUT)) return true;
+bool Terminal::wait_readable(int fd) { return wait_ready(fd, POLLIN, -1, false); }
+
+bool Terminal::wait_writable(int fd) {
+  if (wait_ready(fd, POLLOUT, -1, false)) return true;
   // The run is ending. Output the terminal takes at once still goes out
   // (the colours' reset above all), but a terminal that takes none, its
   // output stopped with Ctrl-S say, must not keep the run from ending.
@@ -206,21 +261,32 @@ bool wait_writable(int fd) {
   return poll(&p, 1, 0) > 0;
 }
 
-KeyMode::KeyMode(int fd) : fd_(fd) {
-  if (tcgetattr(fd_, &saved_) != 0) return;
-  key_ = saved_;
-  key_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  key_.c_cc[VMIN] = 1;
-  key_.c_cc[VTIME] = 0;
-  active_ = true;
-  if (fd_ == tty_fd) key_modes = &key_;
-  set_modes(fd_, key_);
+Terminal::Event Terminal::wait_event(int timeout_ms) {
+  bool ready = wait_ready(tty_fd_, POLLIN, timeout_ms, true);
+  if (caught_signal != 0) return Event::ended;
+  if (continued != 0) {
+    continued = 0;
+    resized = 0;
+    // A stop the program did not take itself (SIGSTOP) left the modes to
+    // whoever held the terminal meanwhile.
+    if (in_foreground() && tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &modes_of(mode_));
+    return Event::continued;
+  }
+  if (resized != 0) {
+    resized = 0;
+    return Event::resized;
+  }
+  return ready ? Event::input : Event::timed_out;
 }
 
-KeyMode::~KeyMode() {
-  if (!active_) return;
-  if (key_modes == &key_) key_modes = nullptr;
-  set_modes(fd_, saved_);
+std::size_t Terminal::columns() const {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
 }
+
+Terminal::RawMode::RawMode(Terminal& t) : terminal_(t) { terminal_.set_mode(Mode::raw); }
+
+Terminal::RawMode::~RawMode() { terminal_.set_mode(Mode::held); }
 
 }  // namespace console

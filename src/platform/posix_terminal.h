@@ -1,73 +1,154 @@
-// Terminal modes, the signals that end a run, and the stop of Ctrl-Z.
+// The terminal as the run holds it: its modes, the alternate screen, the
+// colours to give back around a stop, what the screen shows, the line
+// editor, and the signals the run catches, all in one Terminal that the
+// POSIX console owns.
 //
-// tty_init and tty_restore are mirror images: the first remembers the
-// terminal's modes and the signals' dispositions and installs the handlers,
-// the second puts the modes and the dispositions back as they were found.
-// The handlers only record which signal came. The waits notice it: a signal
-// that ends the process by default lets the run end the ordinary way, which
-// resets the colours and restores the modes, and exits with 128 + its
-// number; Ctrl-Z (or a read or write from the background) gives the
-// terminal back, stops the program, and takes the terminal again when the
-// program is continued in the foreground.
+// Set-up and restore are mirror images over one table of signals: the
+// constructor remembers the modes and each signal's disposition and
+// installs the handlers; the destructor puts them back in the reverse
+// order. The handlers only record which signal came; the waits notice it.
+// A signal that ends the process by default lets the run end the ordinary
+// way, which gives the terminal back and exits with 128 + its number;
+// Ctrl-Z (or a read or write from the background) gives the terminal back,
+// stops the program, and takes the terminal again when the program is
+// continued in the foreground (not after `bg`), which then draws the
+// screen again; a resize draws it again too.
 //
-// Escape sequences: none of its own; the colours' sequences are the ones
-// the screens set (tty_colours).
+// With both ends a terminal (full screen), the run keeps to the alternate
+// screen, echo is off between reads (so type-ahead is shown once, by the
+// editor, where it goes), and the terminal is in raw mode with signals on
+// only while the editor or a pause reads. With only the input a terminal,
+// a pause takes one key in the same raw mode and lines are read as the
+// terminal's own line discipline gives them. Pipes and files are left as
+// they are.
+//
+// Every escape sequence the terminal code and the line editor send or
+// recognise:
+//   sent     ESC[?1049h         the alternate screen, at the start and after a stop
+//            ESC[?1049l         the shell's screen again, before a stop and at the end
+//            ESC[H ESC[2J       the window cleared (the scrollback kept)
+//            ESC[nA ESC[nC      the cursor n rows up, n columns right
+//            ESC[J              erase from the cursor to the window's end
+//            CR, CR LF          the row's start, the next row's start
+//            the colours' sequences the screens set (console/screen_ops.h),
+//            given back and set again around a stop
+//   read     ESC[A ESC[B ESC[C ESC[D, ESCOA ESCOB ESCOC ESCOD
+//                               Up, Down, Right, Left (with any parameters)
+//            ESC[H ESC[F ESCOH ESCOF ESC[1~ ESC[7~ ESC[4~ ESC[8~
+//                               Home, End
+//            ESC[3~             Delete
+//            any other ESC[ ... final, ESCO x, ESC x and a lone ESC: ignored
 #pragma once
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
+
+#include "platform/line_editor.h"
+#include "platform/screen_record.h"
+#include "platform/text_encoding.h"
 
 namespace console {
 
-// Remembers the modes of in_fd when it is a terminal and where the colours'
-// sequences go (out_fd), and catches every signal that would end or stop
-// the program, except one that the program was started ignoring.
-void tty_init(int in_fd, int out_fd);
+inline constexpr std::string_view enter_alternate_screen = "\x1b[?1049h";
+inline constexpr std::string_view leave_alternate_screen = "\x1b[?1049l";
+inline constexpr std::string_view window_clear = "\x1b[H\x1b[2J";
 
-// The modes of the terminal and the signals' dispositions back as tty_init
-// found them.
-void tty_restore();
-
-// The colours the run shows: `on` has just been printed, and `off` gives
-// the terminal its own colours back. Printed directly around a stop.
-void tty_colours(std::string_view on, std::string_view off);
-
-// The signal that asked the run to end, or 0.
-int pending_signal();
-
-// If Ctrl-Z (or a read or write from the background) asked the program to
-// stop: gives the terminal back, stops, and once continued in the
-// foreground sets the colours and the key mode again.
-void stop_if_asked();
-
-// Waits until fd can be read or a signal that ends the run arrives, without
-// the race of a signal that comes just before the wait; a stop on the way
-// is taken and the wait goes on. True when fd is readable.
-bool wait_readable(int fd);
-
-// The same, waiting at most timeout_ms. True when fd is readable.
-bool wait_readable_for(int fd, int timeout_ms);
-
-// The same for writing. Once a signal has asked the run to end, true only
-// when fd takes output at once.
-bool wait_writable(int fd);
-
-// While it lives, the terminal delivers each key press at once and does not
-// echo it; the modes it found come back when it ends, and a stop on the way
-// gives them back for the while.
-class KeyMode {
+class Terminal {
  public:
-  explicit KeyMode(int fd);
-  ~KeyMode();
-  KeyMode(const KeyMode&) = delete;
-  KeyMode& operator=(const KeyMode&) = delete;
+  enum class Event {
+    input,      // the input can be read
+    resized,    // the window changed its size: draw it again
+    continued,  // back in the foreground after a stop: draw it again
+    timed_out,  // a wait with a limit ran out
+    ended,      // a signal asked the run to end
+  };
+
+  Terminal(int in_fd, int out_fd, Encoding encoding);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Input and output are both a terminal: the alternate screen, the line
+  // editor and the redraws.
+  bool full_screen() const { return full_screen_; }
+  // Input is a terminal: a pause takes a key press.
+  bool takes_keys() const { return tty_fd_ >= 0; }
+
+  // The sequence that takes the alternate screen at the start, empty when
+  // not full screen.
+  std::string_view take_screen();
+  // The end of the run: the modes as found, and the sequence that gives
+  // the shell's screen back (empty when there is none to give back).
+  std::string_view give_screen_back();
+
+  // The colours the run shows: `on` has just been printed, and `off`
+  // gives the terminal its own colours back. Written around a stop.
+  void colours(std::string_view on, std::string_view off);
+
+  // The signal that asked the run to end, or 0.
+  int pending_signal() const;
+
+  // If Ctrl-Z (or a read or write from the background) asked the program
+  // to stop: gives the terminal back, stops, and once continued in the
+  // foreground takes it again and asks for a redraw.
+  void stop_if_asked();
+
+  // Waits until fd can be read or written, or a signal that ends the run
+  // arrives, without the race of a signal that comes just before the wait;
+  // a stop on the way is taken and the wait goes on.
+  bool wait_readable(int fd);
+  // Once a signal has asked the run to end, true only when fd takes output
+  // at once.
+  bool wait_writable(int fd);
+
+  // Waits for a key, a resize, a return from a stop or the end, at most
+  // timeout_ms (or without limit when it is negative).
+  Event wait_event(int timeout_ms = -1);
+
+  // The window's width in columns.
+  std::size_t columns() const;
+
+  ScreenRecord& record() { return record_; }
+  LineEditor& editor() { return editor_; }
+
+  // While it lives, the terminal is in raw mode with signals on: each key
+  // press comes at once and nothing is echoed.
+  class RawMode {
+   public:
+    explicit RawMode(Terminal& t);
+    ~RawMode();
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+
+   private:
+    Terminal& terminal_;
+  };
 
  private:
-  int fd_;               // the terminal
-  termios saved_{};      // its modes before the key mode
-  termios key_{};        // the key mode
-  bool active_ = false;  // whether the key mode was set
+  enum class Mode { found, held, raw };
+  void set_mode(Mode mode);
+  const termios& modes_of(Mode mode) const;
+  void give_back_for_a_stop();
+  void take_again();
+  bool wait_ready(int fd, short events, int timeout_ms, bool stop_at_events);
+  bool in_foreground() const;
+  void write_now(std::string_view text) const;
+
+  int tty_fd_ = -1;           // the input when it is a terminal, or -1
+  int out_fd_;                // where the screen goes
+  bool full_screen_ = false;  // input and output are both a terminal
+  termios found_{};           // the modes as the run found them
+  termios held_{};            // between reads: as found, without echo when full screen
+  termios raw_{};             // while the editor or a pause reads
+  Mode mode_ = Mode::found;   // the modes the terminal is in for the run
+  bool in_alternate_ = false;       // the run's screen is shown
+  bool given_back_ = false;         // a stop gave the terminal back, not taken again yet
+  std::string_view colours_on_;     // sets the run's colours
+  std::string_view colours_off_;    // gives the terminal its own colours back
+  ScreenRecord record_;             // what the screen shows, for a redraw
+  LineEditor editor_;               // the line being typed and the lines before
 };
 
 }  // namespace console

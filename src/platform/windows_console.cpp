@@ -93,6 +93,7 @@ WindowsConsole::WindowsConsole()
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, 0,
                   FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(on_control, TRUE);
+  set_shows_colours(colours_wanted());
 }
 
 WindowsConsole::~WindowsConsole() {

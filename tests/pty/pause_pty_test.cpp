@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/screen_ops.h"
+#include "platform/posix_terminal.h"
 #include "pty_program.h"
 
 namespace {
@@ -17,8 +18,12 @@ using pty_testing::PtyProgram;
 using pty_testing::Start;
 using pty_testing::u8s;
 
-const std::string cls{console::clear_sequence};
+// A terminal keeps the shell's screen: it clears only the window, and at
+// the end gives the shell's screen back and says goodbye there once more.
+const std::string cls{console::window_clear};
 const std::string reset{console::reset_colours};
+const std::string leave{console::leave_alternate_screen};
+const std::string farewell = "BYE!" + reset + leave + "BYE!\n";
 const std::string home_title = "请选择你要进行的操作：";
 const std::string answer_prompt = "\n                        请输入：";
 const std::string statistics = "共有学生信息：0 条";
@@ -48,7 +53,7 @@ Start in_locale(bool utf8) {
 void reach_statistics_pause(PtyProgram& p, const Texts& t) {
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for(t.prompt));
-  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at the main menu";
+  EXPECT_TRUE(pty_testing::raw_with_signals(p.modes())) << "at the main menu, the editor reads";
   p.type("4\r");
   ASSERT_TRUE(p.wait_for(t.stats));
   ASSERT_TRUE(p.wait_for(t.pause));
@@ -72,7 +77,6 @@ TEST(PtyPause, OneKeyWithoutEnterNotEchoedThenTheModesComeBack) {
   std::size_t after_pause = s.find(t.pause) + t.pause.size();
   EXPECT_EQ(s.substr(after_pause, 1 + cls.size()), "\n" + cls) << PtyProgram::printable(s);
   EXPECT_EQ(s.find('x', after_pause), std::string::npos) << "the key was echoed";
-  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "after the pause";
 
   p.type("5\r");
   std::optional<int> status = p.wait_exit();
@@ -80,9 +84,13 @@ TEST(PtyPause, OneKeyWithoutEnterNotEchoedThenTheModesComeBack) {
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at exit";
-  // The colours are set before anything else and reset as the last thing.
-  EXPECT_EQ(p.raw().rfind(std::string(console::start_colours), 0), 0u);
-  EXPECT_TRUE(p.shown().ends_with(cls + cls + "BYE!" + reset)) << PtyProgram::printable(p.raw());
+  // The alternate screen and the colours are set before anything else; the
+  // colours are reset and the shell's screen given back at the end.
+  EXPECT_EQ(p.raw().rfind(std::string(console::enter_alternate_screen) +
+                              std::string(console::start_colours),
+                          0),
+            0u);
+  EXPECT_TRUE(p.shown().ends_with(cls + cls + farewell)) << PtyProgram::printable(p.raw());
 }
 
 TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
@@ -108,8 +116,6 @@ TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
     reach_statistics_pause(p, t);
     p.type(k.bytes);
     ASSERT_TRUE(p.wait_for(t.prompt, 2));
-    ASSERT_TRUE(p.wait_for_modes([&](const termios& m) { return !pty_testing::key_mode(m); },
-                                 "in canonical mode again"));
     // A byte left behind would join the next answer, "5" would be no number
     // and the main menu would come a third time.
     p.type("5\r");
@@ -117,7 +123,7 @@ TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
     ASSERT_TRUE(status.has_value()) << "the run did not end";
     EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
     EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
-    EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+    EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
     EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
   }
 }
@@ -136,7 +142,7 @@ TEST(PtyPause, APasteAtAPauseKeepsEverythingAfterTheKeyForTheNextReads) {
   ASSERT_TRUE(status.has_value()) << "the run did not end";
   EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
   EXPECT_NE(p.shown().find("请选择你要对学生记录进行的操作："), std::string::npos);
-  EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+  EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
 }
 
@@ -190,7 +196,7 @@ TEST(PtyPause, ThePauseWaitsForAKeyEvenWithTextLeftOnTheLine) {
   ASSERT_TRUE(status.has_value()) << "the run did not end";
   EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
   // The main menu after the pause took the waiting 5 and ended the run.
-  EXPECT_TRUE(p.shown().ends_with(t.prompt + cls + cls + "BYE!" + reset));
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + cls + cls + farewell));
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
 }
 
@@ -203,7 +209,7 @@ TEST(PtyExit, EndOfInputAtAMenuResetsTheColoursAndLeavesTheModes) {
   std::optional<int> status = p.wait_exit();
   ASSERT_TRUE(status.has_value()) << "the run did not end";
   EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-  EXPECT_TRUE(p.shown().ends_with(t.prompt + reset)) << PtyProgram::printable(p.shown());
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + reset + leave)) << PtyProgram::printable(p.shown());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
 }
 

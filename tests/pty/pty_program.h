@@ -86,6 +86,10 @@ inline bool key_mode(const termios& t) {
   return (t.c_lflag & ICANON) == 0 && (t.c_lflag & ECHO) == 0;
 }
 
+// The mode of a read at a full-screen terminal: each key at once, no echo,
+// signals on.
+inline bool raw_with_signals(const termios& t) { return key_mode(t) && (t.c_lflag & ISIG) != 0; }
+
 // What the program was started with, and how to start it.
 struct Start {
   std::string locale = "C";
@@ -101,7 +105,7 @@ struct Start {
 // Every signal the program catches, back to its default for the child.
 inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
                                          SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                                         SIGTSTP, SIGTTIN, SIGTTOU};
+                                         SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCONT};
 
 class PtyProgram {
  public:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/screen_ops.h"
+#include "platform/posix_terminal.h"
 #include "pty_program.h"
 
 namespace {
@@ -19,6 +20,9 @@ using pty_testing::PtyProgram;
 using pty_testing::Start;
 
 const std::string reset{console::reset_colours};
+const std::string leave{console::leave_alternate_screen};
+const std::string enter{console::enter_alternate_screen};
+const std::string farewell = "BYE!" + reset + leave + "BYE!\n";
 const std::string pause_prompt{console::pause_prompt};
 const std::string answer_prompt = "\n                        请输入：";
 
@@ -69,10 +73,10 @@ TEST(PtySignal, AtAPauseTheModesAreRestoredAndTheColoursReset) {
     ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p));
     raise_stop(p, s);
     expect_ended_by(p, s.sig);
-    // The reset straight after the prompt: no line break of the pause, no
-    // echo of the keys (echo is off), no next screen.
+    // The reset and the shell's screen straight after the prompt: no line
+    // break of the pause, no echo of the keys (echo is off), no next screen.
     std::string s_out = p.shown();
-    EXPECT_TRUE(s_out.ends_with(pause_prompt + reset)) << PtyProgram::printable(s_out);
+    EXPECT_TRUE(s_out.ends_with(pause_prompt + reset + leave)) << PtyProgram::printable(s_out);
   }
 }
 
@@ -84,11 +88,9 @@ TEST(PtySignal, AtAMenuTheRunEndsTheSameWay) {
     ASSERT_TRUE(p.wait_for(answer_prompt));
     raise_stop(p, s);
     expect_ended_by(p, s.sig);
-    // Echo is on at a menu: a typed Ctrl-C is echoed as it is (the modes the
-    // test gives the terminal show control characters unchanged).
+    // The editor reads at a menu without echo: a typed Ctrl-C shows nothing.
     std::string s_out = p.shown();
-    EXPECT_TRUE(s_out.ends_with(answer_prompt + (s.keys ? s.keys : "") + reset))
-        << PtyProgram::printable(s_out);
+    EXPECT_TRUE(s_out.ends_with(answer_prompt + reset + leave)) << PtyProgram::printable(s_out);
   }
 }
 
@@ -109,7 +111,7 @@ TEST(PtySignal, ASignalIgnoredAtStartStaysIgnored) {
     std::optional<int> status = p.wait_exit();
     ASSERT_TRUE(status.has_value()) << "the run did not end";
     EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-    EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+    EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
   }
 }
 
@@ -143,13 +145,19 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
   p.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(p.wait_until_stopped());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
-  // The reset was written before the stop; it may still be on its way.
-  ASSERT_TRUE(p.wait_for(pause_prompt + reset));
-  EXPECT_TRUE(p.shown().ends_with(pause_prompt + reset)) << PtyProgram::printable(p.shown());
+  // The reset and the shell's screen were written before the stop; they
+  // may still be on their way.
+  ASSERT_TRUE(p.wait_for(pause_prompt + reset + leave));
+  EXPECT_TRUE(p.shown().ends_with(pause_prompt + reset + leave))
+      << PtyProgram::printable(p.shown());
 
   p.continue_job();  // fg
   ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "in the key mode again"));
-  ASSERT_TRUE(p.wait_for(pause_prompt + reset + std::string(console::start_colours)));
+  // The run's screen and colours again, and the screen drawn anew.
+  ASSERT_TRUE(p.wait_for(pause_prompt + reset + leave + enter +
+                         std::string(console::start_colours) +
+                         std::string(console::window_clear)));
+  ASSERT_TRUE(p.wait_for(pause_prompt, 2));
   p.type("x");  // one key, no Enter, ends the pause
   ASSERT_TRUE(p.wait_for(answer_prompt, 2));
   EXPECT_EQ(p.shown().find('x', p.shown().find(pause_prompt)), std::string::npos) << "echoed";
@@ -157,7 +165,7 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
   std::optional<int> status = p.wait_exit();
   ASSERT_TRUE(status.has_value()) << "the run did not end";
   EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-  EXPECT_TRUE(p.shown().ends_with("BYE!" + reset));
+  EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
 }
 

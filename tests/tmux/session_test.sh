@@ -2,8 +2,9 @@
 # A whole session in a real terminal: the program runs in tmux under a UTF-8
 # locale, keys are typed with send-keys and the screen is read back with
 # capture-pane. Checks that the Chinese text shows right, that each screen
-# that clears starts on an empty window (scrollback included), that "BYE!"
-# is the last thing shown, and that the export files hold GBK.
+# that clears starts on an empty window, that "BYE!" is the last thing shown
+# and stands on the shell's screen on a line of its own after the run, and
+# that the export files hold GBK.
 #
 # Usage: session_test.sh PROGRAM
 # Exits 77 (skipped) when tmux or iconv is missing.
@@ -213,13 +214,14 @@ $banner
 press x
 wait_for_screen "the main menu after the statistics" "$home_screen"
 
-# --- the end: BYE! alone at the top left, the cursor right after it
+# --- the end: the shell's screen (empty here) back, with BYE! on a line of
+# its own and the cursor at the start of the next one
 type_line 5
 wait_until "the program to end" test -s "$status_file"
 [ "$(cat "$status_file")" = 0 ] || fail "exit status $(cat "$status_file")"
 wait_for_screen "BYE! alone" 'BYE!'
 cursor=$(tm display-message -p -t "$pane" '#{cursor_x},#{cursor_y}')
-[ "$cursor" = 4,0 ] || fail "the cursor is at $cursor, not right after BYE!"
+[ "$cursor" = 0,1 ] || fail "the cursor is at $cursor, not on the line after BYE!"
 
 # --- the export files hold GBK, not the UTF-8 that was typed
 expect_file() {  # file, its content in UTF-8
