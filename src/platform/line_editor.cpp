@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t tab_stop = 8;
 
-unsigned char byte_at(std::string_view b, std::size_t k) { return static_cast<unsigned char>(b[k]); }
+unsigned char byte_at(std::string_view b, std::size_t k) {
+  return static_cast<unsigned char>(b[k]);
+}
 
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
 bool is_gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xfe && b != 0x7f; }
@@ -60,18 +62,23 @@ Character utf8_character(std::string_view b, std::size_t column) {
   std::size_t length = 1;
   char32_t code = 0;
   if (!decode_utf8(b, length, code)) return {1, 0, false};
-  if (code < 0x80) return ascii_character(static_cast<unsigned char>(code), column);
-  int width = ::wcwidth(static_cast<wchar_t>(code));
-  if (width < 0) return {length, 0, false};
+  Character c{length, 0, false};
+  if (code < 0x80) {
+    c = ascii_character(static_cast<unsigned char>(code), column);
+  } else if (int width = ::wcwidth(static_cast<wchar_t>(code)); width >= 0) {
+    c = {length, static_cast<std::size_t>(width), true};
+  }
+  if (!c.printable || code == '\t') return c;
   // Marks that join the character move with it.
   for (;;) {
     std::size_t more = 1;
     if (length >= b.size() || !decode_utf8(b.substr(length), more, code) || code < 0x80 ||
         ::wcwidth(static_cast<wchar_t>(code)) != 0)
       break;
+    c.bytes += more;
     length += more;
   }
-  return {length, static_cast<std::size_t>(width), true};
+  return c;
 }
 
 std::string csi(std::size_t n, char final) { return "\x1b[" + std::to_string(n) + final; }
@@ -89,7 +96,7 @@ std::size_t key_length(std::string_view b, Encoding encoding) {
       }
       return 0;
     }
-    if (b[1] == 'O') return b.size() < 3 ? 0 : 3;             // SS3: one byte follows
+    if (b[1] == 'O') return b.size() < 3 ? 0 : 3;                   // SS3: one byte follows
     return byte_at(b, 1) >= 0x20 && byte_at(b, 1) <= 0x7e ? 2 : 1;  // Alt and a key, or Esc
   }
   if (encoding == Encoding::gbk) {
@@ -110,8 +117,8 @@ std::size_t key_length(std::string_view b, Encoding encoding) {
 Character character_at(std::string_view b, std::size_t column, Encoding encoding) {
   if (b.empty()) return {0, 0, false};
   unsigned char lead = byte_at(b, 0);
-  if (lead < 0x80) return ascii_character(lead, column);
   if (encoding == Encoding::utf8) return utf8_character(b, column);
+  if (lead < 0x80) return ascii_character(lead, column);
   if (is_gbk_lead(lead) && b.size() >= 2 && is_gbk_trail(byte_at(b, 1))) return {2, 2, true};
   return {1, 0, false};
 }
@@ -229,13 +236,13 @@ LineEditor::Outcome LineEditor::press(std::string_view key) {
     switch (lead) {
       case '\r':
       case '\n': return Outcome::accepted;
-      case 0x01: return move_to(0);                               // Ctrl-A
-      case 0x05: return move_to(text_.size());                    // Ctrl-E
-      case 0x02: return move_to(previous_boundary(cursor_));      // Ctrl-B
-      case 0x06: return move_to(next_boundary(cursor_));          // Ctrl-F
-      case 0x08:                                                  // Ctrl-H
+      case 0x01: return move_to(0);                                  // Ctrl-A
+      case 0x05: return move_to(text_.size());                       // Ctrl-E
+      case 0x02: return move_to(previous_boundary(cursor_));         // Ctrl-B
+      case 0x06: return move_to(next_boundary(cursor_));             // Ctrl-F
+      case 0x08:                                                     // Ctrl-H
       case 0x7f: return erase(previous_boundary(cursor_), cursor_);  // Backspace
-      case 0x04:                                                  // Ctrl-D
+      case 0x04:                                                     // Ctrl-D
         if (text_.empty() && !too_long_) return Outcome::ended;
         return erase(cursor_, next_boundary(cursor_));
       case 0x15: return erase(0, cursor_);             // Ctrl-U

@@ -121,8 +121,8 @@ class LineEditor {
   std::size_t cursor_ = 0;
   bool too_long_ = false;
   std::deque<std::string> history_;
-  std::size_t recalled_ = 0;  // the history line shown; history_.size() for the new line
-  std::string new_line_;      // the line being typed, kept while Up shows older ones
+  std::size_t recalled_ = 0;   // the history line shown; history_.size() for the new line
+  std::string new_line_;       // the line being typed, kept while Up shows older ones
   bool new_too_long_ = false;  // whether that line went past max_bytes_
 };
 

@@ -222,7 +222,7 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       // The line stays on the screen as typed, and the cursor goes down as
       // the terminal's own echo of Enter would take it.
       Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
-      std::string out = draw(now, drawn_, start_, columns);
+      std::string out = now.cursor == drawn_ ? std::string() : draw(now, drawn_, start_, columns);
       bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
       if (!wrapped) out += "\r\n";
       write_out(out);

@@ -15,10 +15,10 @@ namespace console {
 
 namespace {
 
-volatile std::sig_atomic_t caught_signal = 0;   // set by the handlers only
-volatile std::sig_atomic_t stop_signal = 0;     // set by the handlers only
-volatile std::sig_atomic_t resized = 0;         // set by the handlers only
-volatile std::sig_atomic_t continued = 0;       // set by the handlers, and after a stop
+volatile std::sig_atomic_t caught_signal = 0;  // set by the handlers only
+volatile std::sig_atomic_t stop_signal = 0;    // set by the handlers only
+volatile std::sig_atomic_t resized = 0;        // set by the handlers only
+volatile std::sig_atomic_t continued = 0;      // set by the handlers, and after a stop
 
 void record_end(int sig) {
   if (caught_signal == 0) caught_signal = sig;
@@ -104,7 +104,8 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     // A signal ignored at start (nohup, a background job without job
     // control) was meant to be ignored: it stays so.
     replaced[k] = sigaction(caught_signals[k].sig, nullptr, &found_actions[k]) == 0 &&
-        found_actions[k].sa_handler != SIG_IGN && sigaction(caught_signals[k].sig, &sa, nullptr) == 0;
+        found_actions[k].sa_handler != SIG_IGN &&
+        sigaction(caught_signals[k].sig, &sa, nullptr) == 0;
   }
   if (full_screen_) set_mode(Mode::held);
 }

@@ -136,19 +136,19 @@ class Terminal {
   bool in_foreground() const;
   void write_now(std::string_view text) const;
 
-  int tty_fd_ = -1;           // the input when it is a terminal, or -1
-  int out_fd_;                // where the screen goes
-  bool full_screen_ = false;  // input and output are both a terminal
-  termios found_{};           // the modes as the run found them
-  termios held_{};            // between reads: as found, without echo when full screen
-  termios raw_{};             // while the editor or a pause reads
-  Mode mode_ = Mode::found;   // the modes the terminal is in for the run
-  bool in_alternate_ = false;       // the run's screen is shown
-  bool given_back_ = false;         // a stop gave the terminal back, not taken again yet
-  std::string_view colours_on_;     // sets the run's colours
-  std::string_view colours_off_;    // gives the terminal its own colours back
-  ScreenRecord record_;             // what the screen shows, for a redraw
-  LineEditor editor_;               // the line being typed and the lines before
+  int tty_fd_ = -1;               // the input when it is a terminal, or -1
+  int out_fd_;                    // where the screen goes
+  bool full_screen_ = false;      // input and output are both a terminal
+  termios found_{};               // the modes as the run found them
+  termios held_{};                // between reads: as found, without echo when full screen
+  termios raw_{};                 // while the editor or a pause reads
+  Mode mode_ = Mode::found;       // the modes the terminal is in for the run
+  bool in_alternate_ = false;     // the run's screen is shown
+  bool given_back_ = false;       // a stop gave the terminal back, not taken again yet
+  std::string_view colours_on_;   // sets the run's colours
+  std::string_view colours_off_;  // gives the terminal its own colours back
+  ScreenRecord record_;           // what the screen shows, for a redraw
+  LineEditor editor_;             // the line being typed and the lines before
 };
 
 }  // namespace console

@@ -86,10 +86,10 @@ TEST(PtyPause, OneKeyWithoutEnterNotEchoedThenTheModesComeBack) {
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at exit";
   // The alternate screen and the colours are set before anything else; the
   // colours are reset and the shell's screen given back at the end.
-  EXPECT_EQ(p.raw().rfind(std::string(console::enter_alternate_screen) +
-                              std::string(console::start_colours),
-                          0),
-            0u);
+  EXPECT_EQ(
+      p.raw().rfind(
+          std::string(console::enter_alternate_screen) + std::string(console::start_colours), 0),
+      0u);
   EXPECT_TRUE(p.shown().ends_with(cls + cls + farewell)) << PtyProgram::printable(p.raw());
 }
 

@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,9 +106,9 @@ struct Start {
 };
 
 // Every signal the program catches, back to its default for the child.
-inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,
-                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                                         SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCONT};
+inline constexpr int caught_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,  SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                         SIGTSTP, SIGTTIN, SIGTTOU,   SIGWINCH, SIGCONT};
 
 class PtyProgram {
  public:
@@ -125,6 +128,7 @@ class PtyProgram {
       if (chdir(dir_.path().c_str()) != 0) _exit(126);
       setenv("LC_ALL", start.locale.c_str(), 1);
       setenv("TERM", "xterm", 1);
+      unsetenv("NO_COLOR");
       if (start.in_child) start.in_child();
       if (start.as_job) run_as_job(report);
       exec_program();
@@ -167,14 +171,36 @@ class PtyProgram {
     return s;
   }
 
-  // Types bytes at the keyboard, in one write: one key press.
+  // Types bytes at the keyboard, in one write: one key press. What the
+  // terminal is sent meanwhile is read, so a long text cannot hold up the
+  // program's echo of it.
   void type(std::string_view bytes) {
+    long deadline = now_ms() + wait_ms;
+    int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    struct Blocking {
+      int fd, flags;
+      ~Blocking() { fcntl(fd, F_SETFL, flags); }
+    } restore{master_, flags};
     while (!bytes.empty()) {
-      ssize_t n = ::write(master_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
+      pollfd p{master_, POLLOUT | POLLIN, 0};
+      ASSERT_GT(poll(&p, 1, static_cast<int>(deadline - now_ms())), 0)
+          << "the terminal took nothing";
+      if (p.revents & POLLIN) read_some(0);
+      if (!(p.revents & POLLOUT)) continue;
+      ssize_t n = ::write(master_, bytes.data(), std::min<std::size_t>(bytes.size(), 1024));
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       ASSERT_GT(n, 0) << std::strerror(errno);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+  }
+
+  // Gives the window a new size, as a terminal emulator does.
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
   }
 
   // Waits until the screen shows `text` for the count-th time.

@@ -155,8 +155,7 @@ TEST(PtySignal, CtrlZAtAPauseGivesTheTerminalBackAndContinuingResumesThePause) {
   ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "in the key mode again"));
   // The run's screen and colours again, and the screen drawn anew.
   ASSERT_TRUE(p.wait_for(pause_prompt + reset + leave + enter +
-                         std::string(console::start_colours) +
-                         std::string(console::window_clear)));
+                         std::string(console::start_colours) + std::string(console::window_clear)));
   ASSERT_TRUE(p.wait_for(pause_prompt, 2));
   p.type("x");  // one key, no Enter, ends the pause
   ASSERT_TRUE(p.wait_for(answer_prompt, 2));

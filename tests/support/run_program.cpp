@@ -162,6 +162,7 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
     if (how.close_output) close(STDOUT_FILENO);
     if (chdir(dir_.c_str()) != 0) _exit(126);
     setenv("LC_ALL", how.locale.c_str(), 1);
+    unsetenv("NO_COLOR");  // the colours as the tests expect them, unless a test sets it
     if (how.in_child) how.in_child();
     if (how.as_ordinary_user) become_ordinary_user();
     execv(to_exec.c_str(), argv.data());

@@ -198,6 +198,22 @@ same_answer() {
   fi
 }
 
+# NO_COLOR set and not empty: no colour sequence on either side, the clears
+# kept, and the same bytes; set but empty it changes nothing.
+mkdir -p "$work/no_color" "$work/empty_no_color"
+cp "$work/whole_system/input" "$work/no_color/input"
+cp "$work/whole_system/input" "$work/empty_no_color/input"
+NO_COLOR=1 run_both no_color whole_system_no_color
+if grep -q "$(printf '\x1b')\\[[0-9;]*m" "$work/no_color/windows.out"; then
+  echo "FAIL: no_color: a colour sequence was written"
+  failures=$((failures + 1))
+fi
+grep -q "$(printf '\x1b')\\[2J" "$work/no_color/windows.out" ||
+  { echo "FAIL: no_color: the clears are missing"; failures=$((failures + 1)); }
+NO_COLOR= run_both empty_no_color whole_system_empty_no_color
+cmp -s "$work/empty_no_color/windows.out" "$work/whole_system/windows.out" ||
+  { echo "FAIL: an empty NO_COLOR changed the output"; failures=$((failures + 1)); }
+
 arguments() {
   local name=$1
   shift

@@ -1,0 +1,301 @@
+// Lines typed at a real terminal go through the line editor: its keys, the
+// raw mode only while a read waits, type-ahead, pastes, the alternate
+// screen, and the screen drawn again after a stop and a resize.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "console/screen_ops.h"
+#include "platform/console.h"
+#include "platform/line_reader.h"
+#include "platform/posix_terminal.h"
+#include "pty_program.h"
+
+namespace {
+
+using pty_testing::PtyProgram;
+using pty_testing::Start;
+using pty_testing::u8s;
+
+const std::string reset{console::reset_colours};
+const std::string enter{console::enter_alternate_screen};
+const std::string leave{console::leave_alternate_screen};
+const std::string window_clear{console::window_clear};
+const std::string farewell = "BYE!" + reset + leave + "BYE!\n";
+const std::string left = "\x1b[D", up = "\x1b[A", home = "\x1b[H", backspace = "\x7f";
+
+struct Texts {
+  explicit Texts(bool in_utf8) : utf8(in_utf8) {
+    prompt = shown("\n                        请输入：");
+    home_title = shown("请选择你要进行的操作：");
+    student_title = shown("请选择你要对学生记录进行的操作：");
+    entry_question = shown("录入成功，继续录入输入y，返回上一级请按任意键：");
+    stats = shown("共有学生信息：");
+    pause = shown(console::pause_prompt);
+  }
+  std::string shown(std::string_view gbk) const {
+    return utf8 ? pty_testing::gbk_to_utf8(gbk) : std::string(gbk);
+  }
+  bool utf8;
+  std::string prompt, home_title, student_title, entry_question, stats, pause;
+};
+
+Start in_locale(bool utf8) {
+  Start start;
+  start.locale = utf8 ? "C.UTF-8" : "C";
+  return start;
+}
+
+void expect_ended_with(PtyProgram& p, int status_wanted) {
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), status_wanted);
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at the end";
+}
+
+// Enters one student whose line is typed as these keys, then ends the run.
+struct Typed {
+  const char* what;
+  bool utf8;
+  std::vector<std::string> keys;  // the record's lines, key by key, without the last Enter
+  std::string stored;             // its line in student.txt, GBK, without CR LF
+};
+
+TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
+  const Typed cases[] = {
+      {"a key inserted after Left", false, {"S1", left, "0", "\r", "a m 20 d c 1"},
+       "S01\ta\tm\t20\td\tc\t1"},
+      {"Home, then Delete", false, {"XS1 a m 20 d c 1", home, "\x1b[3~"}, "S1\ta\tm\t20\td\tc\t1"},
+      {"Tab separates words", false, {"S1\ta\tm\t20\td\tc\t1"}, "S1\ta\tm\t20\td\tc\t1"},
+      {"arrow keys and F5 never become text", false,
+       {"S1 a m 20 d c 1", "\x1b[A", "\x1b[15~", "\x1bOB", "\x1b[1;5C", "\x07"},
+       "S1\ta\tm\t20\td\tc\t1"},
+      {"a GBK name edited with Left and Backspace", false,
+       {"S1 张三李", left, backspace, "\r", "m 20 d c 1"}, "S1\t张李\tm\t20\td\tc\t1"},
+      {"a UTF-8 name edited with Left and Backspace", true,
+       {"S1 " + u8s(u8"张三李"), left, backspace, "\r", "m 20 d c 1"}, "S1\t张李\tm\t20\td\tc\t1"},
+      {"Ctrl-U, and Ctrl-D deleting mid-line", false,
+       {"junk", "\x15", "S1 a m 20 d c 12", left, "\x04"}, "S1\ta\tm\t20\td\tc\t1"},
+  };
+  for (const Typed& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texts t(c.utf8);
+    PtyProgram p(in_locale(c.utf8));
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for(t.prompt));
+    p.type("1\r");
+    ASSERT_TRUE(p.wait_for(t.student_title));
+    p.type("1\r");
+    ASSERT_TRUE(p.wait_for(t.shown("联系方式")));
+    for (const std::string& k : c.keys) p.type(k);
+    p.type("\r");
+    ASSERT_TRUE(p.wait_for(t.entry_question));
+    p.type("n\r");
+    ASSERT_TRUE(p.wait_for(t.home_title, 2));
+    p.type("5\r");
+    expect_ended_with(p, 0);
+    std::string file = p.dir().file("student.txt");
+    std::string second_line = file.substr(file.find("\r\n") + 2);
+    EXPECT_EQ(second_line, c.stored + "\r\n") << PtyProgram::printable(p.shown());
+  }
+}
+
+TEST(PtyEditor, UpBringsBackTheLinesTypedBefore) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("1\r");
+  ASSERT_TRUE(p.wait_for(t.student_title));
+  p.type("1\r");
+  ASSERT_TRUE(p.wait_for("\xc1\xaa\xcf\xb5\xb7\xbd\xca\xbd"));  // 联系方式
+  p.type("S1 a m 20 d c 1\r");
+  ASSERT_TRUE(p.wait_for(t.entry_question));
+  p.type("y\r");
+  // Up twice: past "y" to the record; its number made S2.
+  p.type(up);
+  p.type(up);
+  p.type(home);
+  p.type("\x1b[C");
+  p.type("\x1b[3~");
+  p.type("2\r");
+  ASSERT_TRUE(p.wait_for(t.entry_question, 2));
+  p.type("n\r");
+  ASSERT_TRUE(p.wait_for(t.home_title, 2));
+  p.type("5\r");
+  expect_ended_with(p, 0);
+  EXPECT_NE(p.dir().file("student.txt").find("S2\ta\tm\t20\td\tc\t1\r\n"), std::string::npos)
+      << PtyProgram::printable(p.dir().file("student.txt"));
+}
+
+TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_TRUE(p.wait_for_modes(pty_testing::raw_with_signals, "raw with signals at a menu"));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+  // Ctrl-S holds the terminal's output: after the key the program is busy
+  // writing the next screen, in the modes between reads.
+  p.type("\x13");
+  p.type("x");
+  ASSERT_TRUE(p.wait_for_modes(
+      [](const termios& m) {
+        return (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) == 0 && (m.c_lflag & ISIG) != 0;
+      },
+      "canonical, without echo, between reads"));
+  // Typed while busy: not echoed by the terminal, shown once by the editor.
+  p.type("1");
+  p.type("\x11");  // Ctrl-Q: the output flows again
+  ASSERT_TRUE(p.wait_for(t.prompt, 2));
+  p.type("\r");
+  ASSERT_TRUE(p.wait_for(t.student_title));
+  std::string s = p.shown();
+  std::size_t second_menu = s.find(t.prompt, s.find(t.pause));
+  ASSERT_NE(second_menu, std::string::npos);
+  std::string after = s.substr(second_menu + t.prompt.size());
+  EXPECT_TRUE(after.starts_with("\r\x1b[32C\x1b[J1\r\n")) << PtyProgram::printable(after);
+  EXPECT_EQ(s.substr(s.find(t.pause)).find("1\r\n1"), std::string::npos) << "shown twice";
+  p.type("4\r5\r");
+  expect_ended_with(p, 0);
+}
+
+TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  // At a menu: the student menu, back, the statistics, its pause, the end.
+  p.type("1\r4\r4\rx5\r");
+  expect_ended_with(p, 0);
+  EXPECT_EQ(p.occurrences(t.student_title), 1);
+  EXPECT_EQ(p.occurrences(t.stats), 1);
+  EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
+}
+
+TEST(PtyEditor, ALinePastTheLimitIsDroppedWithItsMessage) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type(std::string(console::max_line_bytes + 1, '4'));
+  p.type("\r");
+  ASSERT_TRUE(p.wait_for(std::string(console::line_too_long)));
+  // The read goes on: the next line answers the same menu.
+  p.type("5\r");
+  expect_ended_with(p, 0);
+  EXPECT_EQ(p.occurrences(t.stats), 0);
+  EXPECT_TRUE(p.shown().ends_with(farewell));
+}
+
+TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+  p.type("x");
+  ASSERT_TRUE(p.wait_for(t.prompt, 2));
+  p.type("5\r");
+  expect_ended_with(p, 0);
+  EXPECT_TRUE(p.raw().starts_with(enter)) << PtyProgram::printable(p.raw());
+  EXPECT_EQ(p.raw().find("\x1b[3J"), std::string::npos);
+  EXPECT_EQ(p.occurrences(enter), 1);
+  EXPECT_EQ(p.occurrences(leave), 1);
+  EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
+}
+
+TEST(PtyEditor, CtrlCAtAPromptEndsWith130AndGivesTheShellsScreenBack) {
+  Texts t(true);
+  PtyProgram p(in_locale(true));
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("12");
+  p.type("\x03");
+  expect_ended_with(p, 130);
+  EXPECT_TRUE(p.shown().ends_with(reset + leave)) << PtyProgram::printable(p.shown());
+}
+
+// Continued after Ctrl-Z at a menu, with a part of a line typed and the
+// cursor moved back: the screen again, the line, the cursor on its place,
+// and the read goes on with that line.
+TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
+  Texts t(false);
+  Start start;
+  start.as_job = true;
+  PtyProgram p(start);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("4");
+  p.type("x");
+  p.type(left);
+  ASSERT_TRUE(p.wait_for("4x\r\x1b[33C"));
+  p.type("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(p.wait_until_stopped());
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
+  ASSERT_TRUE(p.wait_for(reset + leave));
+  std::size_t before = p.raw().size();
+  p.continue_job();
+  // The prompt ends at column 32; the cursor goes back on the x.
+  std::string redrawn = enter + std::string(console::start_colours) + window_clear;
+  ASSERT_TRUE(p.wait_for(t.prompt + "\r\x1b[32C\x1b[J4x\r\x1b[33C", 2));
+  std::string again = p.raw().substr(before);
+  EXPECT_TRUE(again.starts_with(redrawn)) << PtyProgram::printable(again);
+  EXPECT_NE(again.find(t.home_title), std::string::npos);
+  // The line goes on: Delete takes the x, and 4 is the statistics.
+  p.type("\x1b[3~\r");
+  ASSERT_TRUE(p.wait_for(t.stats));
+  p.type("x");
+  ASSERT_TRUE(p.wait_for(t.prompt, 3));
+  p.type("5\r");
+  expect_ended_with(p, 0);
+}
+
+TEST(PtyEditor, AtAPauseAStopDrawsTheScreenAgain) {
+  Texts t(false);
+  Start start;
+  start.as_job = true;
+  PtyProgram p(start);
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_until_stopped());
+  p.continue_job();
+  ASSERT_TRUE(p.wait_for(t.pause, 2));
+  EXPECT_EQ(p.occurrences(t.stats), 2);
+  p.type("x");
+  ASSERT_TRUE(p.wait_for(t.prompt, 2));
+  p.type("5\r");
+  expect_ended_with(p, 0);
+}
+
+TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("1234567890");
+  ASSERT_TRUE(p.wait_for("1234567890"));
+  std::size_t before = p.raw().size();
+  // 40 columns: the prompt takes 32, so the line wraps after 8.
+  p.resize(50, 40);
+  ASSERT_TRUE(p.wait_for(t.prompt + "\r\x1b[32C\x1b[J1234567890", 2));
+  std::string again = p.raw().substr(before);
+  EXPECT_TRUE(again.starts_with(window_clear)) << PtyProgram::printable(again);
+  EXPECT_NE(again.find(t.home_title), std::string::npos);
+  // An edit now moves over the wrapped rows: Home is one row up.
+  p.type(home);
+  ASSERT_TRUE(p.wait_for("1234567890\x1b[1A\r\x1b[32C"));
+  p.type("\x0b5\r");  // Ctrl-K, then 5: the end
+  expect_ended_with(p, 0);
+}
+
+}  // namespace

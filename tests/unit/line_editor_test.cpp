@@ -1,0 +1,385 @@
+// The line editor's model: keys on the line and its cursor, the lines kept
+// for Up and Down, the columns characters take, and the drawing of a line
+// checked on a small model of a terminal's screen.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encodings.h"
+#include "platform/line_editor.h"
+
+namespace {
+
+using console::Encoding;
+using console::LineEditor;
+using console::Place;
+using testing_support::u8s;
+using Outcome = LineEditor::Outcome;
+
+const std::string left = "\x1b[D", right = "\x1b[C", up = "\x1b[A", down = "\x1b[B";
+const std::string home = "\x1b[H", end = "\x1b[F", del = "\x1b[3~", backspace = "\x7f";
+const std::string ctrl_d = "\x04", ctrl_u = "\x15", ctrl_k = "\x0b";
+
+// wcwidth answers for UTF-8 only in a UTF-8 locale.
+class LineEditorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+  static void TearDownTestSuite() { std::setlocale(LC_CTYPE, "C"); }
+};
+
+// Types each key in turn; the outcome of the last one.
+Outcome type(LineEditor& e, const std::vector<std::string>& keys) {
+  Outcome last = Outcome::unchanged;
+  for (const std::string& k : keys) last = e.press(k);
+  return last;
+}
+
+struct Edit {
+  const char* what;
+  Encoding encoding;
+  std::vector<std::string> keys;
+  std::string text;     // the line after the keys
+  std::size_t cursor;   // in bytes
+};
+
+TEST_F(LineEditorTest, KeysEditTheLineByWholeCharacters) {
+  const std::string zhang = "张", san = "三", li = "李";  // GBK
+  const std::string u_zhang = u8s(u8"张"), u_san = u8s(u8"三"), u_li = u8s(u8"李");
+  const std::string e_acute = u8s(u8"e\u0301");  // e and a combining accent
+  const Edit edits[] = {
+      {"a key typed at the cursor", Encoding::gbk, {"S", "1", left, "0"}, "S01", 2},
+      {"Right at the end stays", Encoding::gbk, {"a", right}, "a", 1},
+      {"Left at the start stays", Encoding::gbk, {"a", left, left, "b"}, "ba", 1},
+      {"Home and End", Encoding::gbk, {"b", "c", home, "a", end, "d"}, "abcd", 4},
+      {"the other Home and End", Encoding::gbk, {"b", "\x1b[1~", "a", "\x1b[4~", "c"}, "abc", 3},
+      {"Ctrl-A and Ctrl-E", Encoding::gbk, {"b", "\x01", "a", "\x05", "c"}, "abc", 3},
+      {"Ctrl-Left moves left", Encoding::gbk, {"a", "b", "\x1b[1;5D", "x"}, "axb", 2},
+      {"Backspace before the cursor", Encoding::gbk, {"a", "b", "c", left, backspace}, "ac", 1},
+      {"Backspace at the start", Encoding::gbk, {"a", home, backspace}, "a", 0},
+      {"Delete under the cursor", Encoding::gbk, {"a", "b", home, del}, "b", 0},
+      {"Ctrl-D mid-line deletes", Encoding::gbk, {"a", "b", home, ctrl_d}, "b", 0},
+      {"Ctrl-D at the end of a line", Encoding::gbk, {"a", ctrl_d}, "a", 1},
+      {"Ctrl-U removes all before", Encoding::gbk, {"a", "b", "c", left, ctrl_u}, "c", 0},
+      {"Ctrl-K removes all after", Encoding::gbk, {"a", "b", "c", left, left, ctrl_k}, "a", 1},
+      {"Tab is typed", Encoding::gbk, {"a", "\t", "b"}, "a\tb", 3},
+      {"a GBK pair moves whole", Encoding::gbk, {zhang, san, li, left, backspace}, zhang + li, 2},
+      {"a GBK pair deletes whole", Encoding::gbk, {zhang, san, home, del}, san, 0},
+      {"UTF-8 moves whole", Encoding::utf8, {u_zhang, u_san, u_li, left, backspace},
+       u_zhang + u_li, 3},
+      {"a mark moves with its letter", Encoding::utf8,
+       {"e", u8s(u8"\u0301"), "x", left, backspace}, "x", 0},
+      {"Delete takes a letter and its mark", Encoding::utf8, {e_acute, home, del}, "", 0},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    LineEditor editor(e.encoding, 100);
+    editor.start();
+    type(editor, e.keys);
+    EXPECT_EQ(editor.text(), e.text);
+    EXPECT_EQ(editor.cursor(), e.cursor);
+  }
+}
+
+TEST_F(LineEditorTest, NoEscapeSequenceOrControlByteBecomesText) {
+  const struct {
+    const char* what;
+    Encoding encoding;
+    std::string key;
+  } ignored[] = {
+      {"F5", Encoding::gbk, "\x1b[15~"},        {"Alt-x", Encoding::gbk, "\x1bx"},
+      {"Esc alone", Encoding::gbk, "\x1b"},      {"Insert", Encoding::gbk, "\x1b[2~"},
+      {"F1", Encoding::gbk, "\x1bOP"},          {"Ctrl-G", Encoding::gbk, "\x07"},
+      {"NUL", Encoding::gbk, std::string(1, '\0')},
+      {"a lone GBK lead byte", Encoding::gbk, "\x81"},
+      {"0x80, no GBK", Encoding::gbk, "\x80"},  {"0xFF, no GBK", Encoding::gbk, "\xff"},
+      {"C1 control in UTF-8", Encoding::utf8, "\xc2\x85"},
+      {"a UTF-8 byte alone", Encoding::utf8, "\xe4"},
+      {"an overlong UTF-8 form", Encoding::utf8, "\xc0\xaf"},
+      {"a surrogate in UTF-8", Encoding::utf8, "\xed\xa0\x80"},
+      {"0xFF in UTF-8", Encoding::utf8, "\xff"},
+  };
+  for (const auto& k : ignored) {
+    SCOPED_TRACE(k.what);
+    LineEditor editor(k.encoding, 100);
+    editor.start();
+    type(editor, {"a", "b", left});
+    EXPECT_EQ(editor.press(k.key), Outcome::unchanged);
+    EXPECT_EQ(editor.text(), "ab");
+    EXPECT_EQ(editor.cursor(), 1u);
+  }
+}
+
+TEST_F(LineEditorTest, EnterEndsTheLineAndCtrlDOnAnEmptyLineEndsTheInput) {
+  LineEditor editor(Encoding::gbk, 100);
+  editor.start();
+  EXPECT_EQ(editor.press(ctrl_d), Outcome::ended);
+  EXPECT_EQ(type(editor, {"a", "\r"}), Outcome::accepted);
+  editor.start();
+  EXPECT_EQ(type(editor, {"a", "\n"}), Outcome::accepted);
+  editor.start();
+  EXPECT_EQ(type(editor, {"a", backspace, ctrl_d}), Outcome::ended);
+  EXPECT_EQ(editor.press("\x0c"), Outcome::redraw);  // Ctrl-L
+}
+
+TEST_F(LineEditorTest, ALineTooLongIsMarkedAndNotGrown) {
+  LineEditor editor(Encoding::gbk, 3);
+  editor.start();
+  type(editor, {"a", "b", "c"});
+  EXPECT_FALSE(editor.too_long());
+  type(editor, {"d", "e"});
+  EXPECT_TRUE(editor.too_long());
+  EXPECT_EQ(editor.text(), "abc");
+  editor.start();
+  EXPECT_FALSE(editor.too_long()) << "a new line starts afresh";
+  // A pair that would pass the limit by its second byte is not cut.
+  type(editor, {"a", "b", "张"});
+  EXPECT_TRUE(editor.too_long());
+  EXPECT_EQ(editor.text(), "ab");
+}
+
+TEST_F(LineEditorTest, UpAndDownGoThroughTheLinesOfThisRun) {
+  LineEditor editor(Encoding::gbk, 100);
+  editor.start();
+  EXPECT_EQ(editor.press(up), Outcome::unchanged) << "no line before";
+  for (const char* line : {"first", "", "second", "second"}) editor.remember(line);
+  editor.start();
+  type(editor, {"n", "e", "w"});
+  editor.press(up);
+  EXPECT_EQ(editor.text(), "second");
+  EXPECT_EQ(editor.cursor(), 6u);
+  editor.press(up);
+  EXPECT_EQ(editor.text(), "first") << "an empty line and a repeat are not kept";
+  EXPECT_EQ(editor.press(up), Outcome::unchanged);
+  editor.press(down);
+  editor.press(down);
+  EXPECT_EQ(editor.text(), "new") << "the line being typed comes back";
+  EXPECT_EQ(editor.press(down), Outcome::unchanged);
+  // A recalled line is edited like any other.
+  type(editor, {up, backspace, "D"});
+  EXPECT_EQ(editor.text(), "seconD");
+}
+
+TEST_F(LineEditorTest, TheHistoryKeepsItsLastLines) {
+  LineEditor editor(Encoding::gbk, 100);
+  for (std::size_t k = 0; k <= LineEditor::history_lines; ++k) editor.remember(std::to_string(k));
+  editor.start();
+  for (std::size_t k = 0; k < LineEditor::history_lines + 5; ++k) editor.press(up);
+  EXPECT_EQ(editor.text(), "1") << "the oldest line went";
+}
+
+TEST_F(LineEditorTest, KeyLengthsCutEscapeSequencesAndCharacters) {
+  const struct {
+    const char* what;
+    Encoding encoding;
+    std::string bytes;
+    std::size_t length;
+  } cases[] = {
+      {"a letter", Encoding::gbk, "ab", 1},
+      {"CSI", Encoding::gbk, "\x1b[Dx", 3},
+      {"CSI with parameters", Encoding::gbk, "\x1b[1;5Dx", 6},
+      {"CSI unfinished", Encoding::gbk, "\x1b[1", 0},
+      {"SS3", Encoding::gbk, "\x1bOAx", 3},
+      {"Esc unfinished", Encoding::gbk, "\x1b", 0},
+      {"Alt-x", Encoding::gbk, "\x1bxy", 2},
+      {"a GBK pair", Encoding::gbk, "\xd6\xd0x", 2},
+      {"a GBK lead unfinished", Encoding::gbk, "\xd6", 0},
+      {"a GBK lead before Enter", Encoding::gbk, "\xd6\r", 1},
+      {"UTF-8", Encoding::utf8, "\xe4\xb8\xadx", 3},
+      {"UTF-8 unfinished", Encoding::utf8, "\xe4\xb8", 0},
+      {"UTF-8 cut short", Encoding::utf8, "\xe4\xb8x", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(console::key_length(c.bytes, c.encoding), c.length);
+  }
+}
+
+TEST_F(LineEditorTest, CharactersTakeTheirColumns) {
+  const struct {
+    const char* what;
+    Encoding encoding;
+    std::string text;
+    std::size_t start, columns;
+    Place end;
+  } cases[] = {
+      {"letters", Encoding::gbk, "abc", 2, 80, {0, 5}},
+      {"a GBK pair takes two", Encoding::gbk, "\xd6\xd0" "a", 0, 80, {0, 3}},
+      {"wide in UTF-8 takes two", Encoding::utf8, u8s(u8"中a"), 0, 80, {0, 3}},
+      {"full-width takes two", Encoding::utf8, u8s(u8"\uff21"), 0, 80, {0, 2}},
+      {"ambiguous takes one", Encoding::utf8, u8s(u8"\u00b0\u03b1"), 0, 80, {0, 2}},
+      {"a mark takes none", Encoding::utf8, u8s(u8"e\u0301"), 0, 80, {0, 1}},
+      {"a tab to the next stop", Encoding::gbk, "a\tb", 0, 80, {0, 9}},
+      {"a tab after the prompt", Encoding::gbk, "\t", 5, 80, {0, 8}},
+      {"letters wrap", Encoding::gbk, "abcdef", 0, 4, {1, 2}},
+      {"a full row ends at the next", Encoding::gbk, "abcd", 0, 4, {1, 0}},
+      {"a wide character does not split", Encoding::utf8, u8s(u8"中"), 3, 4, {1, 2}},
+      {"a GBK pair does not split", Encoding::gbk, "ab\xd6\xd0", 1, 4, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::Layout l = console::lay_out(c.text, c.text.size(), c.start, c.columns, c.encoding);
+    EXPECT_EQ(l.end.row, c.end.row);
+    EXPECT_EQ(l.end.column, c.end.column);
+  }
+}
+
+TEST_F(LineEditorTest, ThePromptsColumnSkipsEscapeSequences) {
+  const struct {
+    std::string printed;
+    std::size_t column;
+  } cases[] = {
+      {"\n  abc", 5},
+      {"\x1b[36;107mab\x1b[0m", 2},
+      {"line\r\n\xd6\xd0:", 3},
+      {"abcdefghij", 10},  // a row filled: the caller starts a new one
+      {"abcdefghijk", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    EXPECT_EQ(console::column_after(c.printed, 10, Encoding::gbk), c.column);
+  }
+}
+
+// A small model of a terminal's screen: wraps as xterm does (a character
+// that fills the last column leaves the cursor there until the next one; a
+// wide one that does not fit starts the next row) and knows the sequences
+// the editor sends.
+class Screen {
+ public:
+  explicit Screen(std::size_t columns) : columns_(columns) {}
+
+  void write(std::string_view bytes) {
+    for (std::size_t k = 0; k < bytes.size();) {
+      unsigned char b = static_cast<unsigned char>(bytes[k]);
+      if (b == '\r') {
+        column_ = 0;
+        pending_ = false;
+        ++k;
+      } else if (b == '\n') {
+        ++row_;
+        pending_ = false;
+        ++k;
+      } else if (b == 0x1b) {
+        std::size_t n = 0, at = k + 2;
+        while (bytes[at] >= '0' && bytes[at] <= '9') n = n * 10 + (bytes[at++] - '0');
+        char final = bytes[at];
+        if (final == 'A') row_ -= std::min(row_, n == 0 ? 1 : n);
+        if (final == 'C') column_ = std::min(columns_ - 1, column_ + (n == 0 ? 1 : n));
+        if (final == 'J') erase_below();
+        ASSERT_TRUE(final == 'A' || final == 'C' || final == 'J') << "unknown sequence";
+        pending_ = false;
+        k = at + 1;
+      } else {
+        std::size_t width = b >= 0x81 ? 2 : 1;
+        put(bytes.substr(k, width), width);
+        k += width;
+      }
+    }
+  }
+
+  // The cells from the start, a row to a line, trailing blanks dropped.
+  std::string text() const {
+    std::vector<std::string> lines;
+    for (std::string line : rows_) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string s;
+    for (const std::string& line : lines) s += line + "|";
+    return s;
+  }
+  Place cursor() const { return {row_, column_}; }
+  // Where the next character of the given width would start.
+  Place next_place(std::size_t width) const {
+    if (pending_ || column_ + width > columns_) return {row_ + 1, 0};
+    return {row_, column_};
+  }
+
+ private:
+  std::string& row(std::size_t r) {
+    while (rows_.size() <= r) rows_.push_back(std::string(columns_, ' '));
+    return rows_[r];
+  }
+  void put(std::string_view cell, std::size_t width) {
+    if (pending_ || column_ + width > columns_) {
+      ++row_;
+      column_ = 0;
+      pending_ = false;
+    }
+    row(row_).replace(column_, width, cell);
+    if (column_ + width == columns_) {
+      column_ = columns_ - 1;
+      pending_ = true;
+    } else {
+      column_ += width;
+    }
+  }
+  void erase_below() {
+    std::string& r = row(row_);
+    r.replace(column_, columns_ - column_, std::string(columns_ - column_, ' '));
+    rows_.resize(row_ + 1);
+  }
+
+  std::size_t columns_;
+  std::vector<std::string> rows_;
+  std::size_t row_ = 0, column_ = 0;
+  bool pending_ = false;
+};
+
+// Where the editor's cursor must be: on the character at the cursor, or
+// after the last, where typing the line from the prompt would place the
+// next character.
+Place typed_place(std::string_view prompt, std::string_view before, std::string_view after,
+                  std::size_t columns) {
+  Screen s(columns);
+  s.write(prompt);
+  s.write(before);
+  std::size_t width = !after.empty() && static_cast<unsigned char>(after[0]) >= 0x81 ? 2 : 1;
+  return s.next_place(width);
+}
+
+TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
+  unsigned seed = 7;
+  if (const char* s = std::getenv("LINE_EDITOR_SEED")) seed = static_cast<unsigned>(std::stoul(s));
+  std::printf("LINE_EDITOR_SEED=%u\n", seed);
+  std::mt19937 rng(seed);
+  const std::vector<std::string> keys = {"a",  "b",  "\xd6\xd0", "\xb9\xfa", left, left,
+                                         right, home, end, backspace, del, "\t"};
+  for (int round = 0; round < 200; ++round) {
+    std::size_t columns = 3 + rng() % 10;
+    std::string prompt(rng() % columns, 'P');
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                 ", columns " + std::to_string(columns) + ", prompt " +
+                 std::to_string(prompt.size()));
+    Screen screen(columns);
+    screen.write(prompt);
+    LineEditor editor(Encoding::gbk, 1000);
+    editor.start();
+    Place drawn{};
+    for (int k = 0; k < 40; ++k) {
+      const std::string& key = keys[rng() % keys.size()];
+      editor.press(key);
+      console::Layout now =
+          console::lay_out(editor.text(), editor.cursor(), prompt.size(), columns, Encoding::gbk);
+      screen.write(console::draw(now, drawn, prompt.size(), columns));
+      drawn = now.cursor;
+      // Tabs show as spaces up to the next stop.
+      Screen typed(columns);
+      typed.write(prompt + now.shown);
+      ASSERT_EQ(screen.text(), typed.text()) << "after key " << k;
+      std::string before = console::lay_out(editor.text().substr(0, editor.cursor()), 0,
+                                            prompt.size(), columns, Encoding::gbk)
+                               .shown;
+      Place want = typed_place(prompt, before, now.shown.substr(before.size()), columns);
+      ASSERT_EQ(screen.cursor().row, want.row) << "after key " << k;
+      ASSERT_EQ(screen.cursor().column, want.column) << "after key " << k;
+    }
+  }
+}
+
+}  // namespace
