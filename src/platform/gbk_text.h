@@ -1,7 +1,8 @@
 // What GBK is, as the system's converter maps it: the one definition that
 // the console edge, the typed values and the loaded files share. On POSIX
-// it is iconv's GBK, on Windows code page 936; both take the byte 0x80 as
-// the euro sign.
+// it is iconv's GBK, on Windows code page 936 without the user-defined
+// areas that it maps to private use; the two then map the same bytes to
+// the same characters, and both take the byte 0x80 as the euro sign.
 #pragma once
 
 #include <optional>

@@ -51,8 +51,10 @@ TEST(GbkDefinition, EveryCharacterTheEdgeTurnsIntoGbkIsAWordTheLoaderTakes) {
     if (!to_gbk.convert(utf8_of(cp), gbk)) continue;
     ++converted;
     // Each character alone, and between two others, as in a typed value.
-    EXPECT_EQ(check_gbk_word(gbk), GbkWord::word) << "U+" << std::hex << static_cast<unsigned>(cp) << " -> " << hex(gbk);
-    EXPECT_EQ(check_gbk_word("A" + gbk + "\xD5\xC5"), GbkWord::word) << "U+" << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(check_gbk_word(gbk), GbkWord::word)
+        << "U+" << std::hex << static_cast<unsigned>(cp) << " -> " << hex(gbk);
+    EXPECT_EQ(check_gbk_word("A" + gbk + "\xD5\xC5"), GbkWord::word)
+        << "U+" << std::hex << static_cast<unsigned>(cp);
   }
   // The edge is the system's GBK, not a converter that refuses everything.
   EXPECT_GT(converted, 20000);

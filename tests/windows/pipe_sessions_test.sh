@@ -29,9 +29,10 @@ run_both() {
   local name=$1 dir=${2:-$1}
   shift $(($# < 2 ? $# : 2))
   mkdir -p "$work/$dir/posix" "$work/$dir/windows"
-  (cd "$work/$dir/posix" && LC_ALL=C "$posix" "$@" < "$work/$name/input" > "$work/$name/posix.out";
+  # A status other than 0 is compared too, not taken as the script's end.
+  (set +e; cd "$work/$dir/posix" && LC_ALL=C "$posix" "$@" < "$work/$name/input" > "$work/$name/posix.out";
    echo $? > "$work/$name/posix.status")
-  (cd "$work/$dir/windows" && timeout 120 "$wine" "$windows" "$@" < "$work/$name/input" \
+  (set +e; cd "$work/$dir/windows" && timeout 120 "$wine" "$windows" "$@" < "$work/$name/input" \
      > "$work/$name/windows.out" 2>/dev/null; echo $? > "$work/$name/windows.status")
   local ok=1
   cmp -s "$work/$name/posix.status" "$work/$name/windows.status" || ok=0
@@ -158,6 +159,37 @@ grep -q "$(printf 'S2\tC1')" "$work/resume_first/windows/select.txt" ||
 grep -q "$(printf '%s' '已载入学生 2 条、课程 1 条、选课记录 1 条。' | iconv -f UTF-8 -t GBK)" \
   "$work/resume_second/windows.out" ||
   { echo "FAIL: resume: the second run did not load the first run's files"; failures=$((failures + 1)); }
+
+# Files an editor left, loaded on both sides: student.txt saved as UTF-8
+# with a byte-order mark, LF alone and empty lines at its end (a euro sign
+# among its values), select.txt as UTF-8 without a mark. A key edit then
+# writes both in GBK.
+for side in posix windows; do
+  mkdir -p "$work/edited/$side"
+  printf '\xef\xbb\xbf学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\nS1\t张三\t男\t20\t€\t一班\t123\nS2\t李四\t女\t21\t数学\t二班\t456\n\n\n' \
+    > "$work/edited/$side/student.txt"
+  printf '代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\nC1\t数学\t必修\t64\t4\t秋\t\t1\r\n' |
+    iconv -f UTF-8 -t GBK > "$work/edited/$side/course.txt"
+  printf '学号\t课程号\nS2\tC1\n' > "$work/edited/$side/select.txt"
+done
+printf '1\n3\n1\nS2\nT2 李四 女 21 数学 二班 456\n\n4\n4\n\n5\n' | iconv -f UTF-8 -t GBK \
+  > "$work/edited/input"
+run_both edited edited --resume
+[ "$(cat "$work/edited/windows/student.txt")" = "$(printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t€\t一班\t123\r\nT2\t李四\t女\t21\t数学\t二班\t456\r\n' | iconv -f UTF-8 -t GBK)" ] ||
+  { echo "FAIL: edited: student.txt is not the edit in GBK"; failures=$((failures + 1)); }
+
+# Two bytes of GBK's shape that make no character are refused on both
+# sides alike.
+mkdir -p "$work/unassigned/posix" "$work/unassigned/windows"
+for side in posix windows; do
+  printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS1\t张三\t男\t20\t' | iconv -f UTF-8 -t GBK \
+    > "$work/unassigned/$side/student.txt"
+  printf '\xd7\xfa\t1\t1\r\n' >> "$work/unassigned/$side/student.txt"
+done
+printf '5\n' > "$work/unassigned/input"
+run_both unassigned unassigned --resume
+[ "$(cat "$work/unassigned/windows.status")" = 2 ] ||
+  { echo "FAIL: unassigned: the Windows program took the file"; failures=$((failures + 1)); }
 
 # The POSIX program in the C locale: runs it in $work/NAME/posix with these
 # arguments and input that would start a session had one been started.
