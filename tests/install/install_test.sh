@@ -15,8 +15,15 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=/opt/course-select
-make -s -C "$source_dir" install BUILD_DIR="$build_dir" DESTDIR="$work/root" PREFIX="$prefix" \
-  > "$work/install.log"
+# make configures the build tree again with the settings it is given:
+# those the tree has, so that nothing is built again.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+ci=$([ "$(cached WARNINGS_AS_ERRORS)" = ON ] && echo 1 || true)
+make_install() {
+  make -s -C "$source_dir" install BUILD_DIR="$build_dir" BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" \
+    CI="$ci" PREFIX="$prefix" "$@" >> "$work/install.log"
+}
+make_install DESTDIR="$work/root"
 
 failures=0
 fail() {
@@ -67,8 +74,7 @@ sections() { readelf -SW "$1" | sed -nE 's/^ +\[ *[0-9]+\] +([^ ]+) .*/\1/p'; }
 if sections "$root/bin/course-select" | grep -E '^\.(symtab|debug_.*|comment)$'; then
   fail "the installed program is not stripped: $(sections "$root/bin/course-select" | tr '\n' ' ')"
 fi
-make -s -C "$source_dir" install BUILD_DIR="$build_dir" DESTDIR="$work/debug" PREFIX="$prefix" \
-  KEEP_DEBUG=1 >> "$work/install.log"
+make_install DESTDIR="$work/debug" KEEP_DEBUG=1
 sections "$work/debug$prefix/bin/course-select" | grep -qx '.debug_info' ||
   fail "make install KEEP_DEBUG=1 installs no debug information"
 # Nothing is installed outside the prefix.

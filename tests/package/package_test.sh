@@ -99,9 +99,15 @@ cmp -s <(tac "$copyright" | sed '/^License: Expat$/,$d' | tac | sed 's/^ //; s/^
   <(sed -n '/^Permission/,$p' "$source_dir/LICENSE") ||
   fail "the copyright file's licence text is not that of LICENSE"
 
-# Every lintian finding but the placeholder maintainer address's two.
+# Every lintian finding but the placeholder maintainer address's two, in
+# the package of an optimised build: one of a Debug build (the
+# sanitizers') ships a program no package would, whose findings differ.
 lintian_seen=no
-if command -v lintian >/dev/null; then
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+if [ "$build_type" = Debug ]; then
+  lintian_seen=yes
+  echo "NOTE: lintian is not run on the package of a Debug build"
+elif command -v lintian >/dev/null; then
   lintian_seen=yes
   lintian --tag-display-limit 0 --display-info --display-experimental --pedantic "$deb" \
     > "$work/lintian" 2>&1 || true
