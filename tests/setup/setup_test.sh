@@ -106,7 +106,7 @@ called "sudo env DEBIAN_FRONTEND=noninteractive apt-get $install_line g++ cmake 
 # No root and no sudo: the line to run, and nothing else happens.
 play run 1000 g++
 [ $status = 1 ] || fail "without root or sudo: status $status, not 1"
-said "setup: building the program needs cmake make; run as root, then this again:" "without root or sudo"
+said "setup: missing for building the program: cmake make; run as root, then this again:" "without root or sudo"
 said "  apt-get update && apt-get install -y --no-install-recommends cmake make" "without root or sudo"
 [ ! -s "$work/calls" ] || fail "without root or sudo: calls: $(cat "$work/calls")"
 
@@ -116,13 +116,24 @@ said "  apt-get update && apt-get install -y --no-install-recommends cmake make"
 everything_but_tests="g++ cmake make"
 refused=lintian play test 0 $everything_but_tests locale-gen
 [ $status = 0 ] || fail "setup/test: status $status: $(cat "$work/out")"
-said "setup: nothing to install for building the program and its tests" "setup/test"
-said "setup: installing for the tests: tmux strace man-db dpkg-dev file lintian gzip libc-bin" "setup/test"
+said "setup: installing for the build and the tests: tmux strace man-db dpkg-dev file lintian gzip libc-bin" "setup/test"
 said "setup: lintian cannot be installed here: the tests that need it skip" "setup/test"
 for p in tmux file clang; do called "apt-get $install_line $p" "setup/test, one by one"; done
 for target in test sanitize; do called "make $target" "setup/test"; done
 not_called "make fuzz-check" "setup/test without a fuzzer runtime"
 said "setup: no clang with libFuzzer here: no fuzz check" "setup/test"
+
+# No root and no sudo: one line for all that is missing; without the
+# tests' tools the tests still run, without a build tool nothing does.
+play test 1000 $everything_but_tests
+[ $status = 0 ] || fail "setup/test without root: status $status: $(cat "$work/out")"
+said "setup: missing for the build and the tests: tmux strace" "setup/test without root"
+said "  apt-get update && apt-get install -y --no-install-recommends tmux strace" "setup/test without root"
+called "make test" "setup/test without root"
+play test 1000 cmake make
+[ $status = 1 ] || fail "setup/test without root or a compiler: status $status, not 1"
+said "setup: missing for the build and the tests: g++ tmux strace" "setup/test without root or a compiler"
+not_called make "setup/test without root or a compiler"
 
 if [ $failures -gt 0 ]; then
   exit 1
