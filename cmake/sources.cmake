@@ -34,6 +34,7 @@ set(COURSE_SELECT_SOURCES
   src/selection/statistic.cpp
   src/menus/menus.cpp
   src/app/runner.cpp
+  src/app/directory_claim.cpp
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
 )
@@ -51,12 +52,14 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/line_editor.cpp
   src/platform/screen_record.cpp
   src/platform/posix_file_system.cpp
+  src/platform/posix_directory_lock.cpp
   src/platform/posix_plain_text.cpp
   src/platform/posix_arguments.cpp
 )
 set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_console.cpp
   src/platform/windows_file_system.cpp
+  src/platform/windows_directory_lock.cpp
   src/platform/windows_plain_text.cpp
   src/platform/windows_gbk_text.cpp
   src/platform/windows_arguments.cpp

@@ -1,9 +1,11 @@
 // The program: a session on the console (or the pipes) at standard input
-// and output, in the working directory. The command line is read first,
-// so that --help, --version and a bad argument are answered without any
-// terminal setup, colour or file; then a save that a killed run left
-// pending is settled; with --resume the saved files are loaded next, and a
-// file that is not sound stops the start the same way.
+// and output, in the working directory. The start is a few steps, each of
+// which may end it: the command line is read first, so that --help,
+// --version and a bad argument are answered without any lock, terminal
+// setup, colour or file; then the run takes the directory's files for
+// itself, or is refused; then a save that a killed run left pending is
+// settled; with --resume the saved files are loaded next, and a file that
+// is not sound stops the start the same way.
 #ifdef _WIN32
 #include "platform/windows_console.h"
 #else
@@ -11,6 +13,7 @@
 
 #include "platform/posix_console.h"
 #endif
+#include "app/directory_claim.h"
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
 #include "app/runner.h"
@@ -18,6 +21,7 @@
 #include "command_line/options.h"
 #include "console/installed.h"
 #include "platform/arguments.h"
+#include "platform/directory_lock.h"
 #include "platform/file_system.h"
 
 #include <string>
@@ -31,13 +35,19 @@ int main(int argc, char** argv) {
   if (parsed.verdict != command_line::Verdict::run_session)
     return static_cast<int>(command_line::answer(parsed));
 
-  // What a killed run left pending comes first: nothing may read the
-  // files, or write stale ones over a commit half carried out, before.
+  const app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
+  // Held to the end of the run; the system lets go of it however the run ends.
+  const files::DirectoryLock lock;
+  if (app::claim_directory(lock, mode) != app::Refusal::none)
+    return static_cast<int>(command_line::ExitStatus::refused_start);
+
+  // Right after the lock, what a killed run left pending: nothing may read
+  // the files, or write stale ones over a commit half carried out, before.
   if (app::settle_left_saves() == app::Settling::refused)
     return static_cast<int>(command_line::ExitStatus::refused_file);
 
   std::string opening;
-  if (parsed.request.resume) {
+  if (mode == app::Mode::resumed) {
     app::ResumedStart start = app::start_resumed_run();
     if (start.status == app::ResumedStart::Status::refused)
       return static_cast<int>(command_line::ExitStatus::refused_file);

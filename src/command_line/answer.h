@@ -12,6 +12,7 @@ enum class ExitStatus {
   output_failed = 1,  // standard output would not take the text
   usage_error = 2,    // an argument was not understood
   refused_file = 2,   // --resume found a saved file that is not sound
+  refused_start = 2,  // another run holds the directory, or --resume could not keep its files safe
 };
 
 // For every verdict but run_session.
