@@ -135,7 +135,8 @@ else
   diff <(snapshot "$work/alone") <(snapshot "$work/first") || true
 fi
 
-# SIGKILL at the main menu: the next run starts, and the lock file is gone.
+# SIGKILL at the main menu: the system deletes the lock file, and the next
+# run starts.
 one_student='1
 1
 S1 张三 男 19 计算机 一班 1001
@@ -150,15 +151,16 @@ for killed in "--resume" ""; do
   partner_answer "$work/killed" "$one_student"
   partner_wait_for "$work/killed" "$work/one_student" || fail "$name: its screens did not come"
   partner_kill "$work/killed"
+  left=$(ls -A "$work/killed")
   status=0
   (cd "$work/killed" && printf '5\n' |
      timeout 120 "$wine" "$windows" --resume > "$work/next.out" 2> "$work/next.err") || status=$?
   if [ $status = 0 ] && grep -q "$(gbk '已载入学生 1 条、课程 0 条、选课记录 0 条。')" "$work/next.out" &&
-     [ "$(ls -A "$work/killed")" = student.txt ]; then
-    echo "ok: $name keeps no one out"
+     [ "$left" = student.txt ] && [ "$(ls -A "$work/killed")" = student.txt ]; then
+    echo "ok: $name leaves no lock file and keeps no one out"
   else
     fail "$name: the next run ended with $status ($(iconv -f GBK -t UTF-8 -c "$work/next.err"));" \
-         "the directory holds $(ls -A "$work/killed" | tr '\n' ' ')"
+         "the directory held $(echo $left) after the kill, $(echo $(ls -A "$work/killed")) after the next run"
   fi
 done
 
