@@ -15,11 +15,11 @@ enum class Mode { plain, resumed };
 
 // Why a run may not start in this directory.
 enum class Refusal {
-  none,               // it starts
-  directory_in_use,   // another run holds the directory's files
-  no_locks,           // resumed: the file system offers no lock
-  cannot_lock,        // resumed: the directory cannot be opened for a lock
-  cannot_save_here,   // resumed: no file can be made in the directory
+  none,              // it starts
+  directory_in_use,  // another run holds the directory's files
+  no_locks,          // resumed: the file system offers no lock
+  cannot_lock,       // resumed: the directory cannot be opened for a lock
+  cannot_save_here,  // resumed: no file can be made in the directory
 };
 
 // The verdict for a run in this mode, given what the lock came to. Only a

@@ -7,7 +7,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,8 +79,8 @@ ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string
 
 // What the first run does before the second is started, the screen it then
 // waits at, and what it does after.
-const std::string first_part = enter("1", {typed(s1_zhang), typed(s2_li)}) +
-    enter("2", {typed(c1_math)}) + choose("S1", "C1");
+const std::string first_part =
+    enter("1", {typed(s1_zhang), typed(s2_li)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1");
 const std::string first_part_tail = recorded + paused + cls + home_menu;
 // A key edit (student.txt and select.txt rewritten), an entry, a choice.
 const std::string second_part =
@@ -147,8 +146,8 @@ TEST(OneRunAtATime, AKilledRunKeepsNoOneOut) {
     }
     ProgramRun next = run(dir, resume, "5\n");
     EXPECT_EQ(next.exit_status, 0) << next.err;
-    EXPECT_EQ(next.out, start + "已载入学生 1 条、课程 0 条、选课记录 0 条。\n" + home_menu +
-                  bye_and_reset)
+    EXPECT_EQ(next.out,
+              start + "已载入学生 1 条、课程 0 条、选课记录 0 条。\n" + home_menu + bye_and_reset)
         << readable(next.out);
   }
 }
@@ -221,14 +220,11 @@ TEST(OneRunAtATime, AResumedRunIsRefusedInADirectoryItCannotLockOrCreateAFileIn)
     const std::map<std::string, std::string> before = files_of(dir);
     ASSERT_EQ(chmod(dir.path().c_str(), c.directory_mode), 0);
 
-    // For a user the permission bits bind: root is made nobody for the run.
-    // The input is kept outside the directory, which the test may not
-    // write either.
+    // For a user the permission bits bind. The input is kept outside the
+    // directory, which the test may not write either.
     ProgramDir scratch;
     Invocation how;
-    how.in_child = [] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-    };
+    how.as_ordinary_user = true;
     how.args = resume;
     how.input_file = scratch.path() + "/changes";
     scratch.write_file("changes", changes);
