@@ -3,7 +3,6 @@
 # Sessions: everything a run of screens needs, on any platform.
 set(COURSE_SELECT_SOURCES
   src/records/tables.cpp
-  src/records/table_ops.cpp
   src/platform/console.cpp
   src/platform/line_reader.cpp
   src/saving/whole_file.cpp
@@ -16,7 +15,6 @@ set(COURSE_SELECT_SOURCES
   src/console/row.cpp
   src/resume/file_format.cpp
   src/resume/select_file.cpp
-  src/resume/file_lines.cpp
   src/resume/gbk_word.cpp
   src/resume/fault_texts.cpp
   src/resume/load.cpp

@@ -23,6 +23,7 @@
 #include "platform/arguments.h"
 #include "platform/directory_lock.h"
 #include "platform/file_system.h"
+#include "records/tables.h"
 
 #include <string>
 #include <utility>
@@ -46,9 +47,12 @@ int main(int argc, char** argv) {
   if (app::settle_left_saves() == app::Settling::refused)
     return static_cast<int>(command_line::ExitStatus::refused_file);
 
+  const records::Limits limits{parsed.request.capacity.value_or(records::default_capacity),
+                               parsed.request.width};
+  records::reset_tables(limits);
   std::string opening;
   if (mode == app::Mode::resumed) {
-    app::ResumedStart start = app::start_resumed_run();
+    app::ResumedStart start = app::start_resumed_run(limits);
     if (start.status == app::ResumedStart::Status::refused)
       return static_cast<int>(command_line::ExitStatus::refused_file);
     opening = std::move(start.opening);

@@ -8,8 +8,8 @@
 
 namespace app {
 
-ResumedStart start_resumed_run() {
-  resume::LoadOutcome outcome = resume::load_saved_files();
+ResumedStart start_resumed_run(const records::Limits& limits) {
+  resume::LoadOutcome outcome = resume::load_saved_files(limits);
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
     console::write_text(console::Stream::err,
                         "course-select: " + resume::refusal_text(*refused) + "\n");

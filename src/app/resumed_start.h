@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "records/limits.h"
+
 namespace app {
 
 struct ResumedStart {
@@ -15,6 +17,7 @@ struct ResumedStart {
   std::string opening;  // with loaded: the line that says what was loaded, GBK
 };
 
-ResumedStart start_resumed_run();
+// Loads the files under the limits of the command line.
+ResumedStart start_resumed_run(const records::Limits& limits);
 
 }  // namespace app

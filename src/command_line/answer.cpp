@@ -23,7 +23,7 @@ ExitStatus answer(const Parsed& parsed) {
     case Verdict::usage_error: break;
     case Verdict::run_session: return ExitStatus::success;  // the session is main's to run
   }
-  console::write_text(console::Stream::err, usage_error_text(parsed.offending));
+  console::write_text(console::Stream::err, usage_error_text(parsed));
   return ExitStatus::usage_error;
 }
 

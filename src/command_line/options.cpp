@@ -4,13 +4,39 @@ namespace command_line {
 
 namespace {
 
-// The row that `argument` spells, or nullptr.
-const Option* option_spelled(std::string_view argument) {
+// The row that `argument` spells, and the value that a long spelling
+// carries after "=" (nullopt when it carries none).
+struct Spelled {
+  const Option* option = nullptr;
+  std::optional<std::string_view> attached;
+};
+
+Spelled option_spelled(std::string_view argument) {
   for (const Option& o : options) {
-    if (argument.size() == 2 && argument[0] == '-' && argument[1] == o.short_name) return &o;
-    if (argument.starts_with("--") && argument.substr(2) == o.long_name) return &o;
+    if (argument.size() == 2 && argument[0] == '-' && argument[1] == o.short_name)
+      return {&o, std::nullopt};
+    if (!argument.starts_with("--")) continue;
+    std::string_view rest = argument.substr(2);
+    if (rest == o.long_name) return {&o, std::nullopt};
+    if (o.takes_value() && rest.starts_with(o.long_name) && rest.size() > o.long_name.size() &&
+        rest[o.long_name.size()] == '=')
+      return {&o, rest.substr(o.long_name.size() + 1)};
   }
-  return nullptr;
+  return {};
+}
+
+// The number the text spells within the range, or nullopt. Only decimal
+// digits count: no sign, no space, no other base.
+std::optional<int> value_in_range(std::string_view text, const ValueRange& range) {
+  if (text.empty()) return std::nullopt;
+  long long n = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + (ch - '0');
+    if (n > range.most) return std::nullopt;  // also keeps a long run of digits from overflowing
+  }
+  if (n < range.least) return std::nullopt;
+  return static_cast<int>(n);
 }
 
 Verdict verdict_for(const Request& r) {
@@ -19,18 +45,41 @@ Verdict verdict_for(const Request& r) {
   return Verdict::run_session;
 }
 
+Parsed refused(UsageFault fault, const Option* option, std::string_view offending) {
+  Parsed parsed;
+  parsed.verdict = Verdict::usage_error;
+  parsed.fault = fault;
+  parsed.option = option;
+  parsed.offending = std::string(offending);
+  return parsed;
+}
+
 }  // namespace
 
 Parsed parse(std::span<const std::string> arguments) {
   Parsed parsed;
-  for (const std::string& argument : arguments) {
-    const Option* o = option_spelled(argument);
-    if (!o) {
-      parsed.verdict = Verdict::usage_error;
-      parsed.offending = argument;
-      return parsed;
+  for (std::size_t a = 0; a < arguments.size(); ++a) {
+    const std::string& argument = arguments[a];
+    Spelled spelled = option_spelled(argument);
+    const Option* o = spelled.option;
+    if (!o) return refused(UsageFault::unknown_argument, nullptr, argument);
+    if (!o->takes_value()) {
+      parsed.request.*(o->sets) = true;
+      continue;
     }
-    parsed.request.*(o->sets) = true;
+    std::string_view text;
+    if (spelled.attached) {
+      text = *spelled.attached;
+    } else if (a + 1 < arguments.size()) {
+      text = arguments[++a];
+    } else {
+      return refused(UsageFault::missing_value, o, "");
+    }
+    if (spelled.attached && text.empty()) return refused(UsageFault::missing_value, o, "");
+    std::optional<int>& field = parsed.request.*(o->value);
+    if (field) return refused(UsageFault::given_twice, o, "");
+    field = value_in_range(text, o->range);
+    if (!field) return refused(UsageFault::bad_value, o, text);
   }
   parsed.verdict = verdict_for(parsed.request);
   return parsed;

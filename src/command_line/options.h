@@ -3,33 +3,68 @@
 // touched, so a bad command line can be refused before any session starts.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "records/limits.h"
 
 namespace command_line {
 
 // What the options on a command line ask for; each option sets one field.
 struct Request {
-  bool help = false;     // print the usage text
-  bool version = false;  // print the version
-  bool resume = false;   // start from the files the last run left, and keep select.txt
+  bool help = false;            // print the usage text
+  bool version = false;         // print the version
+  bool resume = false;          // start from the files the last run left, and keep select.txt
+  std::optional<int> capacity;  // the most records of each table
+  std::optional<int> width;     // the most bytes of every text field
+};
+
+// A number an option takes: decimal digits only (leading zeros allowed),
+// from `least` to `most`.
+struct ValueRange {
+  std::string_view name;  // as --help shows it: "N"
+  int least;
+  int most;
 };
 
 // One option: its one-letter and its long spelling, the field it sets and
-// the line of the usage text that describes it (GBK). An option is added
+// the line of the usage text that describes it (GBK). A flag sets a bool;
+// an option with a value (the next argument, or after "=" in the long
+// spelling) sets a number, and may be given once only. An option is added
 // by adding a field above and a row to `options`.
 struct Option {
   char short_name;
   std::string_view long_name;
-  bool Request::*sets;
+  bool Request::*sets = nullptr;                 // a flag's field
+  std::optional<int> Request::*value = nullptr;  // or the field of a value
+  ValueRange range{};                            // with `value`
   std::string_view summary;
+
+  bool takes_value() const { return value != nullptr; }
 };
 
 inline constexpr Option options[] = {
-    {'h', "help", &Request::help, "显示本帮助并退出"},
-    {'V', "version", &Request::version, "显示版本号并退出"},
-    {'r', "resume", &Request::resume, "从上次运行留下的文件接着工作（见上文）"},
+    {.short_name = 'h', .long_name = "help", .sets = &Request::help, .summary = "显示本帮助并退出"},
+    {.short_name = 'V',
+     .long_name = "version",
+     .sets = &Request::version,
+     .summary = "显示版本号并退出"},
+    {.short_name = 'r',
+     .long_name = "resume",
+     .sets = &Request::resume,
+     .summary = "从上次运行留下的文件接着工作（见上文）"},
+    {.short_name = 'c',
+     .long_name = "capacity",
+     .value = &Request::capacity,
+     .range = {"N", records::least_capacity, records::most_capacity},
+     .summary = "学生、课程、选课记录每张表最多 N 条（1 至 1000000，默认 10）"},
+    {.short_name = 'w',
+     .long_name = "width",
+     .value = &Request::width,
+     .range = {"N", records::least_width, records::most_width},
+     .summary = "学生和课程的每一栏最多 N 字节（8 至 255，默认姓名 4、其余 8）"},
 };
 
 // What the program does with its command line.
@@ -40,16 +75,29 @@ enum class Verdict {
   usage_error,   // an argument is not understood: complain, exit 2
 };
 
+// Why a command line is refused.
+enum class UsageFault {
+  unknown_argument,  // `offending` is no option
+  missing_value,     // `option` ends the line, or its "=" has nothing after it
+  bad_value,         // `offending` is no number in the option's range
+  given_twice,       // `option` takes a value and stands twice
+};
+
 struct Parsed {
   Verdict verdict = Verdict::run_session;
   Request request;
-  std::string offending;  // with usage_error: the first argument not understood
+  // With usage_error: what is wrong, the option it concerns (none for an
+  // unknown argument) and the argument or value not understood.
+  UsageFault fault = UsageFault::unknown_argument;
+  const Option* option = nullptr;
+  std::string offending;
 };
 
 // Reads the arguments after the program's name. Every argument must be
-// one option spelled in full ("-h" or "--help"); anything else, a bare
-// "-" or "--" and operands included, is a usage error. The whole line is
-// checked before anything is done, so a bad argument anywhere wins over
+// one option spelled in full ("-h" or "--help"), or the value of the option
+// before it ("-c 50", "--capacity 50", "--capacity=50"); anything else, a
+// bare "-" or "--" and operands included, is a usage error. The whole line
+// is checked before anything is done, so a bad argument anywhere wins over
 // --help; --help wins over --version.
 Parsed parse(std::span<const std::string> arguments);
 

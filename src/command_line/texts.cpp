@@ -49,9 +49,17 @@ constexpr std::string_view copyright_and_licence =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// "-h, --help" for the row.
+// "-h, --help" for the row, "-c, --capacity N" for a row with a value.
 std::string spellings(const Option& o) {
-  return std::string("-") + o.short_name + ", --" + std::string(o.long_name);
+  std::string s = "-";
+  s += o.short_name;
+  s += ", --";
+  s += o.long_name;
+  if (o.takes_value()) {
+    s += ' ';
+    s += o.range.name;
+  }
+  return s;
 }
 
 // One line per option, the summaries lined up two spaces after the
@@ -72,6 +80,15 @@ bool is_control(char ch) {
   return b < 0x20 || b == 0x7f;
 }
 
+// The argument as one line can show it: a control character becomes '?'.
+std::string shown(std::string_view argument) {
+  std::string out(argument);
+  std::replace_if(out.begin(), out.end(), is_control, '?');
+  return out;
+}
+
+constexpr std::string_view see_help = "；用 course-select --help 查看用法。\n";
+
 }  // namespace
 
 std::string help_text() {
@@ -83,9 +100,24 @@ std::string version_text() {
 }
 
 std::string usage_error_text(std::string_view argument) {
-  std::string shown(argument);
-  std::replace_if(shown.begin(), shown.end(), is_control, '?');
-  return "course-select: 无法识别的参数“" + shown + "”；用 course-select --help 查看用法。\n";
+  return "course-select: 无法识别的参数“" + shown(argument) + "”" + std::string(see_help);
+}
+
+std::string usage_error_text(const Parsed& parsed) {
+  if (parsed.fault == UsageFault::unknown_argument || !parsed.option)
+    return usage_error_text(parsed.offending);
+  const Option& o = *parsed.option;
+  std::string option = "course-select: 选项 --" + std::string(o.long_name);
+  switch (parsed.fault) {
+    case UsageFault::missing_value:
+      return option + " 缺少取值 " + std::string(o.range.name) + std::string(see_help);
+    case UsageFault::given_twice: return option + " 只能给出一次" + std::string(see_help);
+    case UsageFault::bad_value:
+    case UsageFault::unknown_argument: break;
+  }
+  return option + " 的取值“" + shown(parsed.offending) + "”无效（应为 " +
+      std::to_string(o.range.least) + " 至 " + std::to_string(o.range.most) + " 的十进制整数）" +
+      std::string(see_help);
 }
 
 }  // namespace command_line

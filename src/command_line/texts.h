@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/options.h"
+
 namespace command_line {
 
 // The usage text of --help; its list of options comes from the options
@@ -21,6 +23,11 @@ std::string version_text();
 // --help. Control characters in the argument show as '?', so the line
 // stays one line and sends the terminal no escape sequence.
 std::string usage_error_text(std::string_view argument);
+
+// The line for any refused command line: the argument not understood as
+// above, or the option whose value is missing, given twice or not a number
+// in its range, with that value.
+std::string usage_error_text(const Parsed& parsed);
 
 // Said on standard error when the help or the version could not be
 // written out.

@@ -2,90 +2,83 @@
 // file, its texts and its rules. A course also carries `people`, the number
 // of selections made of it, which no one types.
 #include "console/output.h"
+#include "console/row.h"
 #include "courses/course_screens.h"
 #include "record_screens/display.h"
 #include "record_screens/export_file.h"
-#include "record_screens/fields.h"
 #include "record_screens/kind.h"
 #include "record_screens/shared_screens.h"
-#include "records/table_ops.h"
+#include "record_screens/table_access.h"
+#include "records/columns.h"
 #include "records/tables.h"
 
 namespace courses {
 
 namespace {
 
-using record_screens::TextFields;
-using records::cou;
-
-TextFields fields_at(int pos) {
-  records::course_info& c = cou[pos];
-  return {{{
-              {c.course_ID, "代码"},
-              {c.course_name, "名称"},
-              {c.property, "性质"},
-              {c.period, "总学时"},
-              {c.credit, "学分"},
-              {c.time, "开课学期"},
-          }},
-          6};
-}
-
-// A new course has no selections, even in a slot that once held a course
-// that had some.
-void start_record(int pos) { cou[pos].people = 0; }
-
-// The course moves down with its people.
-void move_down_after(int pos) { records::remove_at(cou, records::j, pos); }
-
-// Only a course that somebody has chosen has selections to remove.
-bool may_have_selections(int pos) { return cou[pos].people != 0; }
+struct CourseTable {
+  using Record = records::course_info;
+  static std::span<const records::Column<Record>> columns() { return records::course_columns; }
+  static records::CourseTable& table() { return records::tables().cou; }
+};
+using Access = record_screens::TableAccess<CourseTable>;
 
 // Two tabs stand before the count, in the file and on the screen.
-std::string file_line(int pos) {
-  return record_screens::tab_joined(fields_at(pos)) + "\t\t" + std::to_string(cou[pos].people);
+void add_file_line(int pos, std::string& out) {
+  Access::add_texts(pos, [&](std::string_view text) { out += text; });
+  out += "\t\t";
+  out += std::to_string(records::tables().cou[pos].people);
+  out += "\r\n";
 }
 
 void print_row(int pos) {
   console::Row row;
-  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
-  row.add("\t\t").add_number(cou[pos].people).add("\n").print();
+  row.add("\n\t");
+  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
+  row.add("\t\t").add_number(records::tables().cou[pos].people).add("\n").print();
 }
 
 // The edit screen shows the six text fields alone.
 void print_six_columns(int pos) {
   console::Row row;
-  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
+  row.add("\n\t");
+  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
   row.add("\n").print();
 }
+
+const std::string titles = records::titles_of(CourseTable::columns(), "\t");
+const std::string file_header = titles + "\t" + std::string(records::people_title);
+const std::string list_header = "\n\n\t" + file_header;
+const std::string edit_header = "\n\n\t" + titles;
 
 }  // namespace
 
 const record_screens::Kind& kind() {
   static const record_screens::Kind k{
-      .last = &records::j,
-      .capacity = records::SIZE_COU,
-      .fields_at = fields_at,
-      .start_record = start_record,
-      .move_down_after = move_down_after,
-      .side = &records::select::c,
-      .may_have_selections = may_have_selections,
+      .count = Access::count,
+      .capacity = Access::capacity,
+      .columns = Access::columns,
+      .text_at = Access::text_at,
+      .find_key = Access::find_key,
+      .append = Access::append,
+      .replace = Access::replace,
+      .remove = records::remove_course,
 
       .file_name = "course.txt",
-      .file_header = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数",
-      .file_line = file_line,
+      .file_header = file_header,
+      .add_file_line = add_file_line,
 
       .menu = screens::Screen::cou_operate,
       .search_mode = screens::Screen::search_cou,
       .by_key = screens::Screen::search_cou_id,
       .by_name = screens::Screen::search_cou_name,
       .edit = screens::Screen::edit_cou,
-      .remove = screens::Screen::delete_cou,
+      .remove_screen = screens::Screen::delete_cou,
       .after_entry_open_failure = screens::Screen::cou_operate,
 
-      .entry_titles = "代码\t名称\t性质\t总学时\t学分\t开课学期",
+      .entry_titles = titles,
       .entry_duplicate = "该课程号已存在，请重新输入！",
-      .entry_full = "课程记录已满（最多10条），无法继续录入！",
+      .records_of = "课程",
 
       .search_choices = "\n  1.课程号查询\n  2.课程名查询",
       .key_prompt = "\n输入课程号:",
@@ -93,10 +86,10 @@ const record_screens::Kind& kind() {
       .key_not_found = "没有此课程号！\n",
       .name_not_found = "没有此课程名！",
 
-      .list_header = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数",
+      .list_header = list_header,
       .print_row = print_row,
       .list_rule = record_screens::rule_61,
-      .edit_header = "\n\n\t代码\t名称\t性质\t总学时\t学分\t开课学期",
+      .edit_header = edit_header,
       .print_edit_row = print_six_columns,
 
       .edit_prompt = "\n输入需要编辑的课程号：",

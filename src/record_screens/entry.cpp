@@ -5,6 +5,7 @@
 
 #include "console/output.h"
 #include "console/read.h"
+#include "console/row.h"
 #include "console/screen_ops.h"
 #include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
@@ -38,7 +39,9 @@ class EntryFile {
   // Sends the record's line; a failure is shown with a pause.
   Flow append(int pos) {
     if (!file_.is_open()) return Flow::go_on;
-    file_.write_line(k_.file_line(pos));
+    std::string line;
+    k_.add_file_line(pos, line);
+    file_.write_text(line);
     if (file_.flush() == files::Written::written) return Flow::go_on;
     failure_shown_ = true;
     return report_file_failure(write_failed_text);
@@ -82,29 +85,24 @@ Screen open_failed(const Kind& k) {
   return k.after_entry_open_failure;
 }
 
-// Reads the values of the new record at pos until they fit and its key is
-// new.
-Flow read_new_record(const Kind& k, int pos, TypedRecord& r) {
-  TextFields fields = k.fields_at(pos);
-  if (read_fitting_words(fields, r) == Flow::input_ended) return Flow::input_ended;
-  while (find_in(k, key_field, r.word[key_field], pos - 1) >= 0) {
+// Reads the values of a new record until they fit and its key is new.
+Flow read_new_record(const Kind& k, TypedRecord& r) {
+  const TextColumns columns = k.columns();
+  if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
+  while (k.find_key(r.word[key_field]) >= 0) {
     console::print_line(k.entry_duplicate);
-    if (read_fitting_words(fields, r) == Flow::input_ended) return Flow::input_ended;
+    if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
   }
-  store_all(fields, r);
   return Flow::go_on;
 }
 
-// Takes the next record into the next free slot. When input ends halfway
-// the slot is given up again.
+// Takes the next record into the table. When input ends halfway nothing
+// is added.
 Flow take_record(const Kind& k) {
-  *k.last += 1;
-  int pos = *k.last;
-  k.start_record(pos);
-  TypedRecord typed{{}, k.fields_at(pos).count};
-  if (read_new_record(k, pos, typed) == Flow::go_on) return Flow::go_on;
-  *k.last -= 1;
-  return Flow::input_ended;
+  TypedRecord typed{{}, k.columns().count};
+  if (read_new_record(k, typed) == Flow::input_ended) return Flow::input_ended;
+  k.append(typed.words());
+  return Flow::go_on;
 }
 
 // What the answer after a record asks for.
@@ -112,7 +110,7 @@ enum class Answer { another, last, input_ended };
 
 // Appends the record's line, asks whether to go on and closes the file.
 Answer after_record(const Kind& k, EntryFile& file) {
-  if (file.append(*k.last) == Flow::input_ended) {
+  if (file.append(k.count() - 1) == Flow::input_ended) {
     file.abandon();
     return Answer::input_ended;
   }
@@ -143,7 +141,12 @@ Screen end_of_input(const Kind& k, bool accepted_any) {
 
 // The table has no free slot: said, paused on, and the entry ends.
 Screen table_full(const Kind& k, bool accepted_any) {
-  console::print_line(k.entry_full);
+  console::Row full;
+  full.add(k.records_of)
+      .add("记录已满（最多")
+      .add_number(k.capacity())
+      .add("条），无法继续录入！\n");
+  full.print();
   if (console::pause_screen() == Flow::input_ended) return end_of_input(k, accepted_any);
   return finish(k);
 }
@@ -158,7 +161,7 @@ Screen entry(const Kind& k) {
 
   bool accepted_any = false;
   for (;;) {
-    if (*k.last + 1 >= k.capacity) {
+    if (k.count() >= k.capacity()) {
       file.abandon();
       return table_full(k, accepted_any);
     }

@@ -63,8 +63,6 @@ console::Flow commit_with_behind(std::vector<Due> due) {
   return console::Flow::go_on;
 }
 
-}  // namespace
-
 files::Opened ExportFile::open(const char* name, files::Access access) {
   queued_.clear();
   failed_ = false;
@@ -75,6 +73,8 @@ void ExportFile::write_line(std::string_view text) {
   queued_ += text;
   queued_ += line_end;
 }
+
+void ExportFile::write_text(std::string_view lines) { queued_ += lines; }
 
 files::Written ExportFile::flush() {
   if (!queued_.empty() && file_.append(queued_) != files::Written::written) failed_ = true;
@@ -96,7 +96,7 @@ console::Flow report_file_failure(std::string_view message) {
 
 std::string export_content(const Kind& k) {
   std::string content = std::string(k.file_header) + std::string(line_end);
-  for (int pos = 0; pos <= *k.last; ++pos) content += k.file_line(pos) + std::string(line_end);
+  for (int pos = 0, n = k.count(); pos < n; ++pos) k.add_file_line(pos, content);
   return content;
 }
 
@@ -120,7 +120,7 @@ console::Flow save_new_selection() {
     resume::note_behind(select_name, resume::select_file_content());
     return report_file_failure(open_failed_text);
   }
-  bool whole = file.append(resume::select_line(records::x)) == files::Written::written &&
+  bool whole = file.append(resume::select_line(records::tables().x())) == files::Written::written &&
       file.sync() == files::Written::written;
   if (file.close() == files::Written::written && whole) return console::Flow::go_on;
   resume::note_behind(select_name, resume::select_file_content());

@@ -28,6 +28,9 @@ class ExportFile {
   // Queues the text and a CR LF.
   void write_line(std::string_view text);
 
+  // Queues lines that carry their own CR LF.
+  void write_text(std::string_view lines);
+
   // Sends what is queued to the file: one write, so that a line is never
   // cut in two. write_failed when any write so far failed.
   files::Written flush();

@@ -4,7 +4,6 @@
 
 #include "console/output.h"
 #include "console/read.h"
-#include "records/text_field.h"
 #include "resume/fault_texts.h"
 #include "resume/kept_files.h"
 
@@ -27,20 +26,19 @@ namespace {
 // A resumed run also refuses what its next start would refuse: a control
 // byte (an arrow key, a backspace sent as ^H or DEL), bytes that are no
 // GBK (text in another encoding than the locale's).
-std::optional<std::string> value_fault(const FieldRef& field, std::string_view word) {
+std::optional<std::string> value_fault(const TextColumn& column, std::string_view word) {
   if (resume::selections_kept())
-    if (std::optional<std::string> fault = resume::faults::word_fault(field.title, word))
+    if (std::optional<std::string> fault = resume::faults::word_fault(column.title, word))
       return fault;
-  if (!records::fits(field.storage, word))
-    return resume::faults::too_long(field.title, field.storage.size() - 1);
+  if (word.size() > column.width) return resume::faults::too_long(column.title, column.width);
   return std::nullopt;
 }
 
 }  // namespace
 
-Flow check_value(const TextFields& fields, TypedRecord& r, int f) {
-  const FieldRef& field = fields.field[f];
-  while (std::optional<std::string> fault = value_fault(field, r.word[f])) {
+Flow check_value(const TextColumns& columns, TypedRecord& r, int f) {
+  const TextColumn& column = columns.column[static_cast<std::size_t>(f)];
+  while (std::optional<std::string> fault = value_fault(column, r.word[f])) {
     console::print("\n");
     console::print(*fault);
     console::print("，请重新输入：");
@@ -52,19 +50,15 @@ Flow check_value(const TextFields& fields, TypedRecord& r, int f) {
   return Flow::go_on;
 }
 
-Flow check_values(const TextFields& fields, TypedRecord& r) {
+Flow check_values(const TextColumns& columns, TypedRecord& r) {
   for (int f = 0; f < r.count; ++f)
-    if (check_value(fields, r, f) == Flow::input_ended) return Flow::input_ended;
+    if (check_value(columns, r, f) == Flow::input_ended) return Flow::input_ended;
   return Flow::go_on;
 }
 
-Flow read_fitting_words(const TextFields& fields, TypedRecord& r) {
+Flow read_fitting_words(const TextColumns& columns, TypedRecord& r) {
   if (read_words(r) == Flow::input_ended) return Flow::input_ended;
-  return check_values(fields, r);
-}
-
-void store_all(const TextFields& fields, const TypedRecord& r) {
-  for (int f = 0; f < r.count; ++f) records::store(fields.field[f].storage, r.word[f]);
+  return check_values(columns, r);
 }
 
 }  // namespace record_screens

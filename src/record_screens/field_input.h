@@ -1,7 +1,6 @@
 // Reading the typed values of a record. The words are read into a scratch
-// record first and stored only once they all fit, so that no byte is ever
-// written past a field and a record whose input ended halfway is never
-// half stored.
+// record first and stored only once they all fit, so that a record whose
+// input ended halfway is never half stored.
 #pragma once
 
 #include <array>
@@ -16,23 +15,22 @@ namespace record_screens {
 struct TypedRecord {
   std::array<std::string, 7> word;
   int count;
+
+  Words words() const { return {word.data(), static_cast<std::size_t>(count)}; }
 };
 
 // Reads one word for each text field.
 [[nodiscard]] console::Flow read_words(TypedRecord& r);
 
-// Checks field f: while its word is longer than the field holds, or (in a
+// Checks field f: while its word is longer than the column holds, or (in a
 // resumed run) is no word that the next start would load, says why,
 // discards the rest of the line and reads one word again.
-[[nodiscard]] console::Flow check_value(const TextFields& fields, TypedRecord& r, int f);
+[[nodiscard]] console::Flow check_value(const TextColumns& columns, TypedRecord& r, int f);
 
 // check_value for every field, in record order.
-[[nodiscard]] console::Flow check_values(const TextFields& fields, TypedRecord& r);
+[[nodiscard]] console::Flow check_values(const TextColumns& columns, TypedRecord& r);
 
 // read_words, then check_values.
-[[nodiscard]] console::Flow read_fitting_words(const TextFields& fields, TypedRecord& r);
-
-// Writes the typed words into the fields.
-void store_all(const TextFields& fields, const TypedRecord& r);
+[[nodiscard]] console::Flow read_fitting_words(const TextColumns& columns, TypedRecord& r);
 
 }  // namespace record_screens

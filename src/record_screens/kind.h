@@ -6,58 +6,64 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "records/table_ops.h"
 #include "screens/screen.h"
 
 namespace record_screens {
 
-// One text field of one record.
-struct FieldRef {
-  std::span<char> storage;  // the field's bytes, terminator included
-  std::string_view title;   // its column title
+// One text column under the limits in force: its title and the most bytes
+// of text it holds.
+struct TextColumn {
+  std::string_view title;
+  std::size_t width;
 };
 
-// The text fields of one record in record order: the key first, the name
-// second.
-struct TextFields {
-  std::array<FieldRef, 7> field;
+// The text columns of one kind of record in record order: the key first,
+// the name second.
+struct TextColumns {
+  std::array<TextColumn, 7> column;
   int count;
 
-  std::span<const FieldRef> all() const { return {field.data(), static_cast<std::size_t>(count)}; }
+  std::span<const TextColumn> all() const {
+    return {column.data(), static_cast<std::size_t>(count)};
+  }
 };
 
 inline constexpr int key_field = 0;
 inline constexpr int name_field = 1;
 
+// The typed values of one record, in column order.
+using Words = std::span<const std::string>;
+
 struct Kind {
   // --- The table ---
-  std::int32_t* last;                    // its counter: i or j
-  int capacity;                          // SIZE_STU or SIZE_COU
-  TextFields (*fields_at)(int pos);      // the text fields of the slot at pos
-  void (*start_record)(int pos);         // what a new record holds besides its typed words
-  void (*move_down_after)(int pos);      // closes the gap at pos and lowers the counter
-  records::SelectionSide side;           // which side of a selection names this table
-  bool (*may_have_selections)(int pos);  // whether a removal must search sel
+  int (*count)();                               // records held
+  int (*capacity)();                            // the most it may hold
+  TextColumns (*columns)();                     // under the limits in force
+  std::string_view (*text_at)(int pos, int f);  // field f of the record at pos
+  int (*find_key)(std::string_view key);        // the position of the key, or -1
+  void (*append)(Words words);                  // a new record at the end
+  void (*replace)(int pos, Words words);        // new values, the rest kept
+  void (*remove)(int pos);                      // with every selection that names it
 
   // --- The export file ---
   const char* file_name;
-  std::string_view file_header;       // the header line, without its line break
-  std::string (*file_line)(int pos);  // a record line, without its line break
+  std::string_view file_header;                      // the header line, without its line break
+  void (*add_file_line)(int pos, std::string& out);  // a record line with its CR LF
 
   // --- Screens ---
   screens::Screen menu;  // where the screens of this table return
-  screens::Screen search_mode, by_key, by_name, edit, remove;
+  screens::Screen search_mode, by_key, by_name, edit, remove_screen;
   screens::Screen after_entry_open_failure;
 
   // --- Entry texts ---
   std::string_view entry_titles;     // printed with a line break
   std::string_view entry_duplicate;  // printed with a line break
-  std::string_view entry_full;       // printed with a line break
+  std::string_view records_of;  // "学生" in "学生记录已满（最多10条），无法继续录入！"
 
   // --- Lookup texts ---
   std::string_view search_choices;

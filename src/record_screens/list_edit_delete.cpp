@@ -9,7 +9,6 @@
 #include "record_screens/field_input.h"
 #include "record_screens/fields.h"
 #include "record_screens/shared_screens.h"
-#include "records/table_ops.h"
 
 namespace record_screens {
 
@@ -54,36 +53,35 @@ Screen report_done(const Kind& k, Window window) {
   return k.menu;
 }
 
-// Another record than `self` whose key is `key`, or -1.
-int other_with_key(const Kind& k, int self, const std::string& key) {
-  for (int p = 0; p <= *k.last; ++p)
-    if (p != self && text_at(k, p, key_field) == key) return p;
-  return -1;
+// Whether a record other than `self` has the key.
+bool other_has_key(const Kind& k, int self, const std::string& key) {
+  int p = k.find_key(key);
+  return p >= 0 && p != self;
 }
 
 // Reads the new values of the record at pos, the key again while another
 // record has it. Nothing is stored until all are read, so that input
 // ending halfway leaves the record as it was.
 Flow read_new_values(const Kind& k, int pos) {
-  TextFields fields = k.fields_at(pos);
-  TypedRecord typed{{}, fields.count};
-  if (read_fitting_words(fields, typed) == Flow::input_ended) return Flow::input_ended;
-  while (other_with_key(k, pos, typed.word[key_field]) >= 0) {
+  const TextColumns columns = k.columns();
+  TypedRecord typed{{}, columns.count};
+  if (read_fitting_words(columns, typed) == Flow::input_ended) return Flow::input_ended;
+  while (other_has_key(k, pos, typed.word[key_field])) {
     console::print(k.edit_key_in_use);
     console::flush_input();
     std::optional<std::string> key = console::read_word();
     if (!key) return Flow::input_ended;
     typed.word[key_field] = std::move(*key);
-    if (check_value(fields, typed, key_field) == Flow::input_ended) return Flow::input_ended;
+    if (check_value(columns, typed, key_field) == Flow::input_ended) return Flow::input_ended;
   }
-  store_all(fields, typed);
+  k.replace(pos, typed.words());
   return Flow::go_on;
 }
 
 }  // namespace
 
 Screen show_list(const Kind& k) {
-  if (*k.last == -1) {
+  if (k.count() == 0) {
     console::print_line(nothing_entered);
     if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
     console::clear_screen();
@@ -92,7 +90,7 @@ Screen show_list(const Kind& k) {
   console::clear_screen();
   console::print(k.list_header);
   console::print(k.list_rule);
-  for (int pos = 0; pos <= *k.last; ++pos) k.print_row(pos);
+  for (int pos = 0, n = k.count(); pos < n; ++pos) k.print_row(pos);
   console::flush_input();
   console::print(list_menu);
   console::flush_input();
@@ -100,7 +98,7 @@ Screen show_list(const Kind& k) {
   if (answer.status == console::NumberRead::Status::ended) return Screen::end_of_run;
   if (answer.status == console::NumberRead::Status::number) {
     if (answer.value == 1) return k.edit;
-    if (answer.value == 2) return k.remove;
+    if (answer.value == 2) return k.remove_screen;
   } else {
     console::flush_input();  // not a number: the way back, like 3
   }
@@ -133,13 +131,10 @@ Screen remove_record(const Kind& k) {
   int p = key.position;
 
   console::clear_screen();
-  if (k.may_have_selections(p)) records::purge_selections(k.side, p);
-  records::renumber_after(k.side, p);
-
   // Removing the only record leaves its message in view above the success
   // text; otherwise the window is cleared once more after the rewrite.
-  Window window = *k.last == 0 ? Window::as_it_is : Window::cleared;
-  k.move_down_after(p);
+  Window window = k.count() == 1 ? Window::as_it_is : Window::cleared;
+  k.remove(p);
   if (save_change(k, Rewrites::with_selections) == Flow::input_ended) return Screen::end_of_run;
   return report_done(k, window);
 }

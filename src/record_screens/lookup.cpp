@@ -30,7 +30,7 @@ screens::Screen lookup(const Kind& k, const Lookup& how) {
   // a record it does not name.
   std::optional<std::string> word = console::read_word();
   if (!word) return screens::Screen::end_of_run;
-  int pos = find_in(k, how.field, *word, *k.last);
+  int pos = find_in(k, how.field, *word);
 
   console::clear_screen();
   if (pos >= 0) {

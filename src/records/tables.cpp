@@ -2,26 +2,59 @@
 
 namespace records {
 
-std::array<student_info, SIZE_STU> stu{};
-std::array<course_info, SIZE_COU> cou{};
-std::array<select, SIZE_SEL> sel{};
+namespace {
 
-std::int32_t i = -1;
-std::int32_t j = -1;
-std::int32_t x = -1;
+Tables run_tables;
 
-void reset_tables() {
-  stu = {};
-  cou = {};
-  sel = {};
-  i = -1;
-  j = -1;
-  x = -1;
+// Which side of a selection names the table a record leaves.
+using SelectionSide = std::int32_t select::*;
+
+// Whether the selections that name the record go with it, or only those
+// that name later records are renumbered.
+enum class Named { dropped, kept };
+
+// One pass: the selections that name p go, lowering their course's
+// people; those that name a later position name one lower.
+void drop_selections_of(SelectionSide side, int p, Named named = Named::dropped) {
+  std::vector<select>& sel = run_tables.sel;
+  std::size_t kept = 0;
+  for (const select& chosen : sel) {
+    if (chosen.*side == p && named == Named::dropped) {
+      run_tables.cou.unkeyed(chosen.c).people -= 1;
+      continue;
+    }
+    select moved = chosen;
+    if (moved.*side > p) moved.*side -= 1;
+    sel[kept++] = moved;
+  }
+  sel.resize(kept);
 }
 
-void delete_sel(int q) {
-  cou[sel[q].c].people -= 1;
-  for (int d = q; d < x; ++d) sel[d] = sel[d + 1];
+}  // namespace
+
+Tables& tables() { return run_tables; }
+
+void install(Tables t) { run_tables = std::move(t); }
+
+void reset_tables(Limits limits) {
+  run_tables = Tables{};
+  run_tables.limits = limits;
+}
+
+void add_selection(int s, int c) {
+  run_tables.sel.push_back({s, c});
+  run_tables.cou.unkeyed(c).people += 1;
+}
+
+void remove_student(int p) {
+  drop_selections_of(&select::s, p);
+  run_tables.stu.erase(p);
+}
+
+// Only a course that somebody has chosen is searched for selections.
+void remove_course(int p) {
+  drop_selections_of(&select::c, p, run_tables.cou[p].people != 0 ? Named::dropped : Named::kept);
+  run_tables.cou.erase(p);
 }
 
 }  // namespace records

@@ -1,62 +1,107 @@
-// The three record tables of a run: students, courses and selections.
+// The three record tables of a run: students, courses and selections, and
+// their counters, as one value.
 //
-// Plain records in fixed arrays, each with a counter that holds the position
-// of its last used slot (-1 when the table is empty). Every screen reads and
-// changes them directly. Slots past a counter are no records: nothing clears
-// them, and nothing may read them as records.
+// A table holds its records and nothing past them. A student and a course
+// are found by key through an index kept right through every change, so
+// every change to a table goes through the functions here; a selection
+// names its student and its course by position, not by key.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/key_index.h"
+#include "records/limits.h"
+#include "records/record_types.h"
 
 namespace records {
 
-inline constexpr int SIZE_STU = 10;
-inline constexpr int SIZE_COU = 10;
-inline constexpr int SIZE_SEL = 10;
+// Records in positions 0..size()-1 with an index from key to position.
+template <class Record, std::string Record::*Key>
+class KeyedTable {
+ public:
+  int size() const { return static_cast<int>(rows_.size()); }
+  const Record& operator[](int p) const { return rows_[static_cast<std::size_t>(p)]; }
 
-// Text fields are zero-terminated GBK bytes: a field of N bytes holds at
-// most N-1 bytes of text.
-struct student_info {
-  char stu_ID[9];    // student number, the key of a student
-  char stu_name[5];  // name: at most two Chinese characters
-  char sex[9];
-  char age[9];
-  char collage[9];  // department
-  char grade[9];    // class
-  char contact[9];
+  // The position of the record whose key is exactly `key`, or -1.
+  int find(std::string_view key) const {
+    return index_.find(key, [this](int p) { return std::string_view((*this)[p].*Key); });
+  }
+
+  // Adds a record at the end; its key is held by no other record.
+  void push_back(Record r) {
+    index_.insert(size(), r.*Key);
+    rows_.push_back(std::move(r));
+  }
+
+  // Adds a record at the end unless another holds its key; whether it did.
+  bool push_back_if_new(Record r) {
+    auto key_at = [this](int p) { return std::string_view((*this)[p].*Key); };
+    if (index_.find_or_insert(size(), r.*Key, key_at) >= 0) return false;
+    rows_.push_back(std::move(r));
+    return true;
+  }
+
+  // Replaces the record at p; the new key is held by no other record.
+  void replace(int p, Record r) {
+    index_.erase(p, (*this)[p].*Key);
+    index_.insert(p, r.*Key);
+    rows_[static_cast<std::size_t>(p)] = std::move(r);
+  }
+
+  // Removes the record at p; each later one moves down one place.
+  void erase(int p) {
+    index_.erase(p, (*this)[p].*Key);
+    index_.lower_positions_after(p);
+    rows_.erase(rows_.begin() + p);
+  }
+
+  // The record at p for a change that leaves its key as it is.
+  Record& unkeyed(int p) { return rows_[static_cast<std::size_t>(p)]; }
+
+  // The number of keys indexed; equal to size() in a sound table.
+  std::size_t indexed() const { return index_.size(); }
+
+ private:
+  std::vector<Record> rows_;
+  KeyIndex index_;
 };
 
-struct course_info {
-  char course_ID[9];  // course code, the key of a course
-  char course_name[9];
-  char property[9];  // nature of the course
-  char period[9];    // total class hours
-  char credit[9];
-  char time[9];         // semester in which it is given
-  std::int32_t people;  // live selections that name this course
+using StudentTable = KeyedTable<student_info, &student_info::stu_ID>;
+using CourseTable = KeyedTable<course_info, &course_info::course_ID>;
+
+struct Tables {
+  Limits limits;
+  StudentTable stu;
+  CourseTable cou;
+  std::vector<select> sel;
+
+  // The position of the last record of each table, -1 when it is empty.
+  std::int32_t i() const { return stu.size() - 1; }
+  std::int32_t j() const { return cou.size() - 1; }
+  std::int32_t x() const { return static_cast<std::int32_t>(sel.size()) - 1; }
 };
 
-// A selection names its student and its course by position, not by key.
-struct select {
-  std::int32_t s;  // position in stu
-  std::int32_t c;  // position in cou
-};
+// The tables of the run.
+Tables& tables();
 
-extern std::array<student_info, SIZE_STU> stu;
-extern std::array<course_info, SIZE_COU> cou;
-extern std::array<select, SIZE_SEL> sel;
+// The tables of the run become `t`: a loaded set, made whole beforehand.
+void install(Tables t);
 
-extern std::int32_t i;  // last used slot of stu
-extern std::int32_t j;  // last used slot of cou
-extern std::int32_t x;  // last used slot of sel
+// Back to the state of a fresh run: all tables empty, under these limits.
+void reset_tables(Limits limits = {});
 
-// Back to the state of a fresh run: all counters -1, every slot zero bytes.
-void reset_tables();
+// A selection of course c by student s, counted in the course's people.
+void add_selection(int s, int c);
 
-// Removes the selection at position q (0 <= q <= x): lowers the people of
-// the course it names and moves every later selection down one place.
-// Leaves x as it is; the caller lowers it right after.
-void delete_sel(int q);
+// Removes the student or the course at p and, in one pass over the
+// selections, every selection that names it, in order; the later
+// selections keep their order, and their positions follow the records
+// that move down. A removed selection lowers its course's people.
+void remove_student(int p);
+void remove_course(int p);
 
 }  // namespace records

@@ -1,5 +1,6 @@
 #include "resume/fault_texts.h"
 
+#include "records/limits.h"
 #include "resume/gbk_word.h"
 
 namespace resume::faults {
@@ -14,14 +15,18 @@ std::string with(std::string_view title, std::string_view fault) {
 
 std::string not_regular_file() { return "不是普通文件"; }
 std::string cannot_read() { return "无法读取"; }
-std::string too_large(std::size_t max_bytes) {
-  return "文件过大（最多" + std::to_string(max_bytes) + "字节）";
+std::string too_large(std::size_t max_bytes, bool larger_limits_exist) {
+  return "文件过大（最多" + std::to_string(max_bytes) + "字节" +
+      (larger_limits_exist ? "；可用 --capacity 或 --width 放宽" : "") + "）";
 }
 
 std::string lone_cr() { return "行中有单独的回车符"; }
 std::string empty_line() { return "空行"; }
 std::string wrong_header() { return "表头不对（文件须为GBK或UTF-8编码）"; }
-std::string too_many_records(int capacity) { return "记录超过" + std::to_string(capacity) + "条"; }
+std::string too_many_records(int capacity) {
+  return "记录超过" + std::to_string(capacity) + "条" +
+      (capacity < records::most_capacity ? "（可用 --capacity 放宽）" : "");
+}
 std::string cell_count(std::size_t expected, std::size_t found) {
   return "应有" + std::to_string(expected) + "栏，实有" + std::to_string(found) + "栏";
 }
@@ -29,6 +34,12 @@ std::string cell_count(std::size_t expected, std::size_t found) {
 std::string empty_cell(std::string_view title) { return with(title, "为空"); }
 std::string too_long(std::string_view title, std::size_t max_bytes) {
   return with(title, "过长（最多" + std::to_string(max_bytes) + "字节）");
+}
+std::string too_long_to_load(std::string_view title, std::size_t max_bytes, std::size_t bytes) {
+  return with(title, "过长（最多" + std::to_string(max_bytes) + "字节" +
+                  (bytes <= static_cast<std::size_t>(records::most_width) ? "；可用 --width 放宽"
+                                                                          : "") +
+                  "）");
 }
 std::string control_byte(std::string_view title) { return with(title, "含控制字符"); }
 std::string space(std::string_view title) { return with(title, "含空格"); }

@@ -14,19 +14,24 @@ namespace resume::faults {
 // --- The file as a whole ---
 std::string not_regular_file();
 std::string cannot_read();
-std::string too_large(std::size_t max_bytes);
+// Names --capacity and --width when larger ones than those in force exist.
+std::string too_large(std::size_t max_bytes, bool larger_limits_exist);
 
 // --- A line as a line ---
 std::string lone_cr();
 std::string empty_line();
 // The first line is the header neither in GBK nor in UTF-8.
 std::string wrong_header();
+// Names --capacity while a larger one would take more records.
 std::string too_many_records(int capacity);
 std::string cell_count(std::size_t expected, std::size_t found);
 
 // --- One cell, named by its column's title ---
 std::string empty_cell(std::string_view title);
 std::string too_long(std::string_view title, std::size_t max_bytes);
+// The same for a value of a file, naming --width when a value of that many
+// bytes fits the widest field.
+std::string too_long_to_load(std::string_view title, std::size_t max_bytes, std::size_t bytes);
 std::string control_byte(std::string_view title);
 std::string space(std::string_view title);
 std::string not_gbk(std::string_view title);

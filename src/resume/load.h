@@ -16,6 +16,8 @@
 #include <string_view>
 #include <variant>
 
+#include "records/limits.h"
+
 namespace resume {
 
 // The bytes of one file, or nullopt when there is no such file.
@@ -64,12 +66,13 @@ struct Refused {
 
 using LoadOutcome = std::variant<Loaded, Refused>;
 
-// Checks the three contents in full and only then fills stu, cou and sel
-// and their counters: records in file order, selections naming the
-// loaded positions, every people counted from the selections, every slot
-// past a counter zero. On the first fault, in the order student.txt,
+// Builds the tables of a run under the limits from the three contents in
+// one pass over each, and only then installs them whole: records in file
+// order, selections naming the loaded positions, every people counted
+// from the selections. A table holds at most the capacity, a value at
+// most its column's width. On the first fault, in the order student.txt,
 // course.txt, select.txt and line by line, it changes nothing.
-LoadOutcome load_tables(const SavedFiles& files);
+LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits = {});
 
 // "已载入学生 3 条、课程 2 条、选课记录 4 条。"
 std::string loaded_summary(const Loaded& loaded);

@@ -18,8 +18,6 @@ namespace {
 
 using screens::Screen;
 
-constexpr std::string_view table_full =
-    "\n\n                 选课记录已满（最多10条），无法继续选课！";
 constexpr std::string_view student_prompt = "\n\n                 请输入选课人学号：";
 constexpr std::string_view course_prompt = "\n\n                 请输入选修课程号：";
 constexpr std::string_view no_student = "\n                 不存在此学号";
@@ -41,30 +39,29 @@ Screen finish(std::string_view message) {
   return Screen::home;
 }
 
+// "选课记录已满（最多N条），无法继续选课！" for the capacity in force.
+std::string table_full() {
+  return "\n\n                 选课记录已满（最多" +
+      std::to_string(records::tables().limits.capacity) + "条），无法继续选课！";
+}
+
 }  // namespace
 
 Screen choose() {
-  using records::x;
   using Status = record_screens::KeyAnswer::Status;
   console::print_banner();
-  if (x + 1 >= records::SIZE_SEL) return finish(table_full);
+  records::Tables& t = records::tables();
+  if (t.x() + 1 >= t.limits.capacity) return finish(table_full());
 
   record_screens::KeyAnswer student = ask_key(students::kind(), student_prompt);
   if (student.status == Status::ended) return Screen::end_of_run;
   if (student.status == Status::missing) return finish(no_student);
 
-  // The selection is taken before the course is asked for, and given back
-  // if the course is not there.
-  x += 1;
-  records::sel[x].s = student.position;
-
   record_screens::KeyAnswer course = ask_key(courses::kind(), course_prompt);
-  if (course.status != Status::found) x -= 1;
   if (course.status == Status::ended) return Screen::end_of_run;
   if (course.status == Status::missing) return finish(no_course);
 
-  records::sel[x].c = course.position;
-  records::cou[course.position].people += 1;
+  records::add_selection(student.position, course.position);
   if (record_screens::save_new_selection() == console::Flow::input_ended) return Screen::end_of_run;
   return finish(recorded);
 }

@@ -18,32 +18,31 @@ using console::print;
 constexpr std::string_view margin = "\n                     ";  // a line break and 21 spaces
 
 // One selection's block: its number, its student's and its course's.
-void print_selection(int n) {
-  const records::select& s = records::sel[n];
-  const records::student_info& st = records::stu[s.s];
-  const records::course_info& co = records::cou[s.c];
-  console::Row block;
+void add_selection(console::Row& block, const records::Tables& t, int n) {
+  const records::select& s = t.sel[static_cast<std::size_t>(n)];
+  const records::student_info& st = t.stu[s.s];
+  const records::course_info& co = t.cou[s.c];
   block.add(margin).add("================").add(margin).add("第").add_number(n + 1).add("条");
-  block.add(margin).add("学生学号：").add_field(st.stu_ID);
-  block.add(margin).add("学生姓名：").add_field(st.stu_name);
-  block.add(margin).add("课程号：").add_field(co.course_ID);
-  block.add(margin).add("课程名：").add_field(co.course_name);
-  block.print();
+  block.add(margin).add("学生学号：").add(st.stu_ID);
+  block.add(margin).add("学生姓名：").add(st.stu_name);
+  block.add(margin).add("课程号：").add(co.course_ID);
+  block.add(margin).add("课程名：").add(co.course_name);
 }
 
 }  // namespace
 
 screens::Screen statistic() {
-  using records::x;
+  const records::Tables& t = records::tables();
+  const int x = t.x();
   console::print_banner();
   print("\n");
   print(margin);
   print("共有学生信息：");
-  console::print_number(records::i + 1);
+  console::print_number(t.i() + 1);
   print(" 条");
   print(margin);
   print("共有课程信息：");
-  console::print_number(records::j + 1);
+  console::print_number(t.j() + 1);
   print(" 条");
   if (x == -1) {
     print("\n                       选课记录：0 条");
@@ -53,7 +52,10 @@ screens::Screen statistic() {
     print("\n\n                        选课记录 ");
     console::print_number(x + 1);
     print(" 条：");
-    for (int n = 0; n <= x; ++n) print_selection(n);
+    // The blocks fill one buffer, printed whenever it is full.
+    console::Row blocks;
+    for (int n = 0; n <= x; ++n) add_selection(blocks, t, n);
+    blocks.print();
     print("\n\n            ");
   }
   if (console::pause_screen() == console::Flow::input_ended) return screens::Screen::end_of_run;

@@ -1,12 +1,13 @@
 // The student table as the shared record screens see it: its fields, its
 // file, its texts and its rules.
 #include "console/output.h"
+#include "console/row.h"
 #include "record_screens/display.h"
 #include "record_screens/export_file.h"
-#include "record_screens/fields.h"
 #include "record_screens/kind.h"
 #include "record_screens/shared_screens.h"
-#include "records/table_ops.h"
+#include "record_screens/table_access.h"
+#include "records/columns.h"
 #include "records/tables.h"
 #include "students/student_screens.h"
 
@@ -14,66 +15,56 @@ namespace students {
 
 namespace {
 
-using record_screens::TextFields;
-using records::stu;
+struct StudentTable {
+  using Record = records::student_info;
+  static std::span<const records::Column<Record>> columns() { return records::student_columns; }
+  static records::StudentTable& table() { return records::tables().stu; }
+};
+using Access = record_screens::TableAccess<StudentTable>;
 
-TextFields fields_at(int pos) {
-  records::student_info& s = stu[pos];
-  return {{{
-              {s.stu_ID, "学号"},
-              {s.stu_name, "姓名"},
-              {s.sex, "性别"},
-              {s.age, "年龄"},
-              {s.collage, "系别"},
-              {s.grade, "班级"},
-              {s.contact, "联系方式"},
-          }},
-          7};
+void add_file_line(int pos, std::string& out) {
+  Access::add_texts(pos, [&](std::string_view text) { out += text; });
+  out += "\r\n";
 }
-
-// A new student is nothing but its seven typed words.
-void start_record(int) {}
-
-void move_down_after(int pos) { records::remove_at(stu, records::i, pos); }
-
-// A student's selections are always searched for.
-bool may_have_selections(int) { return true; }
-
-std::string file_line(int pos) { return record_screens::tab_joined(fields_at(pos)); }
 
 void print_row(int pos) {
   console::Row row;
-  record_screens::add_tab_joined(row.add("\n\t"), fields_at(pos));
+  row.add("\n\t");
+  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
   row.add("\n").print();
 }
+
+const std::string titles = records::titles_of(StudentTable::columns(), "\t");
+const std::string block_header = "\n\n\t" + titles;
 
 }  // namespace
 
 const record_screens::Kind& kind() {
   static const record_screens::Kind k{
-      .last = &records::i,
-      .capacity = records::SIZE_STU,
-      .fields_at = fields_at,
-      .start_record = start_record,
-      .move_down_after = move_down_after,
-      .side = &records::select::s,
-      .may_have_selections = may_have_selections,
+      .count = Access::count,
+      .capacity = Access::capacity,
+      .columns = Access::columns,
+      .text_at = Access::text_at,
+      .find_key = Access::find_key,
+      .append = Access::append,
+      .replace = Access::replace,
+      .remove = records::remove_student,
 
       .file_name = "student.txt",
-      .file_header = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
-      .file_line = file_line,
+      .file_header = titles,
+      .add_file_line = add_file_line,
 
       .menu = screens::Screen::stu_operate,
       .search_mode = screens::Screen::search_stu,
       .by_key = screens::Screen::search_stu_id,
       .by_name = screens::Screen::search_stu_name,
       .edit = screens::Screen::edit_stu,
-      .remove = screens::Screen::delete_stu,
+      .remove_screen = screens::Screen::delete_stu,
       .after_entry_open_failure = screens::Screen::home,
 
-      .entry_titles = "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .entry_titles = titles,
       .entry_duplicate = "该学号已存在，请重新输入！",
-      .entry_full = "学生记录已满（最多10条），无法继续录入！",
+      .records_of = "学生",
 
       .search_choices = "\n  1.学号查询\n  2.姓名查询",
       .key_prompt = "\n输入学生的学号:",
@@ -81,10 +72,10 @@ const record_screens::Kind& kind() {
       .key_not_found = "没有此学号！\n",
       .name_not_found = "没有此姓名！",
 
-      .list_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .list_header = block_header,
       .print_row = print_row,
       .list_rule = record_screens::rule_57,
-      .edit_header = "\n\n\t学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式",
+      .edit_header = block_header,
       .print_edit_row = print_row,
 
       .edit_prompt = "\n输入需要编辑的学生的学号：",

@@ -4,32 +4,19 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
+#include "records/columns.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 
 namespace testing_support {
 
 namespace {
 
-using records::cou;
-using records::stu;
-
-std::array<std::span<char>, 7> fields_of(records::student_info& s) {
-  return {s.stu_ID, s.stu_name, s.sex, s.age, s.collage, s.grade, s.contact};
-}
-std::array<std::span<char>, 6> fields_of(records::course_info& c) {
-  return {c.course_ID, c.course_name, c.property, c.period, c.credit, c.time};
-}
-
-// True when every value fits its field; the failure names the first that
-// does not.
-template <std::size_t N>
-bool all_fit(const std::array<std::span<char>, N>& fields,
+template <class Record, std::size_t N>
+bool all_fit(const records::Column<Record> (&columns)[N],
              const std::array<std::string, N>& values) {
   for (std::size_t f = 0; f < N; ++f) {
-    if (!records::fits(fields[f], values[f])) {
+    if (values[f].size() > records::width_of(columns[f], records::tables().limits)) {
       ADD_FAILURE() << "\"" << values[f] << "\" does not fit field " << f;
       return false;
     }
@@ -37,42 +24,51 @@ bool all_fit(const std::array<std::span<char>, N>& fields,
   return true;
 }
 
-template <std::size_t N>
-void store_all(const std::array<std::span<char>, N>& fields,
-               const std::array<std::string, N>& values) {
-  for (std::size_t f = 0; f < N; ++f) records::store(fields[f], values[f]);
+template <class Record, std::size_t N>
+Record record_of(const records::Column<Record> (&columns)[N],
+                 const std::array<std::string, N>& values) {
+  Record r{};
+  for (std::size_t f = 0; f < N; ++f) r.*(columns[f].member) = values[f];
+  return r;
 }
 
-template <std::size_t N>
-std::array<std::string, N> texts_of(const std::array<std::span<char>, N>& fields) {
+template <class Record, std::size_t N>
+std::array<std::string, N> texts_of(const records::Column<Record> (&columns)[N], const Record& r) {
   std::array<std::string, N> out;
-  for (std::size_t f = 0; f < N; ++f) out[f] = std::string(records::text_of(fields[f]));
+  for (std::size_t f = 0; f < N; ++f) out[f] = r.*(columns[f].member);
   return out;
 }
+
+records::Tables& t() { return records::tables(); }
 
 }  // namespace
 
 void put_student(const expected::Student& s) {
-  if (records::i + 1 >= records::SIZE_STU) {
+  if (t().stu.size() >= t().limits.capacity) {
     ADD_FAILURE() << "no free student slot";
     return;
   }
-  auto fields = fields_of(stu[records::i + 1]);
-  if (!all_fit(fields, s)) return;
-  records::i += 1;
-  store_all(fields, s);
+  if (!all_fit(records::student_columns, s)) return;
+  if (t().stu.find(s[0]) >= 0) {
+    ADD_FAILURE() << "student key " << s[0] << " put twice";
+    return;
+  }
+  t().stu.push_back(record_of(records::student_columns, s));
 }
 
 void put_course(const expected::Course& c, int people) {
-  if (records::j + 1 >= records::SIZE_COU) {
+  if (t().cou.size() >= t().limits.capacity) {
     ADD_FAILURE() << "no free course slot";
     return;
   }
-  auto fields = fields_of(cou[records::j + 1]);
-  if (!all_fit(fields, c)) return;
-  records::j += 1;
-  store_all(fields, c);
-  cou[records::j].people = people;
+  if (!all_fit(records::course_columns, c)) return;
+  if (t().cou.find(c[0]) >= 0) {
+    ADD_FAILURE() << "course key " << c[0] << " put twice";
+    return;
+  }
+  records::course_info r = record_of(records::course_columns, c);
+  r.people = people;
+  t().cou.push_back(std::move(r));
 }
 
 void put_student(const std::string& id, const std::string& name) {
@@ -83,42 +79,40 @@ void put_course(const std::string& id, const std::string& name) {
   put_course({id, name, "x", "x", "x", "x"});
 }
 
-void add_selection(int s, int c) {
-  records::x += 1;
-  records::sel[records::x] = {s, c};
-  cou[c].people += 1;
-}
+void add_selection(int s, int c) { records::add_selection(s, c); }
 
 void set_selections(const Pairs& pairs) {
-  for (int c = 0; c <= records::j; ++c) cou[c].people = 0;
-  records::x = -1;
+  for (int c = 0; c < t().cou.size(); ++c) t().cou.unkeyed(c).people = 0;
+  t().sel.clear();
   for (auto [s, c] : pairs) add_selection(s, c);
 }
 
-expected::Student student_at(int pos) { return texts_of(fields_of(stu[pos])); }
-expected::Course course_at(int pos) { return texts_of(fields_of(cou[pos])); }
+void set_people(int c, int people) { t().cou.unkeyed(c).people = people; }
+
+expected::Student student_at(int pos) { return texts_of(records::student_columns, t().stu[pos]); }
+expected::Course course_at(int pos) { return texts_of(records::course_columns, t().cou[pos]); }
 
 std::vector<expected::Student> live_students() {
   std::vector<expected::Student> out;
-  for (int p = 0; p <= records::i; ++p) out.push_back(student_at(p));
+  for (int p = 0; p < t().stu.size(); ++p) out.push_back(student_at(p));
   return out;
 }
 
 std::vector<expected::Course> live_courses() {
   std::vector<expected::Course> out;
-  for (int p = 0; p <= records::j; ++p) out.push_back(course_at(p));
+  for (int p = 0; p < t().cou.size(); ++p) out.push_back(course_at(p));
   return out;
 }
 
 Pairs live_selections() {
   Pairs out;
-  for (int a = 0; a <= records::x; ++a) out.emplace_back(records::sel[a].s, records::sel[a].c);
+  for (const records::select& a : t().sel) out.emplace_back(a.s, a.c);
   return out;
 }
 
 std::vector<int> course_counts() {
   std::vector<int> out;
-  for (int p = 0; p <= records::j; ++p) out.push_back(cou[p].people);
+  for (int p = 0; p < t().cou.size(); ++p) out.push_back(t().cou[p].people);
   return out;
 }
 

@@ -30,6 +30,10 @@ void add_selection(int s, int c);
 // people counted from them.
 void set_selections(const Pairs& pairs);
 
+// The people of the course at c, whatever the selections say: a count that
+// lags, as course.txt may hold it.
+void set_people(int c, int people);
+
 // The tables as they stand.
 expected::Student student_at(int pos);
 expected::Course course_at(int pos);

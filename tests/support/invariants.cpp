@@ -1,42 +1,25 @@
 #include "invariants.h"
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string_view>
 
 #include "courses/course_screens.h"
+#include "record_screens/export_file.h"
 #include "record_screens/fields.h"
 #include "record_screens/kind.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 #include "students/student_screens.h"
 
 namespace testing_support {
 
 namespace {
 
-using records::cou;
-using records::sel;
-using records::stu;
-
-bool terminated(std::span<const char> field) {
-  return std::memchr(field.data(), '\0', field.size()) != nullptr;
-}
-
 std::string read_file(const char* name, bool& exists) {
   std::ifstream in(name, std::ios::binary);
   exists = static_cast<bool>(in);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The file a table should leave: header and lines, CR LF each. With
-// `text_only`, a course line stops before the count, which may lag.
-std::string expected_file(const record_screens::Kind& k) {
-  std::string out = std::string(k.file_header) + "\r\n";
-  for (int p = 0; p <= *k.last; ++p) out += k.file_line(p) + "\r\n";
-  return out;
 }
 
 // course.txt with the count column cut off every record line.
@@ -56,12 +39,23 @@ std::string without_counts(const std::string& file) {
   return out;
 }
 
-void check_keys_unique(const record_screens::Kind& k, const char* what,
-                       std::vector<std::string>& broken) {
+// Every value fits its column, keys are unique, and the index finds each
+// record at its own position and holds nothing else.
+void check_table(const record_screens::Kind& k, const char* what,
+                 std::vector<std::string>& broken) {
+  const record_screens::TextColumns columns = k.columns();
   std::set<std::string_view> keys;
-  for (int p = 0; p <= *k.last; ++p)
-    if (!keys.insert(record_screens::text_at(k, p, record_screens::key_field)).second)
+  for (int p = 0; p < k.count(); ++p) {
+    for (int f = 0; f < columns.count; ++f)
+      if (k.text_at(p, f).size() > columns.column[f].width)
+        broken.push_back(std::string(what) + " " + std::to_string(p) + " field " +
+                         std::to_string(f) + " is wider than its column");
+    std::string_view key = k.text_at(p, record_screens::key_field);
+    if (!keys.insert(key).second)
       broken.push_back(std::string("two ") + what + " share a key at " + std::to_string(p));
+    if (k.find_key(key) != p)
+      broken.push_back(std::string("the index does not find ") + what + " " + std::to_string(p));
+  }
 }
 
 }  // namespace
@@ -71,51 +65,38 @@ std::vector<std::string> broken_invariants() {
   auto rule = [&](bool ok, const std::string& what) {
     if (!ok) broken.push_back(what);
   };
-  rule(records::i >= -1 && records::i < records::SIZE_STU, "i out of range");
-  rule(records::j >= -1 && records::j < records::SIZE_COU, "j out of range");
-  rule(records::x >= -1 && records::x < records::SIZE_SEL, "x out of range");
+  const records::Tables& t = records::tables();
+  const int capacity = t.limits.capacity;
+  rule(t.i() < capacity, "more students than the capacity");
+  rule(t.j() < capacity, "more courses than the capacity");
+  rule(t.x() < capacity, "more selections than the capacity");
+  rule(t.stu.indexed() == static_cast<std::size_t>(t.stu.size()), "student index size");
+  rule(t.cou.indexed() == static_cast<std::size_t>(t.cou.size()), "course index size");
+  check_table(students::kind(), "students", broken);
+  check_table(courses::kind(), "courses", broken);
   if (!broken.empty()) return broken;
 
-  for (int p = 0; p <= records::i; ++p) {
-    const records::student_info& s = stu[p];
-    for (std::span<const char> f :
-         {std::span<const char>(s.stu_ID), std::span<const char>(s.stu_name),
-          std::span<const char>(s.sex), std::span<const char>(s.age),
-          std::span<const char>(s.collage), std::span<const char>(s.grade),
-          std::span<const char>(s.contact)})
-      rule(terminated(f), "student field without terminator at " + std::to_string(p));
-  }
-  for (int p = 0; p <= records::j; ++p) {
-    const records::course_info& c = cou[p];
-    for (std::span<const char> f :
-         {std::span<const char>(c.course_ID), std::span<const char>(c.course_name),
-          std::span<const char>(c.property), std::span<const char>(c.period),
-          std::span<const char>(c.credit), std::span<const char>(c.time)})
-      rule(terminated(f), "course field without terminator at " + std::to_string(p));
-  }
-  if (!broken.empty()) return broken;
-
-  check_keys_unique(students::kind(), "students", broken);
-  check_keys_unique(courses::kind(), "courses", broken);
-
-  std::vector<int> chosen(records::SIZE_COU, 0);
-  for (int a = 0; a <= records::x; ++a) {
-    bool ok = sel[a].s >= 0 && sel[a].s <= records::i && sel[a].c >= 0 && sel[a].c <= records::j;
+  std::vector<int> chosen(static_cast<std::size_t>(t.cou.size()), 0);
+  for (int a = 0; a <= t.x(); ++a) {
+    const records::select& s = t.sel[static_cast<std::size_t>(a)];
+    bool ok = s.s >= 0 && s.s <= t.i() && s.c >= 0 && s.c <= t.j();
     rule(ok, "selection " + std::to_string(a) + " names no live record");
-    if (ok) chosen[sel[a].c] += 1;
+    if (ok) chosen[static_cast<std::size_t>(s.c)] += 1;
   }
-  for (int p = 0; p <= records::j; ++p)
-    rule(cou[p].people == chosen[p],
-         "people of course " + std::to_string(p) + " is " + std::to_string(cou[p].people) +
-             ", selections " + std::to_string(chosen[p]));
+  for (int p = 0; p <= t.j(); ++p)
+    rule(t.cou[p].people == chosen[static_cast<std::size_t>(p)],
+         "people of course " + std::to_string(p) + " is " + std::to_string(t.cou[p].people) +
+             ", selections " + std::to_string(chosen[static_cast<std::size_t>(p)]));
 
   bool exists = false;
   std::string students_file = read_file("student.txt", exists);
   if (exists)
-    rule(students_file == expected_file(students::kind()), "student.txt differs from stu");
+    rule(students_file == record_screens::export_content(students::kind()),
+         "student.txt differs from stu");
   std::string courses_file = read_file("course.txt", exists);
   if (exists)
-    rule(without_counts(courses_file) == without_counts(expected_file(courses::kind())),
+    rule(without_counts(courses_file) ==
+             without_counts(record_screens::export_content(courses::kind())),
          "course.txt differs from cou");
   return broken;
 }

@@ -80,7 +80,7 @@ const Table& students() {
                    {5, {"一二三四五"}},
                    {6, {"138000000"}}},
 
-      .last = &records::i,
+      .last = [] { return static_cast<int>(records::tables().i()); },
       .put = put_student,
       .at = student_at,
       .named_by_student_side = true,
@@ -145,7 +145,7 @@ const Table& courses() {
                    {4, {"100000000"}},
                    {5, {"2024年春季"}}},
 
-      .last = &records::j,
+      .last = [] { return static_cast<int>(records::tables().j()); },
       .put = put_course,
       .at = course_at,
       .named_by_student_side = false,

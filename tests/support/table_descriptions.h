@@ -50,7 +50,7 @@ struct Table {
   std::vector<TooLong> too_long;
 
   // --- The table in memory ----------------------------------------------------
-  std::int32_t* last;          // the table's counter
+  int (*last)();               // the table's counter: the position of its last record
   void (*put)(const Record&);  // a record into the next slot
   Record (*at)(int pos);       // the text fields of a slot
   bool named_by_student_side;  // a selection names it by s, else by c

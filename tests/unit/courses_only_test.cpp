@@ -21,7 +21,6 @@
 
 namespace {
 
-using records::cou;
 using screens::Screen;
 using testing_support::add_selection;
 using testing_support::course_at;
@@ -74,7 +73,7 @@ TEST_F(CoursesOnly, AnEntryFileThatCannotBeOpenedLeadsBackToTheCourseMenu) {
   std::filesystem::create_directory(std::filesystem::path(dir()) / "course.txt");
   EXPECT_EQ(run_one(Screen::input_cou, "\n" + typed(math) + "n\n"), Screen::cou_operate);
   EXPECT_EQ(output(), entry_open_failed + paused + cls) << readable(output());
-  EXPECT_EQ(records::j, -1);
+  EXPECT_EQ(records::tables().j(), -1);
 }
 
 TEST_F(CoursesOnly, EntryLeavesTheCountOfAnEarlierCourseThroughARefusedCode) {
@@ -83,11 +82,11 @@ TEST_F(CoursesOnly, EntryLeavesTheCountOfAnEarlierCourseThroughARefusedCode) {
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
   EXPECT_EQ(output(), course_titles_line + course_duplicate_line + entry_question + cls)
       << readable(output());
-  ASSERT_EQ(records::j, 1);
+  ASSERT_EQ(records::tables().j(), 1);
   EXPECT_EQ(course_at(0), math);
-  EXPECT_EQ(cou[0].people, 2);
+  EXPECT_EQ(records::tables().cou[0].people, 2);
   EXPECT_EQ(course_at(1), english);
-  EXPECT_EQ(cou[1].people, 0);
+  EXPECT_EQ(records::tables().cou[1].people, 0);
   EXPECT_EQ(file("course.txt"), file_of({{math, 2}, {english, 0}}));
 }
 
@@ -99,14 +98,14 @@ TEST_F(CoursesOnly, ACourseInTheSlotOfARemovedCourseWithSelectionsStartsAtZero) 
   add_selection(0, 1);
   add_selection(1, 1);
   ASSERT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::j, 0);
+  ASSERT_EQ(records::tables().j(), 0);
   // Slot 1 still holds the moved course's bytes, its count included.
-  ASSERT_EQ(cou[1].people, 2);
+  ASSERT_EQ(records::tables().cou[1].people, 2);
 
   EXPECT_EQ(run_one(Screen::input_cou, typed(art) + "n\n"), Screen::home);
-  ASSERT_EQ(records::j, 1);
-  EXPECT_EQ(cou[1].people, 0);
-  EXPECT_EQ(cou[0].people, 2);
+  ASSERT_EQ(records::tables().j(), 1);
+  EXPECT_EQ(records::tables().cou[1].people, 0);
+  EXPECT_EQ(records::tables().cou[0].people, 2);
   EXPECT_EQ(file("course.txt"), file_of({{english, 2}, {art, 0}}));
   expect_sound_tables();
 }
@@ -162,7 +161,7 @@ TEST_F(CoursesOnly, EditingShowsSixColumnsAndKeepsTheCountAndTheSelections) {
       row7(english, 2) + row7(art, 1) + list_menu + course_key_prompt + cls;
   EXPECT_EQ(output().find(rule_61, before_header.size()) - before_header.size(), 38u);
   EXPECT_EQ(course_at(1), changed);
-  EXPECT_EQ(cou[1].people, 2);
+  EXPECT_EQ(records::tables().cou[1].people, 2);
   EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}, {1, 2}}));
   EXPECT_EQ(file("course.txt"), file_of({{math, 0}, {changed, 2}, {art, 1}}));
   expect_sound_tables();
@@ -178,11 +177,11 @@ TEST_F(CoursesOnly, ACourseMovesDownWithItsCount) {
   add_selection(1, 2);
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::j, 1);
+  ASSERT_EQ(records::tables().j(), 1);
   EXPECT_EQ(course_at(0), english);
-  EXPECT_EQ(cou[0].people, 0);
+  EXPECT_EQ(records::tables().cou[0].people, 0);
   EXPECT_EQ(course_at(1), art);
-  EXPECT_EQ(cou[1].people, 2);
+  EXPECT_EQ(records::tables().cou[1].people, 2);
   EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}}));
   EXPECT_EQ(file("course.txt"), file_of({{english, 0}, {art, 2}}));
   expect_sound_tables();
@@ -197,9 +196,9 @@ TEST_F(CoursesOnly, TheSelectionsAreSearchedForOnlyWhenTheCourseHasACount) {
   put_student("S1", "名");
   add_selection(0, 0);
   add_selection(0, 1);
-  cou[0].people = 0;
+  testing_support::set_people(0, 0);
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::j, 0);
+  ASSERT_EQ(records::tables().j(), 0);
   EXPECT_EQ(course_at(0), english);
   // Both stay; the one of the course behind it names it one place lower.
   EXPECT_EQ(live_selections(), (Pairs{{0, 0}, {0, 0}}));
@@ -213,7 +212,7 @@ TEST_F(CoursesOnly, TheSelectionsAreSearchedForOnlyWhenTheCourseHasACount) {
   add_selection(0, 1);
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
   EXPECT_EQ(live_selections(), (Pairs{{0, 0}}));
-  EXPECT_EQ(cou[0].people, 1);
+  EXPECT_EQ(records::tables().cou[0].people, 1);
   expect_sound_tables();
 }
 

@@ -277,7 +277,7 @@ TEST_P(RecordRemoval, RemovingTheOnlyRecordClearsOnceAndLeavesTheHeader) {
   EXPECT_EQ(run_one(t().remove, "\n" + t().first[0] + "\nkey\n"), t().menu);
   EXPECT_EQ(output(), t().key_prompt + cls + done_line + paused + cls) << readable(output());
   EXPECT_EQ(last(), -1);
-  EXPECT_EQ(records::x, -1) << "its selections are gone";
+  EXPECT_EQ(records::tables().x(), -1) << "its selections are gone";
   EXPECT_EQ(testing_support::course_counts(), counts_for({}));
   EXPECT_EQ(other_keys(), other_keys_put(3)) << "the others stay";
   EXPECT_EQ(table_file(), t().file_header);
@@ -392,7 +392,7 @@ TEST_P(RecordRemoval, EndOfInputBeforeTheKeyChangesNothing) {
   for (std::string input : {std::string(""), std::string("\n"), "\n" + t().first[0].substr(0, 3)}) {
     EXPECT_EQ(run_one(t().remove, input), Screen::end_of_run) << readable(input);
     EXPECT_EQ(last(), 0);
-    EXPECT_EQ(records::x, 0);
+    EXPECT_EQ(records::tables().x(), 0);
     EXPECT_EQ(testing_support::course_counts(), (std::vector<int>{1}));
   }
 }

@@ -17,6 +17,7 @@
 #include "expected_records.h"
 #include "filled_tables.h"
 #include "invariants.h"
+#include "record_screens/export_file.h"
 #include "record_screens/kind.h"
 #include "records/tables.h"
 #include "resume/load.h"
@@ -33,27 +34,24 @@ using resume::Refused;
 using resume::SavedFiles;
 
 // The export as the program's own screens write it.
-std::string export_of(const record_screens::Kind& k) {
-  std::string out = std::string(k.file_header) + "\r\n";
-  for (int p = 0; p <= *k.last; ++p) out += k.file_line(p) + "\r\n";
-  return out;
-}
+std::string export_of(const record_screens::Kind& k) { return record_screens::export_content(k); }
 
 SavedFiles saved_from_tables() {
   return {export_of(students::kind()), export_of(courses::kind()), resume::select_file_content()};
 }
 
-// Every byte of the tables and the counters, slots past the counters too.
+// Everything the tables hold: the records, the counts as they stand and
+// the limits.
 struct TablesImage {
-  decltype(records::stu) stu = records::stu;
-  decltype(records::cou) cou = records::cou;
-  decltype(records::sel) sel = records::sel;
-  std::array<int, 3> counters{records::i, records::j, records::x};
+  std::vector<Student> stu = live_students();
+  std::vector<Course> cou = live_courses();
+  Pairs sel = live_selections();
+  std::vector<int> people = course_counts();
+  records::Limits limits = records::tables().limits;
 
   bool operator==(const TablesImage& o) const {
-    return std::memcmp(&stu, &o.stu, sizeof stu) == 0 &&
-        std::memcmp(&cou, &o.cou, sizeof cou) == 0 && std::memcmp(&sel, &o.sel, sizeof sel) == 0 &&
-        counters == o.counters;
+    return stu == o.stu && cou == o.cou && sel == o.sel && people == o.people &&
+        limits.capacity == o.limits.capacity && limits.width == o.limits.width;
   }
 };
 
@@ -121,9 +119,9 @@ TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
   const auto courses_before = live_courses();
   const Pairs selections_before = live_selections();
   // Choosing a course does not rewrite course.txt: its counts lag.
-  records::cou[0].people = 0;
-  records::cou[1].people = 3;
-  records::cou[2].people = 1;
+  set_people(0, 0);
+  set_people(1, 3);
+  set_people(2, 1);
   const SavedFiles files = saved_from_tables();
 
   records::reset_tables();
@@ -139,14 +137,14 @@ TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
 }
 
 TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
-  for (int k = 0; k < records::SIZE_STU; ++k)
+  for (int k = 0; k < records::default_capacity; ++k)
     put_student({"2023000" + std::to_string(k), "欧阳", "ABCDEFGH", "十九岁半", "计算机系",
                  "一二三四", "13800138"});
-  for (int k = 0; k < records::SIZE_COU; ++k)
+  for (int k = 0; k < records::default_capacity; ++k)
     put_course(
         {"COURSE-" + std::to_string(k), "高等数学", "专业必修", "64学时", "4学分", "2024春季"});
   Pairs pairs;
-  for (int k = 0; k < records::SIZE_SEL; ++k) pairs.emplace_back(9 - k, k % 3);
+  for (int k = 0; k < records::default_capacity; ++k) pairs.emplace_back(9 - k, k % 3);
   set_selections(pairs);
   const auto students_before = live_students();
   const auto courses_before = live_courses();
@@ -276,9 +274,9 @@ TEST_F(ResumeLoad, MissingEmptyAndHeaderOnlyFilesAreEmptyTables) {
     EXPECT_EQ(loaded.students, 0);
     EXPECT_EQ(loaded.courses, 0);
     EXPECT_EQ(loaded.selections, 0);
-    EXPECT_EQ(records::i, -1);
-    EXPECT_EQ(records::j, -1);
-    EXPECT_EQ(records::x, -1);
+    EXPECT_EQ(records::tables().i(), -1);
+    EXPECT_EQ(records::tables().j(), -1);
+    EXPECT_EQ(records::tables().x(), -1);
   }
 }
 
@@ -450,15 +448,15 @@ std::vector<BadCase> bad_cases() {
       // One field.
       {"a name of three Chinese characters",
        with_students(student_file({zhang_line, "S2\t欧阳修\t男\t19\t系\t班\t1"})), "student.txt", 3,
-       "姓名过长（最多4字节）"},
+       "姓名过长（最多4字节；可用 --width 放宽）"},
       {"a student number of nine bytes",
        with_students(student_file({"123456789\t张三\t男\t19\t系\t班\t1"})), "student.txt", 2,
-       "学号过长（最多8字节）"},
+       "学号过长（最多8字节；可用 --width 放宽）"},
       {"a course name of five Chinese characters",
        with_courses(course_file({"C1\t高等代数学\t必修\t64\t4\t秋\t\t0"})), "course.txt", 2,
-       "名称过长（最多8字节）"},
+       "名称过长（最多8字节；可用 --width 放宽）"},
       {"a selection naming a key longer than any", with_selections(select_file({"S1\tCOURSE123"})),
-       "select.txt", 2, "课程号过长（最多8字节）"},
+       "select.txt", 2, "课程号过长（最多8字节；可用 --width 放宽）"},
       {"an empty name", with_students(student_file({"S1\t\t男\t19\t计算机\t一班\t1001"})),
        "student.txt", 2, "姓名为空"},
       {"an empty student number in a selection", with_selections(select_file({"\tC1"})),
@@ -493,8 +491,10 @@ std::vector<BadCase> bad_cases() {
       {"a course code twice",
        with_courses(course_file({math_line, "C1\t英语\t必修\t48\t3\t春\t\t0"})), "course.txt", 3,
        "代码重复"},
-      {"eleven students", with_students(many_students(11)), "student.txt", 12, "记录超过10条"},
-      {"eleven selections", with_selections(many_selections(11)), "select.txt", 12, "记录超过10条"},
+      {"eleven students", with_students(many_students(11)), "student.txt", 12,
+       "记录超过10条（可用 --capacity 放宽）"},
+      {"eleven selections", with_selections(many_selections(11)), "select.txt", 12,
+       "记录超过10条（可用 --capacity 放宽）"},
       {"a selection of an unknown student", with_selections(select_file({"S1\tC1", "S9\tC1"})),
        "select.txt", 3, "没有学号为S9的学生"},
       {"a selection of an unknown course", with_selections(select_file({"S1\tC9"})), "select.txt",
@@ -558,7 +558,7 @@ TEST_F(ResumeLoad, AFileTheProgramCouldNotHaveWrittenIsRefusedAndTheTablesStayAs
   put_course(c3_physics);
   put_course(c2_english);
   set_selections({{0, 1}});
-  records::cou[0].people = 4;  // any bytes at all must stay
+  set_people(0, 4);  // any bytes at all must stay
   const TablesImage before;
 
   for (const BadCase& c : bad_cases()) {
@@ -586,8 +586,9 @@ TEST_F(ResumeLoad, TheFilesTheBadCasesChangeAreSound) {
 TEST(ResumeTexts, ARefusalNamesTheFileTheLineAndTheFault) {
   EXPECT_EQ(readable(resume::refusal_text({"student.txt", 3, "学号重复"})),
             readable("student.txt 第3行：学号重复"));
-  EXPECT_EQ(readable(resume::refusal_text({"select.txt", 12, "记录超过10条"})),
-            readable("select.txt 第12行：记录超过10条"));
+  EXPECT_EQ(
+      readable(resume::refusal_text({"select.txt", 12, "记录超过10条（可用 --capacity 放宽）"})),
+      readable("select.txt 第12行：记录超过10条（可用 --capacity 放宽）"));
   EXPECT_EQ(readable(resume::refusal_text({"course.txt", 0, "无法读取"})),
             readable("course.txt：无法读取"));
 }

@@ -45,8 +45,10 @@ const std::vector<UnreadableCase> unreadable_cases = {
     {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "不是普通文件"},
     {"a link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, "无法读取"},
     {"a file past the limit",
-     [](const std::string& p) { write_bytes(p, std::string(resume::largest_saved_file + 1, 'x')); },
-     "文件过大（最多65536字节）"},
+     [](const std::string& p) {
+       write_bytes(p, std::string(resume::largest_saved_file({}) + 1, 'x'));
+     },
+     "文件过大（最多65536字节；可用 --capacity 或 --width 放宽）"},
 };
 
 TEST_F(ResumeReadFiles, WhatIsNoRegularFileOrCannotBeReadIsRefusedByName) {
@@ -72,13 +74,14 @@ TEST_F(ResumeReadFiles, WhatIsNoRegularFileOrCannotBeReadIsRefusedByName) {
 }
 
 TEST_F(ResumeReadFiles, AFileIsReadByteForByteUpToTheLimit) {
-  const std::string bytes = "a\r\nb\n\r\x1a\xff" + std::string(resume::largest_saved_file - 8, 'x');
+  const std::string bytes =
+      "a\r\nb\n\r\x1a\xff" + std::string(resume::largest_saved_file({}) - 8, 'x');
   write_file("select.txt", bytes);
   resume::FileRead read = resume::read_saved_file("select.txt");
   ASSERT_TRUE(std::holds_alternative<resume::FileBytes>(read));
   const resume::FileBytes& got = std::get<resume::FileBytes>(read);
   ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->size(), resume::largest_saved_file);
+  EXPECT_EQ(got->size(), resume::largest_saved_file({}));
   EXPECT_TRUE(*got == bytes);
 }
 

@@ -47,9 +47,9 @@ TEST_F(SelectFile, OnlyTheLiveSelectionsAreWritten) {
   put_course("C1", "数学");
   put_course("C2", "英语");
   set_selections({{0, 0}, {0, 1}});
-  // A removal leaves a copy of the last selection in the slot past x.
-  records::delete_sel(0);
-  records::x -= 1;
+  // The course removed takes its selection with it; the other one now
+  // names C2 at position 0.
+  records::remove_course(0);
   EXPECT_EQ(readable(resume::select_file_content()),
             readable(std::string(header_line) + "S1\tC2\r\n"));
 }

@@ -13,7 +13,6 @@
 #include "filled_tables.h"
 #include "invariants.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 #include "screens/screen.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
@@ -56,8 +55,8 @@ TEST_F(Choose, WithoutStudentsNoNumberIsFoundAndNoCourseIsAskedFor) {
   for (const char* typed : {"S1\n", "C1\n", "\n\n   S1\n", "张三\n"}) {
     EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n"), Screen::home) << typed;
     EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls) << readable(output());
-    EXPECT_EQ(records::x, -1);
-    EXPECT_EQ(records::cou[0].people, 0);
+    EXPECT_EQ(records::tables().x(), -1);
+    EXPECT_EQ(records::tables().cou[0].people, 0);
   }
   expect_no_file_written();
 }
@@ -68,7 +67,7 @@ TEST_F(Choose, WithoutCoursesTheRecordTakenIsGivenBack) {
   for (const char* typed : {"C1", "S1", "\n\n  c"}) {
     EXPECT_EQ(run_one(Screen::choose, "S2\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << readable(output());
-    EXPECT_EQ(records::x, -1);
+    EXPECT_EQ(records::tables().x(), -1);
   }
   expect_no_file_written();
 
@@ -91,11 +90,11 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
 
   EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::x, 0);
-  EXPECT_EQ(records::sel[0].s, 1);
-  EXPECT_EQ(records::sel[0].c, 1);
-  EXPECT_EQ(records::cou[1].people, 1);
-  EXPECT_EQ(records::cou[0].people, 0);
+  EXPECT_EQ(records::tables().x(), 0);
+  EXPECT_EQ(records::tables().sel[0].s, 1);
+  EXPECT_EQ(records::tables().sel[0].c, 1);
+  EXPECT_EQ(records::tables().cou[1].people, 1);
+  EXPECT_EQ(records::tables().cou[0].people, 0);
   // The count in course.txt stays behind until a course screen rewrites it.
   EXPECT_EQ(file("student.txt"), student_file);
   EXPECT_EQ(file("course.txt"), course_file);
@@ -108,12 +107,12 @@ TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::x, 1);
+  EXPECT_EQ(records::tables().x(), 1);
   for (int n : {0, 1}) {
-    EXPECT_EQ(records::sel[n].s, 0);
-    EXPECT_EQ(records::sel[n].c, 0);
+    EXPECT_EQ(records::tables().sel[n].s, 0);
+    EXPECT_EQ(records::tables().sel[n].c, 0);
   }
-  EXPECT_EQ(records::cou[0].people, 2);
+  EXPECT_EQ(records::tables().cou[0].people, 2);
   expect_sound_tables();
 }
 
@@ -157,8 +156,8 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
         << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << typed << "\n" << readable(output());
   }
-  EXPECT_EQ(records::x, -1);
-  for (int c = 0; c <= records::j; ++c) EXPECT_EQ(records::cou[c].people, 0);
+  EXPECT_EQ(records::tables().x(), -1);
+  for (int c = 0; c <= records::tables().j(); ++c) EXPECT_EQ(records::tables().cou[c].people, 0);
 
   // And each stored key is found as typed, after any white space.
   struct Hit {
@@ -172,28 +171,29 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
       {"\tAb12\r\n\r\n课程甲\r\n\n", 0, 2},
   };
   for (const Hit& h : hits) {
-    int before = records::x;
+    int before = records::tables().x();
     EXPECT_EQ(run_one(Screen::choose, h.input), Screen::home) << h.input;
     EXPECT_EQ(output(), asked_both(recorded)) << h.input << "\n" << readable(output());
-    ASSERT_EQ(records::x, before + 1) << h.input;
-    EXPECT_EQ(records::sel[records::x].s, h.s) << h.input;
-    EXPECT_EQ(records::sel[records::x].c, h.c) << h.input;
+    ASSERT_EQ(records::tables().x(), before + 1) << h.input;
+    EXPECT_EQ(records::tables().sel[records::tables().x()].s, h.s) << h.input;
+    EXPECT_EQ(records::tables().sel[records::tables().x()].c, h.c) << h.input;
   }
   expect_sound_tables();
 }
 
-TEST_F(Choose, OfRecordsThatShareAKeyTheLowestPositionIsTaken) {
-  put_student("S0", "甲");
+// No two records share a key; keys that differ in case or in length are
+// other records.
+TEST_F(Choose, EachKeyNamesTheOneRecordThatHoldsItWhole) {
+  put_student("S10", "甲");
   put_student("S1", "乙");
-  put_student("S1", "丙");
-  put_course("C0", "数学");
-  put_course("C1", "英语");
-  put_course("C1", "物理");
-  EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
-  EXPECT_EQ(records::sel[0].s, 1);
-  EXPECT_EQ(records::sel[0].c, 1);
-  EXPECT_EQ(records::cou[1].people, 1);
-  EXPECT_EQ(records::cou[2].people, 0);
+  put_student("s1", "丙");
+  put_course("C1", "数学");
+  put_course("C10", "英语");
+  put_course("c1", "物理");
+  EXPECT_EQ(run_one(Screen::choose, "S1\nC10\n\n"), Screen::home);
+  EXPECT_EQ(run_one(Screen::choose, "s1\nC1\n\n"), Screen::home);
+  EXPECT_EQ(testing_support::live_selections(), (testing_support::Pairs{{1, 1}, {2, 0}}));
+  EXPECT_EQ(testing_support::course_counts(), (std::vector<int>{1, 1, 0}));
 }
 
 // flush_input runs before each of the two words: what the main menu's line
@@ -204,11 +204,11 @@ TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
   put_course("C1", "数学");
   put_course("C2", "英语");
   std::string out = run_from(Screen::home, "3 S1\nS2 C1\nC2\n\n5\n");
-  EXPECT_EQ(records::x, 0);
-  EXPECT_EQ(records::sel[0].s, 1);  // S2, not the S1 on the menu's line
-  EXPECT_EQ(records::sel[0].c, 1);  // C2, not the C1 after the student number
-  EXPECT_EQ(records::cou[0].people, 0);
-  EXPECT_EQ(records::cou[1].people, 1);
+  EXPECT_EQ(records::tables().x(), 0);
+  EXPECT_EQ(records::tables().sel[0].s, 1);  // S2, not the S1 on the menu's line
+  EXPECT_EQ(records::tables().sel[0].c, 1);  // C2, not the C1 after the student number
+  EXPECT_EQ(records::tables().cou[0].people, 0);
+  EXPECT_EQ(records::tables().cou[1].people, 1);
   std::size_t screen = out.find(cls + banner + student_prompt);
   ASSERT_NE(screen, std::string::npos) << readable(out);
   EXPECT_EQ(out.substr(screen + cls.size(), asked_both(recorded).size()), asked_both(recorded))
@@ -224,8 +224,8 @@ TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
   // The screen waits for a code of its own; here the input ends instead.
   EXPECT_EQ(run_one(Screen::choose, "S1 C1\n"), Screen::end_of_run);
   EXPECT_EQ(output(), banner + student_prompt + course_prompt) << readable(output());
-  EXPECT_EQ(records::x, 1);
-  EXPECT_EQ(records::cou[0].people, 2);
+  EXPECT_EQ(records::tables().x(), 1);
+  EXPECT_EQ(records::tables().cou[0].people, 2);
 }
 
 TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
@@ -254,8 +254,8 @@ TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(Screen::choose, c.input), Screen::end_of_run) << c.input;
     EXPECT_EQ(output(), c.output) << readable(c.input) << "\n" << readable(output());
-    EXPECT_EQ(records::x, c.x) << readable(c.input);
-    EXPECT_EQ(records::cou[0].people, c.people) << readable(c.input);
+    EXPECT_EQ(records::tables().x(), c.x) << readable(c.input);
+    EXPECT_EQ(records::tables().cou[0].people, c.people) << readable(c.input);
   }
   expect_sound_tables();
 }
@@ -268,34 +268,35 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
   put_course("C3", "物理");
   const char* student_of[] = {"S1", "S2"};
   const char* course_of[] = {"C1", "C2", "C3"};
-  for (int n = 0; n < records::SIZE_SEL; ++n) {
+  for (int n = 0; n < records::default_capacity; ++n) {
     std::string input = std::string(student_of[n % 2]) + "\n" + course_of[n % 3] + "\n\n";
     ASSERT_EQ(run_one(Screen::choose, input), Screen::home) << n;
     ASSERT_EQ(output(), asked_both(recorded)) << n << "\n" << readable(output());
-    ASSERT_EQ(records::x, n);
-    EXPECT_EQ(records::sel[n].s, n % 2);
-    EXPECT_EQ(records::sel[n].c, n % 3);
+    ASSERT_EQ(records::tables().x(), n);
+    EXPECT_EQ(records::tables().sel[n].s, n % 2);
+    EXPECT_EQ(records::tables().sel[n].c, n % 3);
   }
-  EXPECT_EQ(records::cou[0].people, 4);
-  EXPECT_EQ(records::cou[1].people, 3);
-  EXPECT_EQ(records::cou[2].people, 3);
+  EXPECT_EQ(records::tables().cou[0].people, 4);
+  EXPECT_EQ(records::tables().cou[1].people, 3);
+  EXPECT_EQ(records::tables().cou[2].people, 3);
 
   // The pause takes the first line as its key: no number is asked for.
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n"), Screen::home);
   EXPECT_EQ(output(), banner + selections_full + paused + cls) << readable(output());
   EXPECT_EQ(console().unread(), "C1\n");
-  EXPECT_EQ(records::x, records::SIZE_SEL - 1);
-  EXPECT_EQ(records::cou[0].people, 4);
-  EXPECT_EQ(records::sel[records::SIZE_SEL - 1].c, 0);
+  EXPECT_EQ(records::tables().x(), records::default_capacity - 1);
+  EXPECT_EQ(records::tables().cou[0].people, 4);
+  EXPECT_EQ(records::tables().sel[records::default_capacity - 1].c, 0);
 
   // Once a selection is gone there is room again.
-  records::delete_sel(0);
-  records::x -= 1;
+  testing_support::Pairs rest = testing_support::live_selections();
+  rest.erase(rest.begin());
+  testing_support::set_selections(rest);
   EXPECT_EQ(run_one(Screen::choose, "S2\nC3\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::x, records::SIZE_SEL - 1);
-  EXPECT_EQ(records::sel[records::x].s, 1);
-  EXPECT_EQ(records::sel[records::x].c, 2);
+  EXPECT_EQ(records::tables().x(), records::default_capacity - 1);
+  EXPECT_EQ(records::tables().sel[records::tables().x()].s, 1);
+  EXPECT_EQ(records::tables().sel[records::tables().x()].c, 2);
   expect_sound_tables();
   expect_no_file_written();
 }
@@ -325,7 +326,8 @@ TEST_F(Statistic, CountsAreShownEvenWithoutSelections) {
   put_course("C2", "英语");
   expect_screen(statistics(3, 2, {}));
   // The counts are those of the tables at this moment.
-  records::i = 0;
+  records::remove_student(2);
+  records::remove_student(1);
   expect_screen(statistics(1, 2, {}));
 }
 
@@ -360,12 +362,12 @@ TEST_F(Statistic, FieldsOfFullWidthAreShownWhole) {
 
 TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
   std::vector<Shown> blocks;
-  for (int n = 0; n < records::SIZE_STU; ++n) {
+  for (int n = 0; n < records::default_capacity; ++n) {
     put_student("S" + std::to_string(n), "生" + std::to_string(n));
     put_course("C" + std::to_string(n), "课" + std::to_string(n));
   }
-  for (int n = 0; n < records::SIZE_SEL; ++n) {
-    int s = n, c = records::SIZE_COU - 1 - n;
+  for (int n = 0; n < records::default_capacity; ++n) {
+    int s = n, c = records::default_capacity - 1 - n;
     add_selection(s, c);
     blocks.push_back({"S" + std::to_string(s), "生" + std::to_string(s), "C" + std::to_string(c),
                       "课" + std::to_string(c)});
@@ -389,10 +391,14 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   add_selection(2, 0);
 
   // Fields changed in place.
-  records::store(records::stu[0].stu_ID, "T1");
-  records::store(records::stu[0].stu_name, "赵六");
-  records::store(records::cou[1].course_ID, "K2");
-  records::store(records::cou[1].course_name, "英语二");
+  records::student_info student = records::tables().stu[0];
+  student.stu_ID = "T1";
+  student.stu_name = "赵六";
+  records::tables().stu.replace(0, student);
+  records::course_info course = records::tables().cou[1];
+  course.course_ID = "K2";
+  course.course_name = "英语二";
+  records::tables().cou.replace(1, course);
   expect_screen(statistics(3, 2,
                            {{"T1", "赵六", "C1", "数学"},
                             {"S2", "李四", "K2", "英语二"},
@@ -405,9 +411,9 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   expect_screen(statistics(2, 2, {{"S2", "李四", "K2", "英语二"}, {"S3", "王五", "C1", "数学"}}));
   EXPECT_EQ(run_one(Screen::delete_cou, "\nC1\n\n"), Screen::cou_operate);
   expect_screen(statistics(2, 1, {{"S2", "李四", "K2", "英语二"}}));
-  EXPECT_EQ(records::sel[0].s, 0);
-  EXPECT_EQ(records::sel[0].c, 0);
-  EXPECT_EQ(records::cou[0].people, 1);
+  EXPECT_EQ(records::tables().sel[0].s, 0);
+  EXPECT_EQ(records::tables().sel[0].c, 0);
+  EXPECT_EQ(records::tables().cou[0].people, 1);
 
   EXPECT_EQ(run_one(Screen::delete_stu, "\nS2\n\n"), Screen::stu_operate);
   expect_screen(statistics(1, 1, {}));
@@ -421,9 +427,10 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
-  const auto stu = records::stu;
-  const auto cou = records::cou;
-  const auto sel = records::sel;
+  const auto stu = testing_support::live_students();
+  const auto cou = testing_support::live_courses();
+  const auto sel = testing_support::live_selections();
+  const auto counts = testing_support::course_counts();
 
   // The key is one whole line, whatever it holds; the next line reaches the
   // main menu.
@@ -433,12 +440,13 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   EXPECT_TRUE(out.ends_with(bye)) << readable(out);
   EXPECT_EQ(out.find(banner, screen.size()), screen.size());  // the main menu comes next
 
-  EXPECT_EQ(std::memcmp(&stu, &records::stu, sizeof stu), 0);
-  EXPECT_EQ(std::memcmp(&cou, &records::cou, sizeof cou), 0);
-  EXPECT_EQ(std::memcmp(&sel, &records::sel, sizeof sel), 0);
-  EXPECT_EQ(records::i, 0);
-  EXPECT_EQ(records::j, 0);
-  EXPECT_EQ(records::x, 0);
+  EXPECT_EQ(testing_support::live_students(), stu);
+  EXPECT_EQ(testing_support::live_courses(), cou);
+  EXPECT_EQ(testing_support::live_selections(), sel);
+  EXPECT_EQ(testing_support::course_counts(), counts);
+  EXPECT_EQ(records::tables().i(), 0);
+  EXPECT_EQ(records::tables().j(), 0);
+  EXPECT_EQ(records::tables().x(), 0);
   EXPECT_EQ(file("student.txt"), student_file);
   EXPECT_EQ(file("course.txt"), course_file);
 }
@@ -473,8 +481,8 @@ TEST_F(SelectionFromTheMainMenu, AMissThenAChoiceThenTheStatistics) {
   std::string stats = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
   EXPECT_NE(out.find(cls + stats), std::string::npos) << readable(out);
   EXPECT_TRUE(out.ends_with(bye)) << readable(out);
-  EXPECT_EQ(records::x, 0);
-  EXPECT_EQ(records::cou[0].people, 1);
+  EXPECT_EQ(records::tables().x(), 0);
+  EXPECT_EQ(records::tables().cou[0].people, 1);
 }
 
 }  // namespace

@@ -1,123 +1,232 @@
-// The record tables and the removal of selections that both removal screens
-// use.
+// The record tables: the index from key to position kept through every
+// change, the removal of a record with its selections in one pass, and the
+// widths of the columns.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "records/table_ops.h"
+#include "records/columns.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 
 namespace {
 
-using records::sel;
-using records::x;
+using Pairs = std::vector<std::pair<int, int>>;
+
+// The seed of a random test: TEST_SEED when it is set, else a fixed one.
+unsigned test_seed() {
+  const char* given = std::getenv("TEST_SEED");
+  unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 17;
+  std::printf("seed %u (TEST_SEED)\n", seed);
+  return seed;
+}
+
+records::student_info student(const std::string& key) {
+  records::student_info s{};
+  s.stu_ID = key;
+  s.stu_name = "名";
+  return s;
+}
+
+records::course_info course(const std::string& key) {
+  records::course_info c{};
+  c.course_ID = key;
+  return c;
+}
 
 class Tables : public ::testing::Test {
  protected:
   void SetUp() override { records::reset_tables(); }
+  records::Tables& t() { return records::tables(); }
 
-  // Fills sel with (s, c) pairs and sets every course's people to match.
-  void select_pairs(const std::vector<std::pair<int, int>>& pairs) {
-    records::j = 4;
-    for (auto& c : records::cou) c.people = 0;
-    x = -1;
-    for (auto [s, c] : pairs) {
-      x += 1;
-      sel[x] = {s, c};
-      records::cou[c].people += 1;
+  // n students and n courses keyed "0".."n-1", and these selections.
+  void fill(int n, const Pairs& pairs) {
+    for (int k = 0; k < n; ++k) {
+      t().stu.push_back(student(std::to_string(k)));
+      t().cou.push_back(course(std::to_string(k)));
     }
+    for (auto [s, c] : pairs) records::add_selection(s, c);
   }
-  std::vector<std::pair<int, int>> live() const {
-    std::vector<std::pair<int, int>> out;
-    for (int a = 0; a <= x; ++a) out.emplace_back(sel[a].s, sel[a].c);
+  Pairs live() {
+    Pairs out;
+    for (const records::select& a : t().sel) out.emplace_back(a.s, a.c);
+    return out;
+  }
+  std::vector<int> people() {
+    std::vector<int> out;
+    for (int c = 0; c < t().cou.size(); ++c) out.push_back(t().cou[c].people);
     return out;
   }
 };
 
-TEST_F(Tables, ARunStartsEmpty) {
-  records::i = 3;
-  records::stu[0].stu_ID[0] = 'Z';
-  records::reset_tables();
-  EXPECT_EQ(records::i, -1);
-  EXPECT_EQ(records::j, -1);
-  EXPECT_EQ(records::x, -1);
-  EXPECT_EQ(records::stu[0].stu_ID[0], '\0');
+TEST_F(Tables, ARunStartsEmptyUnderItsLimits) {
+  fill(3, {{0, 1}});
+  records::reset_tables({50, 16});
+  EXPECT_EQ(t().i(), -1);
+  EXPECT_EQ(t().j(), -1);
+  EXPECT_EQ(t().x(), -1);
+  EXPECT_EQ(t().stu.find("0"), -1);
+  EXPECT_EQ(t().limits.capacity, 50);
+  EXPECT_EQ(t().limits.width, 16);
 }
 
-TEST_F(Tables, DeleteSelMovesLaterSelectionsDownAndLowersOneCount) {
-  select_pairs({{0, 1}, {1, 2}, {2, 3}});
-  records::delete_sel(0);
-  EXPECT_EQ(x, 2) << "the caller lowers x";
-  x -= 1;
-  EXPECT_EQ(live(), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}}));
-  EXPECT_EQ(records::cou[1].people, 0);
-  EXPECT_EQ(records::cou[2].people, 1);
-  EXPECT_EQ(records::cou[3].people, 1);
-  // The former last slot still holds a copy and is no record.
-  EXPECT_EQ(sel[2].s, 2);
-  EXPECT_EQ(sel[2].c, 3);
+// The removals keep the order of the other selections, renumber those
+// that name later records, and lower the people of the courses of those
+// that go.
+TEST_F(Tables, RemovingARecordTakesItsSelectionsAndRenumbersTheRest) {
+  struct Case {
+    const char* name;
+    bool student;  // else a course
+    int position;
+    Pairs before, after;
+    std::vector<int> people;  // of the courses left
+  };
+  const Case cases[] = {
+      {"a student's two selections",
+       true,
+       0,
+       {{0, 0}, {1, 1}, {0, 2}, {2, 1}},
+       {{0, 1}, {1, 1}},
+       {0, 2, 0, 0, 0}},
+      {"two selections of one pair", true, 1, {{1, 3}, {1, 3}, {0, 3}}, {{0, 3}}, {0, 0, 0, 1, 0}},
+      {"later students move down",
+       true,
+       1,
+       {{0, 0}, {2, 1}, {3, 2}, {1, 4}},
+       {{0, 0}, {1, 1}, {2, 2}},
+       {1, 1, 1, 0, 0}},
+      {"a course and the later ones",
+       false,
+       0,
+       {{0, 0}, {2, 1}, {3, 2}, {1, 4}, {0, 0}},
+       {{2, 0}, {3, 1}, {1, 3}},
+       {1, 1, 0, 1}},
+      {"the last course, the earlier ones chosen",
+       false,
+       3,
+       {{0, 3}, {1, 0}, {2, 3}},
+       {{1, 0}},
+       {1, 0, 0, 0}},
+      {"a record nobody chose", true, 4, {{0, 0}, {3, 3}}, {{0, 0}, {3, 3}}, {1, 0, 0, 1, 0}},
+      {"every selection", false, 2, {{0, 2}, {1, 2}}, {}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::reset_tables();
+    fill(5, c.before);
+    if (c.student)
+      records::remove_student(c.position);
+    else
+      records::remove_course(c.position);
+    EXPECT_EQ(live(), c.after);
+    EXPECT_EQ(people(), c.people);
+    EXPECT_EQ((c.student ? t().stu.size() : t().cou.size()), 4);
+    // The records after it are found at their new places.
+    for (int k = c.position + 1; k < 5; ++k)
+      EXPECT_EQ((c.student ? t().stu.find(std::to_string(k)) : t().cou.find(std::to_string(k))),
+                k - 1);
+    EXPECT_EQ((c.student ? t().stu.find(std::to_string(c.position))
+                         : t().cou.find(std::to_string(c.position))),
+              -1);
+  }
 }
 
-TEST_F(Tables, DeleteSelOfTheOnlySelectionMovesNothing) {
-  select_pairs({{0, 0}});
-  records::delete_sel(0);
-  x -= 1;
-  EXPECT_EQ(x, -1);
-  EXPECT_EQ(records::cou[0].people, 0);
+// The one pass gives what removing one selection at a time, scanning from
+// the start after each, and then renumbering gave.
+TEST_F(Tables, TheOnePassRemovalMatchesRemovingOneSelectionAtATime) {
+  std::mt19937 rng(test_seed());
+  for (int round = 0; round < 300; ++round) {
+    records::reset_tables();
+    const int n = 1 + static_cast<int>(rng() % 6);
+    Pairs pairs;
+    for (int a = static_cast<int>(rng() % 12); a > 0; --a)
+      pairs.emplace_back(static_cast<int>(rng() % n), static_cast<int>(rng() % n));
+    fill(n, pairs);
+    const bool by_student = rng() % 2 == 0;
+    const int p = static_cast<int>(rng() % n);
+
+    Pairs expected = pairs;
+    for (std::size_t a = 0; a < expected.size();) {
+      int side = by_student ? expected[a].first : expected[a].second;
+      if (side == p) {
+        expected.erase(expected.begin() + static_cast<long>(a));
+        a = 0;
+      } else {
+        a += 1;
+      }
+    }
+    for (auto& [s, c] : expected) (by_student ? s : c) -= ((by_student ? s : c) > p ? 1 : 0);
+
+    if (by_student)
+      records::remove_student(p);
+    else
+      records::remove_course(p);
+    ASSERT_EQ(live(), expected) << "round " << round;
+  }
 }
 
-TEST_F(Tables, PurgeRemovesEverySelectionOfTheRecordInOrder) {
-  // The student at 0 holds the selections at 0 and 2 of four.
-  select_pairs({{0, 0}, {1, 1}, {0, 2}, {2, 1}});
-  records::purge_selections(&records::select::s, 0);
-  EXPECT_EQ(live(), (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
-  EXPECT_EQ(records::cou[0].people, 0);
-  EXPECT_EQ(records::cou[1].people, 2);
-  EXPECT_EQ(records::cou[2].people, 0);
+// The index against a plain map of keys, through insertions, replacements
+// and removals of keys that share their hash slots.
+TEST_F(Tables, TheIndexFindsEveryKeyThroughEveryChange) {
+  std::mt19937 rng(test_seed());
+  std::vector<std::string> model;  // the keys in table order
+  auto check = [&](int step) {
+    ASSERT_EQ(t().stu.size(), static_cast<int>(model.size())) << step;
+    ASSERT_EQ(t().stu.indexed(), model.size()) << step;
+    for (std::size_t p = 0; p < model.size(); ++p)
+      ASSERT_EQ(t().stu.find(model[p]), static_cast<int>(p)) << step << " " << model[p];
+    ASSERT_EQ(t().stu.find("absent"), -1) << step;
+  };
+  auto key_not_in_model = [&] {
+    for (;;) {
+      std::string key = "K" + std::to_string(rng() % 400);
+      if (std::find(model.begin(), model.end(), key) == model.end()) return key;
+    }
+  };
+  for (int step = 0; step < 2000; ++step) {
+    unsigned what = rng() % 4;
+    if (model.size() < 300 && (what <= 1 || model.empty())) {
+      std::string key = key_not_in_model();
+      t().stu.push_back(student(key));
+      model.push_back(key);
+    } else if (what == 2) {
+      int p = static_cast<int>(rng() % model.size());
+      std::string key = key_not_in_model();
+      t().stu.replace(p, student(key));
+      model[static_cast<std::size_t>(p)] = key;
+    } else {
+      int p = static_cast<int>(rng() % model.size());
+      t().stu.erase(p);
+      model.erase(model.begin() + p);
+    }
+    if (step % 50 == 0 || model.size() < 20) check(step);
+  }
+  check(-1);
 }
 
-TEST_F(Tables, PurgeOfTwoSelectionsOfOneCourseLowersItByTwo) {
-  select_pairs({{1, 3}, {1, 3}, {0, 3}});
-  records::purge_selections(&records::select::s, 1);
-  EXPECT_EQ(live(), (std::vector<std::pair<int, int>>{{0, 3}}));
-  EXPECT_EQ(records::cou[3].people, 1);
+TEST_F(Tables, AKeyIsFoundOnlyWholeAndInItsCase) {
+  for (const char* key : {"ab", "AB", "abc", "张三"}) t().stu.push_back(student(key));
+  const std::pair<std::string, int> cases[] = {
+      {"ab", 0}, {"AB", 1}, {"abc", 2}, {"张三", 3}, {"a", -1}, {"abcd", -1}, {"Ab", -1}, {"", -1},
+  };
+  for (const auto& [key, position] : cases) EXPECT_EQ(t().stu.find(key), position) << key;
+  EXPECT_FALSE(t().stu.push_back_if_new(student("AB")));
+  EXPECT_TRUE(t().stu.push_back_if_new(student("aB")));
+  EXPECT_EQ(t().stu.find("aB"), 4);
 }
 
-TEST_F(Tables, RenumberingFollowsTheRecordsThatMoveDown) {
-  select_pairs({{0, 0}, {2, 1}, {3, 2}, {1, 4}});
-  records::renumber_after(&records::select::s, 1);
-  EXPECT_EQ(live(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {1, 4}}));
-  records::renumber_after(&records::select::c, 0);
-  EXPECT_EQ(live(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 1}, {1, 3}}));
-}
-
-TEST_F(Tables, RemoveAtClosesTheGapAndKeepsTheOldLastSlot) {
-  records::i = 2;
-  for (int p = 0; p < 3; ++p) records::store(records::stu[p].stu_ID, std::string(1, char('A' + p)));
-  records::remove_at(records::stu, records::i, 0);
-  EXPECT_EQ(records::i, 1);
-  EXPECT_EQ(records::text_of(records::stu[0].stu_ID), "B");
-  EXPECT_EQ(records::text_of(records::stu[1].stu_ID), "C");
-  EXPECT_EQ(records::text_of(records::stu[2].stu_ID), "C");
-}
-
-TEST_F(Tables, FieldsHoldOneByteLessThanTheirWidth) {
-  EXPECT_TRUE(records::fits(records::stu[0].stu_name, "张三"));     // 4 GBK bytes
-  EXPECT_FALSE(records::fits(records::stu[0].stu_name, "张三丰"));  // 6
-  EXPECT_TRUE(records::fits(records::stu[0].stu_ID, "12345678"));
-  EXPECT_FALSE(records::fits(records::stu[0].stu_ID, "123456789"));
-}
-
-TEST_F(Tables, FindFirstIsExactAndTakesTheLowestPosition) {
-  const char* ids[] = {"ab", "AB", "ab", "abc"};
-  auto at = [&](int p) { return std::string_view(ids[p]); };
-  EXPECT_EQ(records::find_first(3, at, "ab"), 0);
-  EXPECT_EQ(records::find_first(3, at, "AB"), 1);
-  EXPECT_EQ(records::find_first(3, at, "a"), -1);
-  EXPECT_EQ(records::find_first(3, at, "abcd"), -1);
-  EXPECT_EQ(records::find_first(-1, at, "ab"), -1);
+TEST_F(Tables, AColumnHoldsItsOwnWidthOrTheWidthGiven) {
+  const records::Limits fixed{10, 16};
+  for (const auto& c : records::student_columns) {
+    EXPECT_EQ(records::width_of(c, {}), c.member == &records::student_info::stu_name ? 4u : 8u)
+        << c.title;
+    EXPECT_EQ(records::width_of(c, fixed), 16u) << c.title;
+  }
+  for (const auto& c : records::course_columns) EXPECT_EQ(records::width_of(c, {}), 8u) << c.title;
 }
 
 }  // namespace
