@@ -9,7 +9,9 @@
 //    each in the program's own form.
 //
 // The data:
-//   byte 0     bit 0, 1, 2: student.txt, course.txt, select.txt is missing
+//   byte 0     bit 0, 1, 2: student.txt, course.txt, select.txt is missing;
+//              bit 3: the capacity is 3, not 10; bit 4: every field is 16
+//              bytes wide
 //   byte 1,2   the length of student.txt's bytes, then 3,4 course.txt's
 //   the rest   student.txt, course.txt, then select.txt to the end
 // A length past the data's end takes what is there.
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,8 +27,8 @@
 
 #include "courses/course_screens.h"
 #include "invariants.h"
+#include "record_screens/export_file.h"
 #include "records/tables.h"
-#include "records/text_field.h"
 #include "resume/load.h"
 #include "resume/select_file.h"
 #include "students/student_screens.h"
@@ -38,28 +41,33 @@ namespace {
   std::abort();
 }
 
-// The tables and their counters, as bytes.
+// Everything the tables hold, as bytes: every field of every record, each
+// course's people, every selection, and the limits.
 std::string snapshot() {
+  const records::Tables& t = records::tables();
   std::string s;
-  auto add = [&](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
-  add(records::stu.data(), sizeof records::stu);
-  add(records::cou.data(), sizeof records::cou);
-  add(records::sel.data(), sizeof records::sel);
-  add(&records::i, sizeof records::i);
-  add(&records::j, sizeof records::j);
-  add(&records::x, sizeof records::x);
+  for (const record_screens::Kind* k : {&students::kind(), &courses::kind()}) {
+    for (int p = 0; p < k->count(); ++p)
+      for (int f = 0; f < k->columns().count; ++f) (s += k->text_at(p, f)) += '\0';
+    s += '\1';
+  }
+  for (int p = 0; p < t.cou.size(); ++p) s += std::to_string(t.cou[p].people) + ",";
+  for (const records::select& a : t.sel) s += std::to_string(a.s) + ":" + std::to_string(a.c) + ",";
+  s += std::to_string(t.limits.capacity) + "/" + std::to_string(t.limits.width.value_or(0));
   return s;
 }
 
 // A run's tables before the load: one record in each, so that a refusal
 // that touched them would show.
-void fill_before() {
-  records::reset_tables();
-  records::store(records::stu[0].stu_ID, "BEFORE");
-  records::store(records::cou[0].course_ID, "BEFORE");
-  records::cou[0].people = 1;
-  records::sel[0] = {0, 0};
-  records::i = records::j = records::x = 0;
+void fill_before(const records::Limits& limits) {
+  records::reset_tables(limits);
+  records::student_info s{};
+  s.stu_ID = "BEFORE";
+  records::tables().stu.push_back(s);
+  records::course_info c{};
+  c.course_ID = "BEFORE";
+  records::tables().cou.push_back(c);
+  records::add_selection(0, 0);
 }
 
 bool has_control_byte(std::string_view text) {
@@ -72,21 +80,11 @@ bool has_control_byte(std::string_view text) {
 
 // Every text field of every loaded record is free of control bytes.
 bool fields_clean() {
-  for (const record_screens::Kind* k : {&students::kind(), &courses::kind()}) {
-    for (int p = 0; p <= *k->last; ++p) {
-      const record_screens::TextFields fields = k->fields_at(p);
-      for (const record_screens::FieldRef& f : fields.all())
-        if (has_control_byte(records::text_of(f.storage))) return false;
-    }
-  }
+  for (const record_screens::Kind* k : {&students::kind(), &courses::kind()})
+    for (int p = 0; p < k->count(); ++p)
+      for (int f = 0; f < k->columns().count; ++f)
+        if (has_control_byte(k->text_at(p, f))) return false;
   return true;
-}
-
-// The whole export file the program writes for a table.
-std::string export_of(const record_screens::Kind& k) {
-  std::string out = std::string(k.file_header) + "\r\n";
-  for (int p = 0; p <= *k.last; ++p) out += k.file_line(p) + "\r\n";
-  return out;
 }
 
 std::string_view take(std::string_view& rest, std::size_t n) {
@@ -117,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(missing & 2)) files.courses = std::string(courses);
   if (!(missing & 4)) files.selections = std::string(rest);
 
-  fill_before();
+  const records::Limits limits{missing & 8 ? 3 : records::default_capacity,
+                               missing & 16 ? std::optional<int>(16) : std::nullopt};
+  fill_before(limits);
   const std::string before = snapshot();
-  resume::LoadOutcome outcome = resume::load_tables(files);
+  resume::LoadOutcome outcome = resume::load_tables(files, limits);
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
     if (snapshot() != before) fail("a refusal changed the tables");
     if (refused->file != "student.txt" && refused->file != "course.txt" &&
@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const resume::Loaded loaded = std::get<resume::Loaded>(outcome);
-  if (loaded.students != records::i + 1 || loaded.courses != records::j + 1 ||
-      loaded.selections != records::x + 1)
+  const records::Tables& t = records::tables();
+  if (loaded.students != t.i() + 1 || loaded.courses != t.j() + 1 || loaded.selections != t.x() + 1)
     fail("the counts told are not the tables'");
   if (std::vector<std::string> broken = testing_support::broken_invariants(); !broken.empty()) {
     std::fprintf(stderr, "broken: %s\n", broken.front().c_str());
@@ -141,11 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fields_clean()) fail("a loaded field holds a control byte");
 
   // What the program would write now loads back to the same tables.
-  resume::SavedFiles written{export_of(students::kind()), export_of(courses::kind()),
+  resume::SavedFiles written{record_screens::export_content(students::kind()),
+                             record_screens::export_content(courses::kind()),
                              resume::select_file_content()};
   const std::string loaded_tables = snapshot();
-  fill_before();
-  const resume::LoadOutcome again = resume::load_tables(written);
+  fill_before(limits);
+  const resume::LoadOutcome again = resume::load_tables(written, limits);
   const auto* reloaded = std::get_if<resume::Loaded>(&again);
   if (!reloaded) fail("the program's own files were refused");
   if (reloaded->forms.students != resume::Form::own ||

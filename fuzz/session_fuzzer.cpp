@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string_view("学号") == "\xd1\xa7\xba\xc5" && console::banner.size() == 82;
   if (!gbk_literals) std::abort();
 
-  records::reset_tables();
+  // Inputs of an odd length run with larger tables of wider fields than
+  // the default, as --capacity 50 --width 16 gives.
+  records::reset_tables(size % 2 == 1 ? records::Limits{50, 16} : records::Limits{});
   std::remove("student.txt");
   std::remove("course.txt");
   console::ScriptConsole script(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -63,6 +63,8 @@ console::Flow commit_with_behind(std::vector<Due> due) {
   return console::Flow::go_on;
 }
 
+}  // namespace
+
 files::Opened ExportFile::open(const char* name, files::Access access) {
   queued_.clear();
   failed_ = false;

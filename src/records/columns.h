@@ -24,9 +24,9 @@ struct Column {
 
 // The text columns in record order: the key first, the name second.
 inline constexpr Column<student_info> student_columns[] = {
-    {"学号", 8, &student_info::stu_ID},    {"姓名", 4, &student_info::stu_name},
-    {"性别", 8, &student_info::sex},       {"年龄", 8, &student_info::age},
-    {"系别", 8, &student_info::collage},   {"班级", 8, &student_info::grade},
+    {"学号", 8, &student_info::stu_ID},      {"姓名", 4, &student_info::stu_name},
+    {"性别", 8, &student_info::sex},         {"年龄", 8, &student_info::age},
+    {"系别", 8, &student_info::collage},     {"班级", 8, &student_info::grade},
     {"联系方式", 8, &student_info::contact},
 };
 inline constexpr Column<course_info> course_columns[] = {

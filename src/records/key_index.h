@@ -98,7 +98,8 @@ class KeyIndex {
          next = (next + 1) & mask()) {
       std::size_t home = slots_[next].hash & mask();
       // The entry at next may fill the gap when its home is not in (gap, next].
-      bool home_after_gap = gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
+      bool home_after_gap =
+          gap <= next ? (home > gap && home <= next) : (home > gap || home <= next);
       if (!home_after_gap) {
         slots_[gap] = slots_[next];
         gap = next;

@@ -36,10 +36,11 @@ std::string too_long(std::string_view title, std::size_t max_bytes) {
   return with(title, "过长（最多" + std::to_string(max_bytes) + "字节）");
 }
 std::string too_long_to_load(std::string_view title, std::size_t max_bytes, std::size_t bytes) {
-  return with(title, "过长（最多" + std::to_string(max_bytes) + "字节" +
-                  (bytes <= static_cast<std::size_t>(records::most_width) ? "；可用 --width 放宽"
-                                                                          : "") +
-                  "）");
+  return with(
+      title,
+      "过长（最多" + std::to_string(max_bytes) + "字节" +
+          (bytes <= static_cast<std::size_t>(records::most_width) ? "；可用 --width 放宽" : "") +
+          "）");
 }
 std::string control_byte(std::string_view title) { return with(title, "含控制字符"); }
 std::string space(std::string_view title) { return with(title, "含空格"); }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <span>
 
+#include "platform/gbk_text.h"
 #include "records/columns.h"
 #include "records/tables.h"
-#include "platform/gbk_text.h"
 #include "resume/fault_texts.h"
 #include "resume/file_format.h"
 #include "resume/file_lines.h"
@@ -63,8 +63,8 @@ Fault line_fault(std::string_view text) {
 
 // Checks a cell as a text column of that title and width takes it and
 // stores it in `field`. A cell of a UTF-8 file is turned into GBK first.
-Fault take_cell(std::string_view cell, std::string_view title, std::size_t width,
-                Encoding encoding, std::string& field) {
+Fault take_cell(std::string_view cell, std::string_view title, std::size_t width, Encoding encoding,
+                std::string& field) {
   if (encoding == Encoding::utf8) {
     std::optional<std::string> gbk = gbk_text::from_utf8(cell);
     if (!gbk) return faults::not_in_gbk(title);
@@ -84,8 +84,8 @@ Fault store_cells(const Cells& cells, std::span<const records::Column<Record>> c
                   const records::Limits& limits, Encoding encoding, Record& r) {
   for (std::size_t f = 0; f < columns.size(); ++f) {
     const records::Column<Record>& column = columns[f];
-    if (Fault fault = take_cell(cells[f], column.title, records::width_of(column, limits),
-                                encoding, r.*(column.member)))
+    if (Fault fault = take_cell(cells[f], column.title, records::width_of(column, limits), encoding,
+                                r.*(column.member)))
       return fault;
   }
   return std::nullopt;

@@ -53,8 +53,8 @@ TEST(Colours, NoColorLeavesOutEveryColourSequenceAndKeepsTheClears) {
   // two colour sequences.
   ASSERT_TRUE(coloured.out.starts_with(start));
   ASSERT_TRUE(coloured.out.ends_with(reset));
-  EXPECT_EQ(plain.out, coloured.out.substr(start.size(), coloured.out.size() - start.size() -
-                                                           reset.size()));
+  EXPECT_EQ(plain.out,
+            coloured.out.substr(start.size(), coloured.out.size() - start.size() - reset.size()));
   EXPECT_NE(plain.out.find(cls), std::string::npos);
 }
 

@@ -67,19 +67,28 @@ struct Typed {
 
 TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
   const Typed cases[] = {
-      {"a key inserted after Left", false, {"S1", left, "0", "\r", "a m 20 d c 1"},
+      {"a key inserted after Left",
+       false,
+       {"S1", left, "0", "\r", "a m 20 d c 1"},
        "S01\ta\tm\t20\td\tc\t1"},
       {"Home, then Delete", false, {"XS1 a m 20 d c 1", home, "\x1b[3~"}, "S1\ta\tm\t20\td\tc\t1"},
       {"Tab separates words", false, {"S1\ta\tm\t20\td\tc\t1"}, "S1\ta\tm\t20\td\tc\t1"},
-      {"arrow keys and F5 never become text", false,
+      {"arrow keys and F5 never become text",
+       false,
        {"S1 a m 20 d c 1", "\x1b[A", "\x1b[15~", "\x1bOB", "\x1b[1;5C", "\x07"},
        "S1\ta\tm\t20\td\tc\t1"},
-      {"a GBK name edited with Left and Backspace", false,
-       {"S1 张三李", left, backspace, "\r", "m 20 d c 1"}, "S1\t张李\tm\t20\td\tc\t1"},
-      {"a UTF-8 name edited with Left and Backspace", true,
-       {"S1 " + u8s(u8"张三李"), left, backspace, "\r", "m 20 d c 1"}, "S1\t张李\tm\t20\td\tc\t1"},
-      {"Ctrl-U, and Ctrl-D deleting mid-line", false,
-       {"junk", "\x15", "S1 a m 20 d c 12", left, "\x04"}, "S1\ta\tm\t20\td\tc\t1"},
+      {"a GBK name edited with Left and Backspace",
+       false,
+       {"S1 张三李", left, backspace, "\r", "m 20 d c 1"},
+       "S1\t张李\tm\t20\td\tc\t1"},
+      {"a UTF-8 name edited with Left and Backspace",
+       true,
+       {"S1 " + u8s(u8"张三李"), left, backspace, "\r", "m 20 d c 1"},
+       "S1\t张李\tm\t20\td\tc\t1"},
+      {"Ctrl-U, and Ctrl-D deleting mid-line",
+       false,
+       {"junk", "\x15", "S1 a m 20 d c 12", left, "\x04"},
+       "S1\ta\tm\t20\td\tc\t1"},
   };
   for (const Typed& c : cases) {
     SCOPED_TRACE(c.what);

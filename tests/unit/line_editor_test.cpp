@@ -42,8 +42,8 @@ struct Edit {
   const char* what;
   Encoding encoding;
   std::vector<std::string> keys;
-  std::string text;     // the line after the keys
-  std::size_t cursor;   // in bytes
+  std::string text;    // the line after the keys
+  std::size_t cursor;  // in bytes
 };
 
 TEST_F(LineEditorTest, KeysEditTheLineByWholeCharacters) {
@@ -68,10 +68,16 @@ TEST_F(LineEditorTest, KeysEditTheLineByWholeCharacters) {
       {"Tab is typed", Encoding::gbk, {"a", "\t", "b"}, "a\tb", 3},
       {"a GBK pair moves whole", Encoding::gbk, {zhang, san, li, left, backspace}, zhang + li, 2},
       {"a GBK pair deletes whole", Encoding::gbk, {zhang, san, home, del}, san, 0},
-      {"UTF-8 moves whole", Encoding::utf8, {u_zhang, u_san, u_li, left, backspace},
-       u_zhang + u_li, 3},
-      {"a mark moves with its letter", Encoding::utf8,
-       {"e", u8s(u8"\u0301"), "x", left, backspace}, "x", 0},
+      {"UTF-8 moves whole",
+       Encoding::utf8,
+       {u_zhang, u_san, u_li, left, backspace},
+       u_zhang + u_li,
+       3},
+      {"a mark moves with its letter",
+       Encoding::utf8,
+       {"e", u8s(u8"\u0301"), "x", left, backspace},
+       "x",
+       0},
       {"Delete takes a letter and its mark", Encoding::utf8, {e_acute, home, del}, "", 0},
   };
   for (const Edit& e : edits) {
@@ -90,12 +96,16 @@ TEST_F(LineEditorTest, NoEscapeSequenceOrControlByteBecomesText) {
     Encoding encoding;
     std::string key;
   } ignored[] = {
-      {"F5", Encoding::gbk, "\x1b[15~"},        {"Alt-x", Encoding::gbk, "\x1bx"},
-      {"Esc alone", Encoding::gbk, "\x1b"},      {"Insert", Encoding::gbk, "\x1b[2~"},
-      {"F1", Encoding::gbk, "\x1bOP"},          {"Ctrl-G", Encoding::gbk, "\x07"},
+      {"F5", Encoding::gbk, "\x1b[15~"},
+      {"Alt-x", Encoding::gbk, "\x1bx"},
+      {"Esc alone", Encoding::gbk, "\x1b"},
+      {"Insert", Encoding::gbk, "\x1b[2~"},
+      {"F1", Encoding::gbk, "\x1bOP"},
+      {"Ctrl-G", Encoding::gbk, "\x07"},
       {"NUL", Encoding::gbk, std::string(1, '\0')},
       {"a lone GBK lead byte", Encoding::gbk, "\x81"},
-      {"0x80, no GBK", Encoding::gbk, "\x80"},  {"0xFF, no GBK", Encoding::gbk, "\xff"},
+      {"0x80, no GBK", Encoding::gbk, "\x80"},
+      {"0xFF, no GBK", Encoding::gbk, "\xff"},
       {"C1 control in UTF-8", Encoding::utf8, "\xc2\x85"},
       {"a UTF-8 byte alone", Encoding::utf8, "\xe4"},
       {"an overlong UTF-8 form", Encoding::utf8, "\xc0\xaf"},
@@ -207,7 +217,13 @@ TEST_F(LineEditorTest, CharactersTakeTheirColumns) {
     Place end;
   } cases[] = {
       {"letters", Encoding::gbk, "abc", 2, 80, {0, 5}},
-      {"a GBK pair takes two", Encoding::gbk, "\xd6\xd0" "a", 0, 80, {0, 3}},
+      {"a GBK pair takes two",
+       Encoding::gbk,
+       "\xd6\xd0"
+       "a",
+       0,
+       80,
+       {0, 3}},
       {"wide in UTF-8 takes two", Encoding::utf8, u8s(u8"中a"), 0, 80, {0, 3}},
       {"full-width takes two", Encoding::utf8, u8s(u8"\uff21"), 0, 80, {0, 2}},
       {"ambiguous takes one", Encoding::utf8, u8s(u8"\u00b0\u03b1"), 0, 80, {0, 2}},
@@ -232,10 +248,8 @@ TEST_F(LineEditorTest, ThePromptsColumnSkipsEscapeSequences) {
     std::string printed;
     std::size_t column;
   } cases[] = {
-      {"\n  abc", 5},
-      {"\x1b[36;107mab\x1b[0m", 2},
-      {"line\r\n\xd6\xd0:", 3},
-      {"abcdefghij", 10},  // a row filled: the caller starts a new one
+      {"\n  abc", 5},           {"\x1b[36;107mab\x1b[0m", 2},
+      {"line\r\n\xd6\xd0:", 3}, {"abcdefghij", 10},  // a row filled: the caller starts a new one
       {"abcdefghijk", 1},
   };
   for (const auto& c : cases) {
@@ -348,8 +362,8 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
   if (const char* s = std::getenv("LINE_EDITOR_SEED")) seed = static_cast<unsigned>(std::stoul(s));
   std::printf("LINE_EDITOR_SEED=%u\n", seed);
   std::mt19937 rng(seed);
-  const std::vector<std::string> keys = {"a",  "b",  "\xd6\xd0", "\xb9\xfa", left, left,
-                                         right, home, end, backspace, del, "\t"};
+  const std::vector<std::string> keys = {"a",   "b",  "\xd6\xd0", "\xb9\xfa", left, left,
+                                         right, home, end,        backspace,  del,  "\t"};
   for (int round = 0; round < 200; ++round) {
     std::size_t columns = 3 + rng() % 10;
     std::string prompt(rng() % columns, 'P');

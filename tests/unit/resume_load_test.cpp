@@ -539,7 +539,7 @@ std::vector<BadCase> bad_cases() {
        "select.txt", 2, "课程号含GBK无法表示的字符（文件按UTF-8读取）"},
       {"a UTF-8 value too long once in GBK",
        with_students(gbk_to_utf8(student_file({"S1\t欧阳修\t男\t19\t系\t班\t1"}))), "student.txt",
-       2, "姓名过长（最多4字节）"},
+       2, "姓名过长（最多4字节；可用 --width 放宽）"},
       {"a control byte in a UTF-8 file",
        with_students(gbk_to_utf8(student_file({"S1\t张三\t男\t19\t系\t班\t1\x08"}))), "student.txt",
        2, "联系方式含控制字符"},
