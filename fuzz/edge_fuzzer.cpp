@@ -478,8 +478,8 @@ void check_reads(const Case& c) {
         console::read_number().status != console::NumberRead::Status::ended || edge.wait_key())
       fail("a read after the end of input found more");
     edge.finish();
-    if (console::pending_signal() != 0)
-      fail("a signal reached the console; the run cannot be judged");
+    // A stop by a signal shows as 128 + its number.
+    if (edge.exit_status() > 128) fail("a signal reached the console; the run cannot be judged");
     if (edge.exit_status() != 0) fail("exit status " + std::to_string(edge.exit_status()));
   }
   std::string expected;
