@@ -176,6 +176,7 @@ void Terminal::write_now(std::string_view text) const {
 }
 
 void Terminal::give_back_for_a_stop() {
+  if (given_back_) return;  // stopped again before it was taken back
   if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &found_);
   write_now(colours_off_);
   if (in_alternate_) write_now(leave_alternate_screen);
@@ -263,21 +264,33 @@ bool Terminal::wait_writable(int fd) {
 }
 
 Terminal::Event Terminal::wait_event(int timeout_ms) {
-  bool ready = wait_ready(tty_fd_, POLLIN, timeout_ms, true);
-  if (caught_signal != 0) return Event::ended;
-  if (continued != 0) {
-    continued = 0;
-    resized = 0;
-    // A stop the program did not take itself (SIGSTOP) left the modes to
-    // whoever held the terminal meanwhile.
-    if (in_foreground() && tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &modes_of(mode_));
-    return Event::continued;
+  for (;;) {
+    // In the background a read of the terminal would stop the program
+    // anyway: it stops at once, and draws once it is in the foreground.
+    if (!in_foreground() && caught_signal == 0) {
+      stop_signal = SIGTTIN;
+      stop_if_asked();
+    }
+    bool ready = wait_ready(tty_fd_, POLLIN, timeout_ms, true);
+    if (caught_signal != 0) return Event::ended;
+    if (continued != 0) {
+      continued = 0;
+      resized = 0;
+      // After `bg` the screen is the shell's: nothing is drawn until the
+      // program is in the foreground again.
+      if (!in_foreground()) continue;
+      // A stop the program did not take itself (SIGSTOP) left the modes to
+      // whoever held the terminal meanwhile.
+      take_again();
+      continued = 0;
+      return Event::continued;
+    }
+    if (resized != 0) {
+      resized = 0;
+      return Event::resized;
+    }
+    return ready ? Event::input : Event::timed_out;
   }
-  if (resized != 0) {
-    resized = 0;
-    return Event::resized;
-  }
-  return ready ? Event::input : Event::timed_out;
 }
 
 std::size_t Terminal::columns() const {
