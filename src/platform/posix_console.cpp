@@ -122,7 +122,9 @@ void PosixConsole::write_out(std::string_view bytes) {
       // ignored, so that it did not end the run); anything else is told at
       // the end.
       out_gone_ = true;
-      out_error_ = n < 0 && errno == EPIPE ? 0 : (n < 0 ? errno : EIO);
+      // A terminal that was hung up has gone the same way.
+      bool gone = n < 0 && (errno == EPIPE || (errno == EIO && terminal_.full_screen()));
+      out_error_ = gone ? 0 : (n < 0 ? errno : EIO);
     }
   }
 }

@@ -89,7 +89,12 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     tty_fd_ = in_fd;
     full_screen_ = isatty(out_fd) != 0;
     held_ = found_;
-    if (full_screen_) held_.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (full_screen_) {
+      // Typed ahead, Ctrl-D stays a key for the editor, not the line
+      // discipline's end of file (which the raw mode would give as a NUL).
+      held_.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      held_.c_cc[VEOF] = _POSIX_VDISABLE;
+    }
     raw_ = found_;
     raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw_.c_lflag |= ISIG;

@@ -174,6 +174,23 @@ TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
   expect_ended_with(p, 0);
 }
 
+TEST(PtyEditor, CtrlDTypedAheadOnAnEmptyLineIsTheEndOfInput) {
+  Texts t(false);
+  PtyProgram p;
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+  p.type("\x13");  // the output held: the program is busy after the key
+  p.type("x");
+  ASSERT_TRUE(p.wait_for_modes([](const termios& m) { return (m.c_lflag & ICANON) != 0; },
+                               "canonical between reads"));
+  p.type("\x04");
+  p.type("\x11");
+  expect_ended_with(p, 0);
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + reset + leave)) << PtyProgram::printable(p.shown());
+}
+
 TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
   Texts t(false);
   PtyProgram p;
@@ -250,10 +267,12 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
   ASSERT_TRUE(p.wait_for(reset + leave));
   std::size_t before = p.raw().size();
-  p.continue_job();
   // The prompt ends at column 32; the cursor goes back on the x.
+  const std::string line_again = t.prompt + "\r\x1b[32C\x1b[J4x\r\x1b[33C";
+  int shown_before = p.occurrences(line_again);
+  p.continue_job();
   std::string redrawn = enter + std::string(console::start_colours) + window_clear;
-  ASSERT_TRUE(p.wait_for(t.prompt + "\r\x1b[32C\x1b[J4x\r\x1b[33C", 2));
+  ASSERT_TRUE(p.wait_for(line_again, shown_before + 1));
   std::string again = p.raw().substr(before);
   EXPECT_TRUE(again.starts_with(redrawn)) << PtyProgram::printable(again);
   EXPECT_NE(again.find(t.home_title), std::string::npos);
@@ -294,9 +313,11 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   p.type("1234567890");
   ASSERT_TRUE(p.wait_for("1234567890"));
   std::size_t before = p.raw().size();
+  const std::string line_again = t.prompt + "\r\x1b[32C\x1b[J1234567890";
+  int shown_before = p.occurrences(line_again);
   // 40 columns: the prompt takes 32, so the line wraps after 8.
   p.resize(50, 40);
-  ASSERT_TRUE(p.wait_for(t.prompt + "\r\x1b[32C\x1b[J1234567890", 2));
+  ASSERT_TRUE(p.wait_for(line_again, shown_before + 1));
   std::string again = p.raw().substr(before);
   EXPECT_TRUE(again.starts_with(window_clear)) << PtyProgram::printable(again);
   EXPECT_NE(again.find(t.home_title), std::string::npos);

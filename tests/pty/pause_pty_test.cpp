@@ -53,7 +53,7 @@ Start in_locale(bool utf8) {
 void reach_statistics_pause(PtyProgram& p, const Texts& t) {
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for(t.prompt));
-  EXPECT_TRUE(pty_testing::raw_with_signals(p.modes())) << "at the main menu, the editor reads";
+  EXPECT_TRUE(p.wait_for_modes(pty_testing::raw_with_signals, "raw with signals at the main menu"));
   p.type("4\r");
   ASSERT_TRUE(p.wait_for(t.stats));
   ASSERT_TRUE(p.wait_for(t.pause));
