@@ -45,7 +45,9 @@ TEST(OptionsTable, EachRowIsTakenInEverySpellingAndSetsItsOwnFieldOnly) {
       for (const command_line::Option& other : options)
         EXPECT_EQ(is_set(parsed.request, other), &other == &o)
             << args.front() << " " << other.long_name;
-      if (o.takes_value()) EXPECT_EQ(parsed.request.*(o.value), o.range.least) << args.front();
+      if (o.takes_value()) {
+        EXPECT_EQ(parsed.request.*(o.value), o.range.least) << args.front();
+      }
     }
   }
 }
