@@ -23,6 +23,7 @@ set(COURSE_SELECT_SOURCES
   src/record_screens/fields.cpp
   src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp
+  src/record_screens/entry_file.cpp
   src/record_screens/entry.cpp
   src/record_screens/lookup.cpp
   src/record_screens/list_edit_delete.cpp

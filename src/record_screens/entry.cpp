@@ -1,12 +1,13 @@
 // The entry screen: new records one after another into the next free slots,
-// each line appended to the export file as it is accepted, and the whole
-// file rewritten at the end.
+// each line appended to the export file as it is accepted (entry_file.h),
+// and the whole file rewritten at the end.
 #include <optional>
 
 #include "console/output.h"
 #include "console/read.h"
 #include "console/row.h"
 #include "console/screen_ops.h"
+#include "record_screens/entry_file.h"
 #include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
 #include "record_screens/fields.h"
@@ -21,61 +22,6 @@ using screens::Screen;
 
 constexpr std::string_view open_failed_short = "打开文件失败！";
 constexpr std::string_view continue_question = "\n录入成功，继续录入输入y，返回上一级请按任意键：";
-
-// The export file while entry appends to it: each accepted record's line
-// is sent at once, and a write that fails is shown once, at the line or at
-// the close, whichever meets it first. A file that could not be reopened
-// for a further record only stops the appending; the rewrite at the end
-// tells of the trouble.
-class EntryFile {
- public:
-  explicit EntryFile(const Kind& k) : k_(k) {}
-
-  files::Opened open(files::Access access) {
-    failure_shown_ = false;
-    return file_.open(k_.file_name, access);
-  }
-
-  // Sends the record's line; a failure is shown with a pause.
-  Flow append(int pos) {
-    if (!file_.is_open()) return Flow::go_on;
-    std::string line;
-    k_.add_file_line(pos, line);
-    file_.write_text(line);
-    if (file_.flush() == files::Written::written) return Flow::go_on;
-    failure_shown_ = true;
-    return report_file_failure(write_failed_text);
-  }
-
-  // Closes the file; a failure not shown yet is shown with a pause.
-  Flow close() {
-    if (!file_.is_open()) return Flow::go_on;
-    bool failed = file_.close() != files::Written::written;
-    if (!failed || failure_shown_) return Flow::go_on;
-    return report_file_failure(write_failed_text);
-  }
-
-  // Closes the file without a word: the entry is ending anyway.
-  void abandon() {
-    if (file_.is_open()) (void)file_.close();
-  }
-
- private:
-  const Kind& k_;
-  ExportFile file_;             // open from a record's start to its answer
-  bool failure_shown_ = false;  // a failed write has been shown since the open
-};
-
-// An empty or missing file gets its header line before the first record.
-// A file that cannot be opened here is left for the next open to report.
-Flow ensure_header(const Kind& k) {
-  ExportFile file;
-  if (file.open(k.file_name, files::Access::read_and_append) != files::Opened::opened)
-    return Flow::go_on;
-  if (file.content() == files::Content::empty) file.write_line(k.file_header);
-  if (file.close() != files::Written::written) return report_file_failure(write_failed_text);
-  return Flow::go_on;
-}
 
 // The file cannot be opened for entry at all: nothing is read.
 Screen open_failed(const Kind& k) {
@@ -154,9 +100,12 @@ Screen table_full(const Kind& k, bool accepted_any) {
 }  // namespace
 
 Screen entry(const Kind& k) {
-  if (ensure_header(k) == Flow::input_ended) return Screen::end_of_run;
   EntryFile file(k);
-  if (file.open(files::Access::read_and_append) != files::Opened::opened) return open_failed(k);
+  switch (file.begin()) {
+    case EntryFile::Began::open: break;
+    case EntryFile::Began::cannot_open: return open_failed(k);
+    case EntryFile::Began::input_ended: return Screen::end_of_run;
+  }
   console::print_line(k.entry_titles);
 
   bool accepted_any = false;
@@ -171,7 +120,7 @@ Screen entry(const Kind& k) {
     }
     accepted_any = true;
     switch (after_record(k, file)) {
-      case Answer::another: (void)file.open(files::Access::append_only); break;
+      case Answer::another: file.reopen(); break;
       case Answer::last: return finish(k);
       case Answer::input_ended: return end_of_input(k, accepted_any);
     }

@@ -25,6 +25,9 @@ class ExportFile {
   // Whether the file holds any byte at all (read from the start).
   files::Content content() { return file_.content(); }
 
+  // How the file's last line ends (read from the file).
+  files::LastLine last_line() { return file_.last_line(); }
+
   // Queues the text and a CR LF.
   void write_line(std::string_view text);
 

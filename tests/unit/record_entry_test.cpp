@@ -235,14 +235,29 @@ TEST_P(RecordEntry, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
 }
 
 TEST_P(RecordEntry, OnlyTheFirstCharacterDecidesWhetherTheHeaderIsNeeded) {
-  // A file that holds anything at all counts as having its header.
-  write_file(t().file_name, "x");
-  testing_support::FileWatchingConsole watch(typed(t().first) + "n\n", t().file_name);
-  use(watch);
-  EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
-  ASSERT_EQ(watch.seen.size(), 2u);
-  EXPECT_EQ(watch.seen[1], "x" + line_of(t().first));
-  EXPECT_EQ(table_file(), file_of({t().first}));
+  // A file that holds anything at all counts as having its header. The
+  // first line appended to it never joins a last line that lacks its line
+  // end: the line end comes first.
+  struct Case {
+    std::string before;
+    std::string appended;
+  };
+  const Case cases[] = {
+      {"x", "x\r\n"},
+      {"x\r\n", "x\r\n"},
+      {"x\n", "x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(readable(c.before));
+    write_file(t().file_name, c.before);
+    testing_support::FileWatchingConsole watch(typed(t().first) + "n\n", t().file_name);
+    use(watch);
+    records::reset_tables();
+    EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
+    ASSERT_EQ(watch.seen.size(), 2u);
+    EXPECT_EQ(watch.seen[1], c.appended + line_of(t().first));
+    EXPECT_EQ(table_file(), file_of({t().first}));
+  }
 }
 
 TEST_P(RecordEntry, TheNextRecordsFollowThoseAlreadyInTheTable) {

@@ -1,0 +1,52 @@
+// The export file of the entry screen, from its header to the last line
+// appended: entry itself only says when. Each accepted record's line is
+// appended at once; a write that fails is shown once, at the line or at
+// the close, whichever meets it first. A line never lands after a last
+// line without its line end, and never in a file that is behind the table
+// (a resumed run rewrites such a file before its first append).
+#pragma once
+
+#include "console/flow.h"
+#include "record_screens/export_file.h"
+#include "record_screens/kind.h"
+
+namespace record_screens {
+
+class EntryFile {
+ public:
+  explicit EntryFile(const Kind& k) : k_(k) {}
+
+  enum class Began {
+    open,         // ready for the first record
+    cannot_open,  // the file cannot be opened for entry at all
+    input_ended,  // input ended at the pause after a failure
+  };
+
+  // Makes the file ready: in a resumed run a file behind the table is
+  // rewritten from it first, and an empty or missing file gets its header
+  // line; a failure of either is shown with a pause. Then opens it.
+  Began begin();
+
+  // Appends the line of the record at pos; a failure is shown with a pause.
+  [[nodiscard]] console::Flow append(int pos);
+
+  // Opens the file again for the next record. One that cannot be opened
+  // only stops the appending; the rewrite at the end tells of the trouble.
+  void reopen();
+
+  // Closes the file; a failure not shown yet is shown with a pause.
+  [[nodiscard]] console::Flow close();
+
+  // Closes the file without a word: the entry is ending anyway.
+  void abandon();
+
+ private:
+  console::Flow prepare();
+
+  const Kind& k_;
+  ExportFile file_;             // open from a record's start to its answer
+  bool failure_shown_ = false;  // a failed write has been shown since the open
+  bool line_end_due_ = false;   // the file's last line lacks its line end
+};
+
+}  // namespace record_screens
