@@ -117,9 +117,8 @@ Made write_new_file(const std::string& path, std::string_view content, const Tar
 enum class Moved { moved, failed };
 Moved move_over(const std::string& from, const std::string& to);
 
-// Removes a file the program left, never what a link leads to; a missing
-// file is no fault.
-enum class Removed { removed, failed };
+// Removes a file the program left, never what a link leads to.
+enum class Removed { removed, missing, failed };
 Removed remove_file(const std::string& path);
 
 // Makes the renames and removals in the directory of path last on the disk.

@@ -239,7 +239,8 @@ Moved move_over(const std::string& from, const std::string& to) {
 }
 
 Removed remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? Removed::removed : Removed::failed;
+  if (::unlink(path.c_str()) == 0) return Removed::removed;
+  return errno == ENOENT ? Removed::missing : Removed::failed;
 }
 
 // Without this a crash soon after a rename could bring back the old

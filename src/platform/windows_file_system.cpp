@@ -259,7 +259,7 @@ Moved move_over(const std::string& from, const std::string& to) {
 
 Removed remove_file(const std::string& name) {
   std::wstring path = wide_name(name.c_str());
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Removed::removed;
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Removed::missing;
   if (!stands_where_named(path)) return Removed::failed;
   return DeleteFileW(path.c_str()) ? Removed::removed : Removed::failed;
 }

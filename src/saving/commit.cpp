@@ -63,15 +63,18 @@ Settled roll_forward(const std::vector<CommittedFile>& listed) {
     if (files::move_over(saving, f.path) != files::Moved::moved) return Settled::failed;
     files::flush_directory(f.path);
   }
-  if (files::remove_file(commit_record_name) != files::Removed::removed) return Settled::failed;
+  if (files::remove_file(commit_record_name) == files::Removed::failed) return Settled::failed;
   return Settled::rolled_forward;
 }
 
-// Removes the draft record and the hidden new contents of the names.
-void clear_pieces(std::span<const std::string_view> names) {
-  (void)files::remove_file(commit_record_draft);
+// Removes the draft record and the hidden new contents of the names;
+// whether there was any.
+bool clear_pieces(std::span<const std::string_view> names) {
+  bool any = files::remove_file(commit_record_draft) == files::Removed::removed;
   for (std::string_view name : names)
-    (void)files::remove_file(files::saving_path(std::string(name)));
+    if (files::remove_file(files::saving_path(std::string(name))) == files::Removed::removed)
+      any = true;
+  return any;
 }
 
 // Writes the hidden new content of each file; nothing visible changes.
@@ -155,7 +158,7 @@ Committed commit(std::span<const NewContent> files) {
     }
   }
   flush_directories(staged);
-  if (pending || files::remove_file(commit_record_name) != files::Removed::removed) {
+  if (pending || files::remove_file(commit_record_name) == files::Removed::failed) {
     record_left = true;
     return Committed::renames_pending;
   }
@@ -173,15 +176,12 @@ Settled settle(std::span<const std::string_view> names) {
     } else {
       // Never whole: its rename came after its flush, so it is no record
       // of a change that counted.
-      if (files::remove_file(commit_record_name) != files::Removed::removed) return Settled::failed;
+      if (files::remove_file(commit_record_name) == files::Removed::failed) return Settled::failed;
       settled = Settled::cleared;
     }
     files::flush_directory(commit_record_name);
   }
-  files::WholeFile draft = files::read_whole(commit_record_draft, 0);
-  if (settled == Settled::nothing_pending && draft.outcome != files::Read::missing)
-    settled = Settled::cleared;
-  clear_pieces(names);
+  if (clear_pieces(names) && settled == Settled::nothing_pending) settled = Settled::cleared;
   return settled;
 }
 

@@ -1,0 +1,208 @@
+// A change to several files committed whole, in process: the commit
+// record's form, a commit and what it leaves, and how a start settles
+// what a stopped commit left at each of its moments.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "saving/commit.h"
+#include "saving/commit_record.h"
+#include "scripted_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using saving::Committed;
+using saving::CommittedFile;
+using saving::Settled;
+
+const std::vector<CommittedFile> two_files = {
+    saving::committed("student.txt", "new students\r\n"),
+    saving::committed("/some where/select.txt", "new selections\r\n"),
+};
+
+TEST(CommitRecord, WhatIsWrittenReadsBackAsTheSameFiles) {
+  for (const std::vector<CommittedFile>& listed :
+       {two_files, std::vector<CommittedFile>{}, std::vector<CommittedFile>{two_files[0]}}) {
+    std::optional<std::string> bytes = saving::record_bytes(listed);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(saving::parse_record(*bytes), listed) << *bytes;
+  }
+}
+
+TEST(CommitRecord, ARecordCutShortOrChangedAnywhereIsNoRecord) {
+  const std::string whole = *saving::record_bytes(two_files);
+  for (std::size_t length = 0; length < whole.size(); ++length)
+    EXPECT_FALSE(saving::parse_record(whole.substr(0, length))) << "cut at " << length;
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    std::string changed = whole;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    EXPECT_FALSE(saving::parse_record(changed)) << "byte " << at << " changed";
+  }
+  EXPECT_FALSE(saving::parse_record(whole + "x"));
+}
+
+TEST(CommitRecord, APathThatALineCannotHoldIsRefused) {
+  for (std::string path : {"a\tb", "a\nb", "a\rb", ""})
+    EXPECT_FALSE(saving::record_bytes({saving::committed(path, "x")})) << path;
+}
+
+TEST(CommitRecord, TheChecksumIsTheCrc32OfZip) {
+  // The check value of the CRC-32 that zip and PNG use.
+  EXPECT_EQ(saving::checksum_of("123456789"), 0xCBF43926u);
+  EXPECT_TRUE(saving::holds(saving::committed("f", "abc"), "abc"));
+  EXPECT_FALSE(saving::holds(saving::committed("f", "abc"), "abd"));
+  EXPECT_FALSE(saving::holds(saving::committed("f", "abc"), "abcd"));
+}
+
+class Committing : public testing_support::ScriptedSession {
+ public:
+  // For the moments of the table below.
+  using ScriptedSession::dir;
+  using ScriptedSession::write_file;
+
+  const std::array<std::string_view, 2> names = {"student.txt", "select.txt"};
+
+  // The names in the directory that begin with a dot.
+  std::vector<std::string> hidden() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir())) {
+      std::string name = e.path().filename().string();
+      if (name[0] == '.') found.push_back(name);
+    }
+    return found;
+  }
+  void put_old() const {
+    write_file("student.txt", "old students");
+    write_file("select.txt", "old selections");
+  }
+  // What a commit of the two new contents leaves at each of its moments.
+  void put_staged() const {
+    write_file(".student.txt.saving", "new students");
+    write_file(".select.txt.saving", "new selections");
+  }
+  std::string record() const {
+    return *saving::record_bytes({saving::committed("student.txt", "new students"),
+                                  saving::committed("select.txt", "new selections")});
+  }
+  void expect_files(std::string_view students, std::string_view selections) const {
+    EXPECT_EQ(file("student.txt"), students);
+    EXPECT_EQ(file("select.txt"), selections);
+  }
+};
+
+TEST_F(Committing, EveryFileTakesItsNewContentAndNoPieceIsLeft) {
+  put_old();
+  const std::array<saving::NewContent, 3> change = {{{"student.txt", "new students"},
+                                                     {"select.txt", "new selections"},
+                                                     {"course.txt", "new courses"}}};
+  EXPECT_EQ(saving::commit(change), Committed::saved);
+  expect_files("new students", "new selections");
+  EXPECT_EQ(file("course.txt"), "new courses");
+  EXPECT_EQ(hidden(), std::vector<std::string>{});
+}
+
+TEST_F(Committing, AFailureBeforeTheRecordLeavesEveryFileAsItWas) {
+  // Whichever file's new content cannot be made, the one made before it
+  // goes too.
+  for (const char* blocked : {".student.txt.saving", ".select.txt.saving"}) {
+    SCOPED_TRACE(blocked);
+    put_old();
+    fs::create_directory(fs::path(dir()) / blocked);
+    write_file(std::string(blocked) + "/inside", "a directory that cannot be removed");
+    const std::array<saving::NewContent, 2> change = {
+        {{"student.txt", "new students"}, {"select.txt", "new selections"}}};
+    EXPECT_EQ(saving::commit(change), Committed::cannot_open);
+    expect_files("old students", "old selections");
+    EXPECT_EQ(hidden(), std::vector<std::string>{blocked});
+    fs::remove_all(fs::path(dir()) / blocked);
+  }
+}
+
+TEST_F(Committing, AStartSettlesWhatACommitStoppedAtAnyMomentLeft) {
+  struct Case {
+    const char* moment;
+    void (*leave)(const Committing&);
+    Settled settled;
+    bool changed;  // the files hold the new contents afterwards
+  };
+  const Case cases[] = {
+      {"nothing pending", [](const Committing&) {}, Settled::nothing_pending, false},
+      {"the new contents written, no record",
+       [](const Committing& t) { t.put_staged(); }, Settled::cleared, false},
+      {"the record written but not yet renamed into place",
+       [](const Committing& t) {
+         t.put_staged();
+         t.write_file(saving::commit_record_draft, t.record());
+       },
+       Settled::cleared, false},
+      {"a record that is not whole",
+       [](const Committing& t) {
+         t.put_staged();
+         std::string r = t.record();
+         t.write_file(saving::commit_record_name, r.substr(0, r.size() - 3));
+       },
+       Settled::cleared, false},
+      {"the record in place, no rename yet",
+       [](const Committing& t) {
+         t.put_staged();
+         t.write_file(saving::commit_record_name, t.record());
+       },
+       Settled::rolled_forward, true},
+      {"the record in place, one file renamed",
+       [](const Committing& t) {
+         t.put_staged();
+         fs::rename(fs::path(t.dir()) / ".student.txt.saving", fs::path(t.dir()) / "student.txt");
+         t.write_file(saving::commit_record_name, t.record());
+       },
+       Settled::rolled_forward, true},
+      {"every file renamed, the record not yet removed",
+       [](const Committing& t) {
+         t.write_file("student.txt", "new students");
+         t.write_file("select.txt", "new selections");
+         t.write_file(saving::commit_record_name, t.record());
+       },
+       Settled::rolled_forward, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moment);
+    for (const std::string& h : hidden()) fs::remove(fs::path(dir()) / h);
+    put_old();
+    c.leave(*this);
+    EXPECT_EQ(saving::settle(names), c.settled);
+    if (c.changed)
+      expect_files("new students", "new selections");
+    else
+      expect_files("old students", "old selections");
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
+    // Settling again finds nothing.
+    EXPECT_EQ(saving::settle(names), Settled::nothing_pending);
+  }
+}
+
+TEST_F(Committing, AWaitingContentThatIsNotTheRecordedOneIsNotRenamed) {
+  put_old();
+  write_file(".student.txt.saving", "something else");
+  write_file(".select.txt.saving", "new selections");
+  write_file(saving::commit_record_name, record());
+  EXPECT_EQ(saving::settle(names), Settled::rolled_forward);
+  expect_files("old students", "new selections");
+  EXPECT_EQ(hidden(), std::vector<std::string>{});
+}
+
+TEST_F(Committing, ARecordThatCannotBeRemovedRefusesTheStart) {
+  put_old();
+  fs::create_directory(fs::path(dir()) / saving::commit_record_name);
+  write_file(std::string(saving::commit_record_name) + "/inside", "x");
+  EXPECT_EQ(saving::settle(names), Settled::failed);
+  expect_files("old students", "old selections");
+}
+
+}  // namespace
