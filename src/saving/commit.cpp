@@ -86,7 +86,7 @@ std::optional<Committed> stage_all(std::span<const NewContent> files, std::vecto
       case files::Found::regular: break;
       case files::Found::device: staged.push_back(std::move(s)); continue;
       case files::Found::dangling:
-      case files::Found::cannot_open: return Committed::cannot_open;
+      case files::Found::cannot_open: remove_all(staged); return Committed::cannot_open;
     }
     s.saving = files::saving_path(s.target.path);
     files::Made made = files::write_new_file(s.saving, f.content, s.target);

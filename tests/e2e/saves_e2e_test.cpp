@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -133,8 +135,15 @@ TEST(Saves, AKillAtAnyMomentLeavesAWholeFile) {
   // Each run starts where the killed one before it left off, hidden files
   // included. A run that ends before its kill does not count, and its
   // length bounds the moments from then on.
-  std::random_device seed_source;
-  unsigned seed = seed_source();
+  // The same moments every run unless COURSE_SELECT_SEED names others
+  // ("random" draws them), so that a failure can be run again.
+  unsigned seed = 20261224;
+  if (const char* chosen = std::getenv("COURSE_SELECT_SEED")) {
+    seed = std::string_view(chosen) == "random" ? std::random_device{}()
+                                                : static_cast<unsigned>(std::stoul(chosen));
+  }
+  std::cout << "AKillAtAnyMomentLeavesAWholeFile: seed " << seed
+            << " (COURSE_SELECT_SEED=N or =random to change it)" << std::endl;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   long span = took;
@@ -196,6 +205,29 @@ TEST(Saves, AFileSizeLimitIsAFailedWriteAndTheOldFileStays) {
   EXPECT_EQ(run.out, expected) << readable(run.out);
   EXPECT_EQ(dir.file("student.txt"), fits) << readable(dir.file("student.txt"));
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / ".student.txt.saving"));
+}
+
+TEST(Saves, AHeaderThatCannotBeWrittenAtTheStartOfEntryIsToldBeforeTheTitles) {
+  // Wherever the limit cuts the header, none of it stays in the file.
+  const std::size_t header = std::string(student_file_header).size();
+  for (std::size_t limit : {std::size_t{1}, header / 2, header - 1}) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit) + " bytes");
+    ProgramDir dir;
+    RunOptions options;
+    options.kill_after_us = 60'000'000;  // only a bound
+    options.in_child = [limit] {
+      rlimit r{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &r);
+    };
+    // The header's failure, the record's and the rewrite's: three pauses.
+    ProgramRun run = dir.run("1\n1\n\n" + typed(zhang) + "\nn\n\n5\n", options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(run.out.starts_with(to_student_menu + write_failed_line + paused +
+                                    student_titles_line + write_failed_line + paused +
+                                    entry_question))
+        << readable(run.out);
+    EXPECT_EQ(dir.file("student.txt"), "");
+  }
 }
 
 TEST(Saves, WithStandardOutputClosedTheFileHoldsOnlyItsLines) {

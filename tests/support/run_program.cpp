@@ -142,6 +142,8 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
   std::string report = dir_ + "/.peak";
   if (how.measure_peak_memory) argv.insert(argv.begin(), {launcher.data(), report.data()});
   const std::string& to_exec = how.measure_peak_memory ? launcher : program;
+  std::vector<std::string> wrapper = how.wrapper;
+  for (auto w = wrapper.rbegin(); w != wrapper.rend(); ++w) argv.insert(argv.begin(), w->data());
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -165,7 +167,10 @@ ProgramRun ProgramDir::run(const Invocation& how) const {
     unsetenv("NO_COLOR");  // the colours as the tests expect them, unless a test sets it
     if (how.in_child) how.in_child();
     if (how.as_ordinary_user) become_ordinary_user();
-    execv(to_exec.c_str(), argv.data());
+    if (!wrapper.empty())
+      execvp(wrapper[0].c_str(), argv.data());
+    else
+      execv(to_exec.c_str(), argv.data());
     _exit(127);
   }
   close(out_pipe[1]);

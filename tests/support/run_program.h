@@ -42,6 +42,9 @@ struct Invocation {
   // is root, a copy of the program that nobody can reach runs as nobody
   // (see ordinary_user.h), after in_child.
   bool as_ordinary_user = false;
+  // A command the program runs under, found on PATH, with its options
+  // (strace and what it traces); the program and its arguments follow.
+  std::vector<std::string> wrapper{};
 };
 
 // The name the tests that only change how a session runs use for it.

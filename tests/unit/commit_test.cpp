@@ -135,8 +135,8 @@ TEST_F(Committing, AStartSettlesWhatACommitStoppedAtAnyMomentLeft) {
   };
   const Case cases[] = {
       {"nothing pending", [](const Committing&) {}, Settled::nothing_pending, false},
-      {"the new contents written, no record",
-       [](const Committing& t) { t.put_staged(); }, Settled::cleared, false},
+      {"the new contents written, no record", [](const Committing& t) { t.put_staged(); },
+       Settled::cleared, false},
       {"the record written but not yet renamed into place",
        [](const Committing& t) {
          t.put_staged();

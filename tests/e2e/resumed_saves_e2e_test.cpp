@@ -1,0 +1,341 @@
+// The real program's saves in a resumed run: a change to several files is
+// committed whole, a save that fails is never taken for done, and the
+// order of the steps of a save on the disk.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_records.h"
+#include "expected_texts.h"
+#include "pipe_partner.h"
+#include "run_program.h"
+#include "scripted_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Invocation;
+using testing_support::ProgramDir;
+using testing_support::ProgramRun;
+using testing_support::readable;
+using namespace expected;
+
+const std::vector<std::string> resume = {"--resume"};
+
+std::string loaded(int students, int courses, int selections) {
+  return "已载入学生 " + std::to_string(students) + " 条、课程 " + std::to_string(courses) +
+      " 条、选课记录 " + std::to_string(selections) + " 条。\n";
+}
+
+// What a user types, from the main menu back to it. A failed save adds a
+// pause of its own: `failed` answers it.
+constexpr const char* failed = "\n";
+std::string student_entry(const Student& s, const char* then = "") {
+  return "1\n1\n" + typed(s) + then + "n\n";
+}
+std::string course_entry(const Course& c) { return "2\n1\n" + typed(c) + "n\n"; }
+std::string choice(const std::string& s, const std::string& c, const char* then = "") {
+  return "3\n" + s + "\n" + c + "\n" + then + "\n";
+}
+std::string student_edit(const std::string& key, const Student& now, const char* then = "") {
+  return "1\n3\n1\n" + key + "\n" + typed(now) + then + "\n4\n";
+}
+std::string course_edit(const std::string& key, const Course& now) {
+  return "2\n3\n1\n" + key + "\n" + typed(now) + "\n4\n";
+}
+std::string student_removal(const std::string& key) { return "1\n3\n2\n" + key + "\n\n4\n"; }
+
+ProgramRun resumed(const ProgramDir& dir, std::string input,
+                   std::function<void()> in_child = {}) {
+  Invocation how;
+  how.args = resume;
+  how.input = std::move(input);
+  how.in_child = std::move(in_child);
+  how.kill_after_us = 60'000'000;  // only a bound
+  return dir.run(how);
+}
+
+// The three files and any other file in the directory, with their bytes.
+std::map<std::string, std::string> files_of(const ProgramDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+    files[e.path().filename().string()] = dir.file(e.path().filename().string());
+  return files;
+}
+
+const Student s7_zhang = {"S7", "张三", "男", "19", "计算机", "一班", "1001"};
+const Course c9_math = {"C9", "数学", "必修", "64", "4", "秋"};
+
+// S1 and S2, C1, and S1 has chosen C1.
+void put_first_records(const ProgramDir& dir) {
+  ProgramRun first = resumed(dir, "1\n1\n" + typed(s1_zhang) + "y\n" + typed(s2_li) + "n\n" +
+                                      course_entry(c1_math) + choice("S1", "C1") + "5\n");
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  ASSERT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1\tC1\r\n");
+}
+
+TEST(ResumedSaves, AKeyEditAsTheLastChangeLeavesSelectTxtNamingTheNewKey) {
+  struct Case {
+    const char* what;
+    std::string edit;
+    std::string selections;
+  };
+  const Case cases[] = {
+      {"a student's number", student_edit("S1", s7_zhang), "学号\t课程号\r\nS7\tC1\r\n"},
+      {"a course's code", course_edit("C1", c9_math), "学号\t课程号\r\nS1\tC9\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    put_first_records(dir);
+    ProgramRun edit = resumed(dir, c.edit + "5\n");
+    EXPECT_EQ(edit.exit_status, 0) << edit.err;
+    EXPECT_EQ(dir.file("select.txt"), c.selections);
+    ProgramRun next = resumed(dir, "5\n");
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+  }
+}
+
+// A number that fills its field: the student's line grows by six bytes.
+const Student s1_longer = {"S1234567", "张三", "男", "19", "计算机", "一班", "1001"};
+
+// A file size limit that the files of put_first_records fit under, and the
+// edit to s1_longer does not.
+std::function<void()> size_limit_for(const ProgramDir& dir) {
+  rlim_t limit = dir.file("student.txt").size() + 3;
+  return [limit] {
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+  };
+}
+
+// A select.txt that may be read but not written, for a user the permission
+// bits bind (root is made nobody for the run).
+std::function<void()> read_only_select_txt(const ProgramDir& dir) {
+  EXPECT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  for (const char* f : {"student.txt", "course.txt"})
+    EXPECT_EQ(chmod((dir.path() + "/" + f).c_str(), 0666), 0);
+  EXPECT_EQ(chmod((dir.path() + "/select.txt").c_str(), 0444), 0);
+  return [] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+  };
+}
+
+TEST(ResumedSaves, AKeyEditThatCannotBeSavedChangesNoFileAndTheRunEndsWithOne) {
+  struct Case {
+    const char* what;
+    std::function<void()> (*condition)(const ProgramDir&);
+    const std::string& failure;
+  };
+  const Case cases[] = {
+      {"a file size limit", size_limit_for, write_failed_line},
+      {"a read-only select.txt", read_only_select_txt, open_failed_line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    put_first_records(dir);
+    const std::map<std::string, std::string> before = files_of(dir);
+    ProgramRun edit = resumed(dir, student_edit("S1", s1_longer, failed) + "5\n", c.condition(dir));
+    EXPECT_EQ(edit.exit_status, 1);
+    EXPECT_EQ(edit.err, changes_not_saved);
+    EXPECT_TRUE(edit.out.ends_with(home_menu + bye_and_reset)) << readable(edit.out);
+    // The failure, then the screen's own text: the table did change.
+    EXPECT_NE(edit.out.find(before_change + c.failure + paused + cls + done_line),
+              std::string::npos)
+        << readable(edit.out);
+    EXPECT_EQ(files_of(dir), before) << "no file changed, no piece left";
+    ProgramRun next = resumed(dir, "5\n");
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+    EXPECT_EQ(files_of(dir), before);
+  }
+}
+
+TEST(ResumedSaves, TheNextChangeThatCanBeSavedWritesEveryFileBehind) {
+  // The edit does not fit under the limit; once the other student is
+  // removed, everything does, and the removal's commit carries the edit.
+  ProgramDir dir;
+  put_first_records(dir);
+  ProgramRun run = resumed(dir, student_edit("S1", s1_longer, failed) + student_removal("S2") + "5\n",
+                           size_limit_for(dir));
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.ends_with(home_menu + bye_and_reset)) << readable(run.out);
+  EXPECT_NE(run.out.find(write_failed_line), std::string::npos) << readable(run.out);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_longer})) << readable(run.out);
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1234567\tC1\r\n");
+  ProgramRun next = resumed(dir, "5\n");
+  EXPECT_TRUE(next.out.starts_with(start + loaded(1, 1, 1))) << readable(next.out);
+}
+
+TEST(ResumedSaves, AFileBehindIsWrittenByTheNextChangeEvenWhenThatChangeDoesNotTouchIt) {
+  // A course key edit cannot be saved while something stands where the
+  // new course.txt would be written; once it is gone, a student removal,
+  // which rewrites student.txt and select.txt, writes course.txt too.
+  ProgramDir dir;
+  put_first_records(dir);
+  const fs::path blocker = fs::path(dir.path()) / ".course.txt.saving";
+  fs::create_directory(blocker);
+  dir.write_file(".course.txt.saving/inside", "cannot be removed by a save");
+  testing_support::PipePartner p(dir, resume);
+  p.answer("2\n3\n1\nC1\n" + typed(c9_math));
+  ASSERT_TRUE(p.wait_for_screen(open_failed_line + pause_prompt));
+  fs::remove_all(blocker);
+  p.answer(std::string(failed) + "\n4\n" + student_removal("S2") + "5\n");
+  EXPECT_EQ(p.exit_status(), 0);
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c9_math, 1}}));
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1\tC9\r\n");
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang}));
+}
+
+TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
+  // At every limit that falls inside the appended line: the file is cut
+  // back to what it held, the run says what is not saved, and the next
+  // start loads the state before.
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string input;
+    std::size_t line_bytes;
+  };
+  const Case cases[] = {
+      {"a choice", "select.txt", choice("S2", "C1", failed), std::string("S2\tC1\r\n").size()},
+      // The rewrite at the end of entry fails too.
+      {"an entry", "student.txt", student_entry(s3_wang, failed) + failed,
+       file_line(s3_wang).size()},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t into = 1; into < c.line_bytes; ++into) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(into) + " bytes of the line fit");
+      ProgramDir dir;
+      put_first_records(dir);
+      const std::map<std::string, std::string> before = files_of(dir);
+      rlim_t limit = dir.file(c.file).size() + into;
+      ProgramRun run = resumed(dir, c.input + "5\n", [limit] {
+        rlimit r{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+      });
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err, changes_not_saved);
+      EXPECT_NE(run.out.find(write_failed_line), std::string::npos) << readable(run.out);
+      EXPECT_TRUE(run.out.ends_with(home_menu + bye_and_reset)) << readable(run.out);
+      EXPECT_EQ(files_of(dir), before);
+      ProgramRun next = resumed(dir, "5\n");
+      EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+    }
+  }
+}
+
+// --- The order of a save's steps on the disk ------------------------------------
+
+// Whether strace can follow a program here (a container may forbid it).
+bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// One traced call: its name, its arguments as strace writes them, and its
+// result.
+struct Call {
+  std::string name;
+  std::string args;
+  long result;
+};
+
+std::vector<Call> calls_in(const std::string& trace) {
+  static const std::regex line(R"(^(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
+  std::vector<Call> calls;
+  std::istringstream in(trace);
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (std::regex_match(text, m, line)) calls.push_back({m[1], m[2], std::stol(m[3])});
+  }
+  return calls;
+}
+
+// The first quoted name in a call's arguments, and the second.
+std::string quoted(const std::string& args, int which) {
+  std::size_t from = 0;
+  for (int n = 0;; ++n) {
+    std::size_t open = args.find('"', from);
+    std::size_t close = args.find('"', open + 1);
+    if (open == std::string::npos || close == std::string::npos) return "";
+    if (n == which) return args.substr(open + 1, close - open - 1);
+    from = close + 1;
+  }
+}
+
+// What is wrong with the order of the traced calls, or "": every file
+// renamed into place was flushed to the disk since it was opened, and a
+// commit record, once renamed into place, is made to last by a flush of
+// its directory before any other rename.
+std::string fault_in_order(const std::vector<Call>& calls) {
+  std::map<long, std::string> open_files;  // descriptor -> name
+  std::set<std::string> flushed;
+  bool record_waits_for_its_flush = false;
+  for (const Call& c : calls) {
+    if (c.name == "openat" && c.result >= 0) {
+      open_files[c.result] = quoted(c.args, 0);
+      flushed.erase(quoted(c.args, 0));
+    } else if ((c.name == "fsync" || c.name == "fdatasync") && c.result == 0) {
+      std::string name = open_files[std::stol(c.args)];
+      flushed.insert(name);
+      if (name == ".") record_waits_for_its_flush = false;
+    } else if (c.name == "close") {
+      open_files.erase(std::stol(c.args));
+    } else if (c.name == "rename" || c.name == "renameat2") {
+      std::string from = quoted(c.args, 0);
+      if (record_waits_for_its_flush) return "a rename of " + from + " before the record lasts";
+      if (!flushed.contains(from)) return from + " renamed before it was flushed";
+      if (quoted(c.args, 1) == ".course-select.commit") record_waits_for_its_flush = true;
+    }
+  }
+  return "";
+}
+
+TEST(SaveOrder, EveryNewFileIsOnTheDiskBeforeItsRename) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot follow a program here";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int renames;  // at least
+  };
+  const Case cases[] = {
+      {"one file saved whole", {}, student_entry(s1_zhang) + "5\n", 1},
+      {"a key edit committed whole", resume, student_edit("S1", s7_zhang) + "5\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    put_first_records(dir);
+    Invocation how;
+    how.args = c.args;
+    how.input = c.input;
+    const std::string trace = dir.path() + "/.trace";
+    how.wrapper = {"strace", "-o", trace, "-e",
+                   "trace=openat,fsync,fdatasync,close,rename,renameat2"};
+    how.kill_after_us = 60'000'000;  // only a bound
+    ProgramRun run = dir.run(how);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<Call> calls = calls_in(dir.file(".trace"));
+    int renames = 0;
+    for (const Call& call : calls) renames += call.name.starts_with("rename");
+    EXPECT_GE(renames, c.renames);
+    EXPECT_EQ(fault_in_order(calls), "") << dir.file(".trace");
+  }
+}
+
+}  // namespace
