@@ -31,7 +31,7 @@ Settling settle_left_saves() {
 }
 
 int status_after_saves(int status) {
-  if (!resume::selections_kept() || resume::files_behind().empty()) return status;
+  if (!resume::selections_kept() || !resume::changes_unsaved()) return status;
   (void)console::write_text(console::Stream::err, changes_not_saved);
   return status == 0 ? 1 : status;
 }

@@ -30,9 +30,12 @@ console::Flow report_saved(files::Saved saved) {
 }
 
 // One file of a resumed run's commit and its new content.
+// A file of the change itself lacks the change when the commit fails; a
+// file carried along stays behind as it was.
 struct Due {
   std::string name;
   std::string content;
+  resume::Lag lag = resume::Lag::unsaved;
 };
 
 // Commits the files of a change together with every file behind the
@@ -41,7 +44,7 @@ console::Flow commit_with_behind(std::vector<Due> due) {
   for (const resume::Behind& b : resume::files_behind()) {
     bool in_change =
         std::any_of(due.begin(), due.end(), [&](const Due& d) { return d.name == b.name; });
-    if (!in_change) due.push_back({b.name, b.content});
+    if (!in_change) due.push_back({b.name, b.content, b.lag});
   }
   std::vector<saving::NewContent> contents;
   for (const Due& d : due) contents.push_back({d.name.c_str(), d.content});
@@ -52,7 +55,7 @@ console::Flow commit_with_behind(std::vector<Due> due) {
     if (made)
       resume::note_saved(d.name);
     else
-      resume::note_behind(d.name, std::move(d.content));
+      resume::note_behind(d.name, std::move(d.content), d.lag);
   }
   switch (committed) {
     case saving::Committed::saved: break;
@@ -119,13 +122,13 @@ console::Flow save_new_selection() {
     return commit_with_behind({{select_name, resume::select_file_content()}});
   files::AppendFile file;
   if (file.open(select_name.c_str(), files::Access::append_only) != files::Opened::opened) {
-    resume::note_behind(select_name, resume::select_file_content());
+    resume::note_behind(select_name, resume::select_file_content(), resume::Lag::unsaved);
     return report_file_failure(open_failed_text);
   }
   bool whole = file.append(resume::select_line(records::tables().x())) == files::Written::written &&
       file.sync() == files::Written::written;
   if (file.close() == files::Written::written && whole) return console::Flow::go_on;
-  resume::note_behind(select_name, resume::select_file_content());
+  resume::note_behind(select_name, resume::select_file_content(), resume::Lag::unsaved);
   return report_file_failure(write_failed_text);
 }
 
@@ -136,7 +139,8 @@ bool export_in_step(const Kind& k) {
 }
 
 void note_export_behind(const Kind& k) {
-  if (resume::selections_kept()) resume::note_behind(k.file_name, export_content(k));
+  if (resume::selections_kept())
+    resume::note_behind(k.file_name, export_content(k), resume::Lag::unsaved);
 }
 
 }  // namespace record_screens

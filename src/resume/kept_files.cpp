@@ -28,9 +28,9 @@ void keep_selections() {
 
 bool selections_kept() { return kept; }
 
-void note_behind(std::string_view name, std::string content) {
+void note_behind(std::string_view name, std::string content, Lag lag) {
   note_saved(name);
-  behind.push_back({std::string(name), std::move(content)});
+  behind.push_back({std::string(name), std::move(content), lag});
 }
 
 void note_saved(std::string_view name) {
@@ -39,6 +39,11 @@ void note_saved(std::string_view name) {
 }
 
 const std::vector<Behind>& files_behind() { return behind; }
+
+bool changes_unsaved() {
+  return std::any_of(behind.begin(), behind.end(),
+                     [](const Behind& b) { return b.lag == Lag::unsaved; });
+}
 
 bool select_file_in_step() {
   return select_file_there && std::none_of(behind.begin(), behind.end(), [](const Behind& b) {

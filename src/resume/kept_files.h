@@ -18,21 +18,30 @@ void keep_selections();
 
 bool selections_kept();
 
+// Why a file is behind the tables.
+enum class Lag {
+  forgiven,  // it loaded only by forgiveness: same records, not the program's form
+  unsaved,   // a save of a change to it failed: the disk lacks the change
+};
+
 // A file that is behind the tables, and the bytes it should hold.
 struct Behind {
   std::string name;
   std::string content;
+  Lag lag;
 };
 
-// The file's save failed, or what is on the disk is not the program's own
-// form: it should hold `content`. A later note replaces an earlier one.
-void note_behind(std::string_view name, std::string content);
+// The file should hold `content`. A later note replaces an earlier one.
+void note_behind(std::string_view name, std::string content, Lag lag);
 
 // The file now holds what the program would write for the tables.
 void note_saved(std::string_view name);
 
 // The files behind the tables, in the order they fell behind.
 const std::vector<Behind>& files_behind();
+
+// Whether a change is in the tables that no file holds.
+bool changes_unsaved();
 
 // Whether select.txt is there and holds exactly what a rewrite would write
 // now, so that a new selection may be appended to it.

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -58,8 +58,7 @@ std::string course_edit(const std::string& key, const Course& now) {
 }
 std::string student_removal(const std::string& key) { return "1\n3\n2\n" + key + "\n\n4\n"; }
 
-ProgramRun resumed(const ProgramDir& dir, std::string input,
-                   std::function<void()> in_child = {}) {
+ProgramRun resumed(const ProgramDir& dir, std::string input, std::function<void()> in_child = {}) {
   Invocation how;
   how.args = resume;
   how.input = std::move(input);
@@ -81,8 +80,9 @@ const Course c9_math = {"C9", "数学", "必修", "64", "4", "秋"};
 
 // S1 and S2, C1, and S1 has chosen C1.
 void put_first_records(const ProgramDir& dir) {
-  ProgramRun first = resumed(dir, "1\n1\n" + typed(s1_zhang) + "y\n" + typed(s2_li) + "n\n" +
-                                      course_entry(c1_math) + choice("S1", "C1") + "5\n");
+  ProgramRun first = resumed(dir,
+                             "1\n1\n" + typed(s1_zhang) + "y\n" + typed(s2_li) + "n\n" +
+                                 course_entry(c1_math) + choice("S1", "C1") + "5\n");
   ASSERT_EQ(first.exit_status, 0) << first.err;
   ASSERT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1\tC1\r\n");
 }
@@ -171,8 +171,9 @@ TEST(ResumedSaves, TheNextChangeThatCanBeSavedWritesEveryFileBehind) {
   // removed, everything does, and the removal's commit carries the edit.
   ProgramDir dir;
   put_first_records(dir);
-  ProgramRun run = resumed(dir, student_edit("S1", s1_longer, failed) + student_removal("S2") + "5\n",
-                           size_limit_for(dir));
+  ProgramRun run =
+      resumed(dir, student_edit("S1", s1_longer, failed) + student_removal("S2") + "5\n",
+              size_limit_for(dir));
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out.ends_with(home_menu + bye_and_reset)) << readable(run.out);
@@ -237,6 +238,56 @@ TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
       EXPECT_EQ(files_of(dir), before);
       ProgramRun next = resumed(dir, "5\n");
       EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+    }
+  }
+}
+
+// --- Files that loaded only by forgiveness ------------------------------------
+
+// student.txt as an editor may leave it: the same records, not the
+// program's form.
+std::string lf_only(const std::string& bytes) {
+  std::string out;
+  for (char ch : bytes)
+    if (ch != '\r') out += ch;
+  return out;
+}
+
+TEST(ResumedSaves, AForgivenFileIsRewrittenInTheProgramsFormBeforeItsFirstAppendOrChange) {
+  const std::string own = file_of({s1_zhang, s2_li});
+  struct Case {
+    const char* what;
+    std::string students;  // student.txt as it lies before the run
+  };
+  const Case cases[] = {
+      {"line ends of LF alone", lf_only(own)},
+      {"empty lines at the end", own + "\r\n\r\n"},
+      {"no line end after the last line", own.substr(0, own.size() - 2)},
+  };
+  struct Change {
+    const char* what;
+    std::string input;
+    std::string students;  // student.txt after it
+  };
+  const Change changes[] = {
+      {"an entry", student_entry(s3_wang), file_of({s1_zhang, s2_li, s3_wang})},
+      {"a course's key edit, which commits every file behind", course_edit("C1", c9_math), own},
+  };
+  for (const Case& c : cases) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(c.what) + ", then " + change.what);
+      ProgramDir dir;
+      put_first_records(dir);
+      dir.write_file("student.txt", c.students);
+      // A run that only looks leaves the file as it is, and says nothing.
+      ProgramRun look = resumed(dir, "5\n");
+      EXPECT_EQ(look.exit_status, 0);
+      EXPECT_EQ(look.err, "");
+      EXPECT_EQ(dir.file("student.txt"), c.students);
+
+      ProgramRun run = resumed(dir, change.input + "5\n");
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(dir.file("student.txt"), change.students);
     }
   }
 }
