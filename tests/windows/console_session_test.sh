@@ -5,7 +5,8 @@
 # without Enter, "BYE!" ends the run, and student.txt holds GBK. Ctrl-C ends
 # a run with 130, at a menu, at a pause, and in the middle of a record,
 # whose finished predecessors are saved. --help and a bad argument show
-# their Chinese in the window.
+# their Chinese in the window. A typed line of 65,536 bytes is taken and one
+# of 65,537 dropped.
 #
 # Usage: console_session_test.sh WINDOWS_PROGRAM
 set -euo pipefail
@@ -136,5 +137,22 @@ start --bogus
 expect_status 2
 wait_for 'course-select: 无法识别的参数“--bogus”；用 course-select --help 查看用法。'
 [ -z "$(ls -A "$work/run")" ] || fail "a refused command line made a file: $(ls -A "$work/run")"
+
+# A typed line of 65,536 GBK bytes is an answer; one of 65,537 is dropped
+# with its message, and the run goes on. Each is its start and 32,767
+# two-byte characters, sent in pieces small enough for the pane to take.
+type_long_line() {
+  local line k
+  line="$1$(printf '中%.0s' $(seq 32767))"
+  for ((k = 0; k < ${#line}; k += 500)); do tm send-keys -t s:0.0 -l -- "${line:k:500}"; done
+  tm send-keys -t s:0.0 Enter
+}
+start
+wait_for '请输入：'
+type_long_line '5  '
+wait_for '输入行过长（最多65536字节），该行已忽略。'
+[ ! -s "$work/status" ] || fail "a line of 65,537 bytes was taken: the run ended"
+type_long_line '5 '
+expect_status 0
 
 echo "PASS: sessions in a Windows console"
