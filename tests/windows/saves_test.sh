@@ -3,7 +3,8 @@
 # MoveFileExW leaves no hidden file behind, clears what a killed save left,
 # lets a link planted at the hidden name lead the write nowhere, and keeps a
 # link a link while the file it leads to gets the new content. Every case
-# must leave the same student.txt as a plain run.
+# must leave the same student.txt as a plain run. A save that fails, alone
+# or with another file, leaves no hidden file.
 #
 # Usage: saves_test.sh WINDOWS_PROGRAM
 set -euo pipefail
@@ -51,6 +52,48 @@ run linked 'mkdir data && printf "old\r\n" > data/real && ln -s data/real studen
 check "a link stays and the file it leads to is replaced" \
   bash -c "[ -L '$work/linked/student.txt' ] && cmp -s '$expected' '$work/linked/data/real' &&
            [ ! -e '$work/linked/data/.real.saving' ]"
+
+# Saves that fail: a file size limit of 0 makes every write to a file fail
+# (and SIGXFSZ, which Windows does not have, is ignored). Wine's server is
+# started first without the limit (unless one is running already), so that
+# only the program runs under it. However a save fails, no hidden file of it
+# is left.
+server=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+"$server" -p5 || true
+# Runs the program in $work/$1 under the limit, with the arguments that
+# follow and standard input from ../$1.input; what it shows goes through a
+# pipe, which the limit does not bind, to ../$1.output.
+under_no_file_size() {
+  local name=$1
+  shift
+  (cd "$work/$name" &&
+     bash -c 'trap "" XFSZ; ulimit -f 0; exec "$@"' limited timeout 120 "$wine" "$program" "$@" \
+       < "../$name.input" 2>&1 | cat > "../$name.output") || true  # a resumed run ends with 1
+}
+only_files() {
+  local dir=$1
+  shift
+  [ "$(ls -A "$dir" | tr '\n' ' ')" = "$* " ] || { echo "  $dir holds: $(ls -A "$dir")"; false; }
+}
+failed=$(printf '%s' '写入文件失败' | iconv -f UTF-8 -t GBK)
+# A plain run: the entry's append, then the removal's rewrite.
+mkdir -p "$work/plain_failed"
+printf '1\n1\nS1 a b c d e f\nn\n1\n3\n2\nS1\n\n\n4\n5\n' > "$work/plain_failed.input"
+under_no_file_size plain_failed
+check "a plain run's failed saves are told" grep -q "$failed" "$work/plain_failed.output"
+check "  ... and leave no hidden file" only_files "$work/plain_failed" student.txt
+# A resumed run: a key edit, which rewrites student.txt and select.txt
+# together, on files a run without the limit left.
+mkdir -p "$work/resumed_failed"
+printf '1\n1\nS1 a b c d e f\nn\n2\n1\nC1 a b c d e\nn\n3\nS1\nC1\n\n5\n' |
+  (cd "$work/resumed_failed" && timeout 120 "$wine" "$program" --resume > /dev/null 2>&1)
+(cd "$work/resumed_failed" && md5sum course.txt select.txt student.txt) > "$work/resumed_before"
+printf '1\n3\n1\nS1\nS9 a b c d e f\n\n\n4\n5\n' > "$work/resumed_failed.input"
+under_no_file_size resumed_failed --resume
+check "a resumed run's failed key edit is told" grep -q "$failed" "$work/resumed_failed.output"
+check "  ... and leaves every file as it was" \
+  bash -c "cd '$work/resumed_failed' && md5sum -c --quiet '$work/resumed_before'"
+check "  ... and no hidden file" only_files "$work/resumed_failed" course.txt select.txt student.txt
 
 if [ $failures -gt 0 ]; then exit 1; fi
 echo "PASS: the Windows program saves by replacing the file"
