@@ -55,11 +55,7 @@ const Caught caught_signals[] = {
     {SIGWINCH, record_resize},
     {SIGCONT, record_continue},
 };
-constexpr std::size_t caught_count = std::size(caught_signals);
-
-// The dispositions found at the start, for the restore.
-struct sigaction found_actions[caught_count];
-bool replaced[caught_count] = {};
+static_assert(std::size(caught_signals) == Terminal::caught_count);
 
 sigset_t caught_set() {
   sigset_t set;
@@ -108,8 +104,8 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     sa.sa_flags = 0;  // no SA_RESTART: a blocked read must return and look
     // A signal ignored at start (nohup, a background job without job
     // control) was meant to be ignored: it stays so.
-    replaced[k] = sigaction(caught_signals[k].sig, nullptr, &found_actions[k]) == 0 &&
-        found_actions[k].sa_handler != SIG_IGN &&
+    replaced_[k] = sigaction(caught_signals[k].sig, nullptr, &found_actions_[k]) == 0 &&
+        found_actions_[k].sa_handler != SIG_IGN &&
         sigaction(caught_signals[k].sig, &sa, nullptr) == 0;
   }
   if (full_screen_) set_mode(Mode::held);
@@ -118,8 +114,7 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
 Terminal::~Terminal() {
   if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &found_);
   for (std::size_t k = caught_count; k-- > 0;) {
-    if (replaced[k]) sigaction(caught_signals[k].sig, &found_actions[k], nullptr);
-    replaced[k] = false;
+    if (replaced_[k]) sigaction(caught_signals[k].sig, &found_actions_[k], nullptr);
   }
 }
 

@@ -40,7 +40,10 @@
 //            any other ESC[ ... final, ESCO x, ESC x and a lone ESC: ignored
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
+
+#include <array>
 
 #include <cstddef>
 #include <string_view>
@@ -64,6 +67,8 @@ class Terminal {
     timed_out,  // a wait with a limit ran out
     ended,      // a signal asked the run to end
   };
+
+  static constexpr std::size_t caught_count = 15;  // the signals the run catches
 
   Terminal(int in_fd, int out_fd, Encoding encoding);
   ~Terminal();
@@ -149,6 +154,9 @@ class Terminal {
   std::string_view colours_off_;  // gives the terminal its own colours back
   ScreenRecord record_;           // what the screen shows, for a redraw
   LineEditor editor_;             // the line being typed and the lines before
+  // Each caught signal's disposition as found, and whether it was replaced.
+  std::array<struct sigaction, caught_count> found_actions_{};
+  std::array<bool, caught_count> replaced_{};
 };
 
 }  // namespace console

@@ -27,7 +27,9 @@ std::string see_help(const std::string& what) {
 std::string missing(const std::string& option) {
   return see_help("选项 --" + option + " 缺少取值 N");
 }
-std::string twice(const std::string& option) { return see_help("选项 --" + option + " 只能给出一次"); }
+std::string twice(const std::string& option) {
+  return see_help("选项 --" + option + " 只能给出一次");
+}
 std::string bad_capacity(const std::string& value) {
   return see_help("选项 --capacity 的取值“" + value + "”无效（应为 1 至 1000000 的十进制整数）");
 }
@@ -123,9 +125,10 @@ TEST(Limits, EverySpellingOfTheCapacityFillsTheTableAtIt) {
 
 TEST(Limits, TheFullMessagesOfCoursesAndSelectionsStateTheCapacity) {
   ProgramDir dir;
-  const std::string input = "1\n1\nS1 张三 男 20 计算机 一班 123\nn\n"
-                            "2\n1\nC1 数学 必修 64 4 秋\ny\nC2 英语 必修 48 3 春\n\n"
-                            "3\nS1\nC1\n\n3\n\n5\n";
+  const std::string input =
+      "1\n1\nS1 张三 男 20 计算机 一班 123\nn\n"
+      "2\n1\nC1 数学 必修 64 4 秋\ny\nC2 英语 必修 48 3 春\n\n"
+      "3\nS1\nC1\n\n3\n\n5\n";
   ProgramRun run = dir.run(Invocation{.args = {"-c", "1"}, .input = input});
   EXPECT_NE(run.out.find("课程记录已满（最多1条），无法继续录入！\n"), std::string::npos)
       << readable(run.out);
@@ -136,13 +139,16 @@ TEST(Limits, TheFullMessagesOfCoursesAndSelectionsStateTheCapacity) {
 
 TEST(Limits, EverySpellingOfTheWidthSetsEveryFieldIncludingTheName) {
   // Sixteen bytes in every field, eight Chinese characters in the name.
-  const std::string wide = "S234567890123456 欧阳司马诸葛长孙 男 20 计算机科学与技术 一班 13800138000";
+  const std::string wide =
+      "S234567890123456 欧阳司马诸葛长孙 男 20 计算机科学与技术 一班 13800138000";
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"-w", "16"}, {"--width", "16"}, {"--width=16"}, {"--width=016"}}) {
     ProgramDir dir;
     // The name one character too long is asked for again with the width.
-    const std::string input = "1\n1\nS1 欧阳司马诸葛长孙丰 男 20 计算机 一班 1\n欧阳\nn\n"
-                              "1\n1\n" + wide + "\nn\n5\n";
+    const std::string input =
+        "1\n1\nS1 欧阳司马诸葛长孙丰 男 20 计算机 一班 1\n欧阳\nn\n"
+        "1\n1\n" +
+        wide + "\nn\n5\n";
     ProgramRun run = dir.run(Invocation{.args = args, .input = input});
     const std::string said = args.back();
     EXPECT_NE(run.out.find("\n姓名过长（最多16字节），请重新输入："), std::string::npos)
@@ -194,8 +200,7 @@ TEST(Limits, AResumedRunAtALargerSizeLoadsWhatTheLastOneLeftAndSmallerLimitsName
   // The next run loads it all, and its statistics show the twelfth choice.
   ProgramRun second = dir.run(Invocation{.args = larger, .input = "4\n\n5\n"});
   EXPECT_EQ(second.exit_status, 0) << readable(second.err);
-  EXPECT_NE(second.out.find("已载入学生 12 条、课程 12 条、选课记录 12 条。\n"),
-            std::string::npos)
+  EXPECT_NE(second.out.find("已载入学生 12 条、课程 12 条、选课记录 12 条。\n"), std::string::npos)
       << readable(second.out);
   EXPECT_NE(second.out.find("第12条"), std::string::npos);
   EXPECT_NE(second.out.find("学生姓名：欧阳司马诸葛长孙"), std::string::npos);
@@ -207,7 +212,8 @@ TEST(Limits, AResumedRunAtALargerSizeLoadsWhatTheLastOneLeftAndSmallerLimitsName
     std::string err;
   };
   const Refusal refusals[] = {
-      {{"--resume"}, "course-select: student.txt 第2行：姓名过长（最多4字节；可用 --width 放宽）\n"},
+      {{"--resume"},
+       "course-select: student.txt 第2行：姓名过长（最多4字节；可用 --width 放宽）\n"},
       {{"--resume", "-c", "50", "-w", "15"},
        "course-select: student.txt 第2行：姓名过长（最多15字节；可用 --width 放宽）\n"},
       {{"--resume", "-w", "16"},

@@ -13,6 +13,7 @@
 #include "platform/line_reader.h"
 #include "platform/posix_terminal.h"
 #include "pty_program.h"
+#include "screen_texts.h"
 
 namespace {
 
@@ -20,33 +21,38 @@ using pty_testing::PtyProgram;
 using pty_testing::Start;
 using pty_testing::u8s;
 
-const std::string reset{console::reset_colours};
-const std::string enter{console::enter_alternate_screen};
-const std::string leave{console::leave_alternate_screen};
-const std::string window_clear{console::window_clear};
-const std::string farewell = "BYE!" + reset + leave + "BYE!\n";
+using pty_testing::farewell;
+using pty_testing::in_locale;
+using pty_testing::reset;
+using pty_testing::Texts;
+using pty_testing::window_clear;
+const std::string enter = pty_testing::enter_screen;
+const std::string leave = pty_testing::leave_screen;
 const std::string left = "\x1b[D", up = "\x1b[A", home = "\x1b[H", backspace = "\x7f";
 
-struct Texts {
-  explicit Texts(bool in_utf8) : utf8(in_utf8) {
-    prompt = shown("\n                        请输入：");
-    home_title = shown("请选择你要进行的操作：");
-    student_title = shown("请选择你要对学生记录进行的操作：");
-    entry_question = shown("录入成功，继续录入输入y，返回上一级请按任意键：");
-    stats = shown("共有学生信息：");
-    pause = shown(console::pause_prompt);
-  }
-  std::string shown(std::string_view gbk) const {
-    return utf8 ? pty_testing::gbk_to_utf8(gbk) : std::string(gbk);
-  }
-  bool utf8;
-  std::string prompt, home_title, student_title, entry_question, stats, pause;
-};
+// Started, at the main menu's prompt.
+void reach_main_menu(PtyProgram& p, const Texts& t) {
+  ASSERT_TRUE(p.started());
+  ASSERT_TRUE(p.wait_for(t.prompt));
+}
 
-Start in_locale(bool utf8) {
-  Start start;
-  start.locale = utf8 ? "C.UTF-8" : "C";
-  return start;
+// From the main menu to the statistics' pause.
+void reach_statistics_pause(PtyProgram& p, const Texts& t) {
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
+  p.type("4\r");
+  ASSERT_TRUE(p.wait_for(t.pause));
+}
+
+// The key that ends the pause, with the terminal's output held (Ctrl-S):
+// the program is then busy writing the next screen, between reads.
+void busy_after_the_pause(PtyProgram& p) {
+  p.type("\x13");
+  p.type("x");
+  ASSERT_TRUE(p.wait_for_modes(
+      [](const termios& m) {
+        return (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) == 0 && (m.c_lflag & ISIG) != 0;
+      },
+      "canonical, without echo, between reads"));
 }
 
 void expect_ended_with(PtyProgram& p, int status_wanted) {
@@ -94,8 +100,7 @@ TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
     SCOPED_TRACE(c.what);
     Texts t(c.utf8);
     PtyProgram p(in_locale(c.utf8));
-    ASSERT_TRUE(p.started());
-    ASSERT_TRUE(p.wait_for(t.prompt));
+    ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
     p.type("1\r");
     ASSERT_TRUE(p.wait_for(t.student_title));
     p.type("1\r");
@@ -104,7 +109,7 @@ TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
     p.type("\r");
     ASSERT_TRUE(p.wait_for(t.entry_question));
     p.type("n\r");
-    ASSERT_TRUE(p.wait_for(t.home_title, 2));
+    ASSERT_TRUE(p.wait_for(t.home, 2));
     p.type("5\r");
     expect_ended_with(p, 0);
     std::string file = p.dir().file("student.txt");
@@ -116,8 +121,7 @@ TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
 TEST(PtyEditor, UpBringsBackTheLinesTypedBefore) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type("1\r");
   ASSERT_TRUE(p.wait_for(t.student_title));
   p.type("1\r");
@@ -134,7 +138,7 @@ TEST(PtyEditor, UpBringsBackTheLinesTypedBefore) {
   p.type("2\r");
   ASSERT_TRUE(p.wait_for(t.entry_question, 2));
   p.type("n\r");
-  ASSERT_TRUE(p.wait_for(t.home_title, 2));
+  ASSERT_TRUE(p.wait_for(t.home, 2));
   p.type("5\r");
   expect_ended_with(p, 0);
   EXPECT_NE(p.dir().file("student.txt").find("S2\ta\tm\t20\td\tc\t1\r\n"), std::string::npos)
@@ -144,20 +148,11 @@ TEST(PtyEditor, UpBringsBackTheLinesTypedBefore) {
 TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   ASSERT_TRUE(p.wait_for_modes(pty_testing::raw_with_signals, "raw with signals at a menu"));
   p.type("4\r");
   ASSERT_TRUE(p.wait_for(t.pause));
-  // Ctrl-S holds the terminal's output: after the key the program is busy
-  // writing the next screen, in the modes between reads.
-  p.type("\x13");
-  p.type("x");
-  ASSERT_TRUE(p.wait_for_modes(
-      [](const termios& m) {
-        return (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) == 0 && (m.c_lflag & ISIG) != 0;
-      },
-      "canonical, without echo, between reads"));
+  ASSERT_NO_FATAL_FAILURE(busy_after_the_pause(p));
   // Typed while busy: not echoed by the terminal, shown once by the editor.
   p.type("1");
   p.type("\x11");  // Ctrl-Q: the output flows again
@@ -177,14 +172,8 @@ TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
 TEST(PtyEditor, CtrlDTypedAheadOnAnEmptyLineIsTheEndOfInput) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
-  p.type("4\r");
-  ASSERT_TRUE(p.wait_for(t.pause));
-  p.type("\x13");  // the output held: the program is busy after the key
-  p.type("x");
-  ASSERT_TRUE(p.wait_for_modes([](const termios& m) { return (m.c_lflag & ICANON) != 0; },
-                               "canonical between reads"));
+  ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p, t));
+  ASSERT_NO_FATAL_FAILURE(busy_after_the_pause(p));
   p.type("\x04");
   p.type("\x11");
   expect_ended_with(p, 0);
@@ -194,8 +183,7 @@ TEST(PtyEditor, CtrlDTypedAheadOnAnEmptyLineIsTheEndOfInput) {
 TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   // At a menu: the student menu, back, the statistics, its pause, the end.
   p.type("1\r4\r4\rx5\r");
   expect_ended_with(p, 0);
@@ -207,8 +195,7 @@ TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
 TEST(PtyEditor, ALinePastTheLimitIsDroppedWithItsMessage) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type(std::string(console::max_line_bytes + 1, '4'));
   p.type("\r");
   ASSERT_TRUE(p.wait_for(std::string(console::line_too_long)));
@@ -222,10 +209,7 @@ TEST(PtyEditor, ALinePastTheLimitIsDroppedWithItsMessage) {
 TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
-  p.type("4\r");
-  ASSERT_TRUE(p.wait_for(t.pause));
+  ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p, t));
   p.type("x");
   ASSERT_TRUE(p.wait_for(t.prompt, 2));
   p.type("5\r");
@@ -240,8 +224,7 @@ TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
 TEST(PtyEditor, CtrlCAtAPromptEndsWith130AndGivesTheShellsScreenBack) {
   Texts t(true);
   PtyProgram p(in_locale(true));
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type("12");
   p.type("\x03");
   expect_ended_with(p, 130);
@@ -256,8 +239,7 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   Start start;
   start.as_job = true;
   PtyProgram p(start);
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type("4");
   p.type("x");
   p.type(left);
@@ -275,7 +257,7 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   ASSERT_TRUE(p.wait_for(line_again, shown_before + 1));
   std::string again = p.raw().substr(before);
   EXPECT_TRUE(again.starts_with(redrawn)) << PtyProgram::printable(again);
-  EXPECT_NE(again.find(t.home_title), std::string::npos);
+  EXPECT_NE(again.find(t.home), std::string::npos);
   // The line goes on: Delete takes the x, and 4 is the statistics.
   p.type("\x1b[3~\r");
   ASSERT_TRUE(p.wait_for(t.stats));
@@ -290,10 +272,7 @@ TEST(PtyEditor, AtAPauseAStopDrawsTheScreenAgain) {
   Start start;
   start.as_job = true;
   PtyProgram p(start);
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
-  p.type("4\r");
-  ASSERT_TRUE(p.wait_for(t.pause));
+  ASSERT_NO_FATAL_FAILURE(reach_statistics_pause(p, t));
   p.type("\x1a");
   ASSERT_TRUE(p.wait_until_stopped());
   p.continue_job();
@@ -308,8 +287,7 @@ TEST(PtyEditor, AtAPauseAStopDrawsTheScreenAgain) {
 TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   Texts t(false);
   PtyProgram p;
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type("1234567890");
   ASSERT_TRUE(p.wait_for("1234567890"));
   std::size_t before = p.raw().size();
@@ -320,7 +298,7 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   ASSERT_TRUE(p.wait_for(line_again, shown_before + 1));
   std::string again = p.raw().substr(before);
   EXPECT_TRUE(again.starts_with(window_clear)) << PtyProgram::printable(again);
-  EXPECT_NE(again.find(t.home_title), std::string::npos);
+  EXPECT_NE(again.find(t.home), std::string::npos);
   // An edit now moves over the wrapped rows: Home is one row up.
   p.type(home);
   ASSERT_TRUE(p.wait_for("1234567890\x1b[1A\r\x1b[32C"));

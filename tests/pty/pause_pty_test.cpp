@@ -11,6 +11,7 @@
 #include "console/screen_ops.h"
 #include "platform/posix_terminal.h"
 #include "pty_program.h"
+#include "screen_texts.h"
 
 namespace {
 
@@ -18,36 +19,12 @@ using pty_testing::PtyProgram;
 using pty_testing::Start;
 using pty_testing::u8s;
 
-// A terminal keeps the shell's screen: it clears only the window, and at
-// the end gives the shell's screen back and says goodbye there once more.
-const std::string cls{console::window_clear};
-const std::string reset{console::reset_colours};
-const std::string leave{console::leave_alternate_screen};
-const std::string farewell = "BYE!" + reset + leave + "BYE!\n";
-const std::string home_title = "请选择你要进行的操作：";
-const std::string answer_prompt = "\n                        请输入：";
-const std::string statistics = "共有学生信息：0 条";
-
-// The texts as a terminal of the given locale is sent them.
-struct Texts {
-  explicit Texts(bool utf8) {
-    auto shown = [utf8](std::string_view gbk) {
-      return utf8 ? pty_testing::gbk_to_utf8(gbk) : std::string(gbk);
-    };
-    home = shown(home_title);
-    prompt = shown(answer_prompt);
-    stats = shown(statistics);
-    pause = shown(console::pause_prompt);
-  }
-  std::string home, prompt, stats, pause;
-};
-
-// A start in the UTF-8 or the C locale.
-Start in_locale(bool utf8) {
-  Start start;
-  start.locale = utf8 ? "C.UTF-8" : "C";
-  return start;
-}
+const std::string cls = pty_testing::window_clear;
+using pty_testing::farewell;
+using pty_testing::in_locale;
+using pty_testing::reset;
+using pty_testing::Texts;
+const std::string leave = pty_testing::leave_screen;
 
 // Runs up to the pause of the statistics screen, with the key mode on.
 void reach_statistics_pause(PtyProgram& p, const Texts& t) {
