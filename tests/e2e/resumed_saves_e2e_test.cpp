@@ -58,11 +58,13 @@ std::string course_edit(const std::string& key, const Course& now) {
 }
 std::string student_removal(const std::string& key) { return "1\n3\n2\n" + key + "\n\n4\n"; }
 
-ProgramRun resumed(const ProgramDir& dir, std::string input, std::function<void()> in_child = {}) {
+ProgramRun resumed(const ProgramDir& dir, std::string input, std::function<void()> in_child = {},
+                   bool as_ordinary_user = false) {
   Invocation how;
   how.args = resume;
   how.input = std::move(input);
   how.in_child = std::move(in_child);
+  how.as_ordinary_user = as_ordinary_user;
   how.kill_after_us = 60'000'000;  // only a bound
   return dir.run(how);
 }
@@ -124,15 +126,13 @@ std::function<void()> size_limit_for(const ProgramDir& dir) {
 }
 
 // A select.txt that may be read but not written, for a user the permission
-// bits bind (root is made nobody for the run).
+// bits bind (the run is an ordinary user's).
 std::function<void()> read_only_select_txt(const ProgramDir& dir) {
   EXPECT_EQ(chmod(dir.path().c_str(), 0777), 0);
   for (const char* f : {"student.txt", "course.txt"})
     EXPECT_EQ(chmod((dir.path() + "/" + f).c_str(), 0666), 0);
   EXPECT_EQ(chmod((dir.path() + "/select.txt").c_str(), 0444), 0);
-  return [] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-  };
+  return {};
 }
 
 TEST(ResumedSaves, AKeyEditThatCannotBeSavedChangesNoFileAndTheRunEndsWithOne) {
@@ -140,17 +140,19 @@ TEST(ResumedSaves, AKeyEditThatCannotBeSavedChangesNoFileAndTheRunEndsWithOne) {
     const char* what;
     std::function<void()> (*condition)(const ProgramDir&);
     const std::string& failure;
+    bool as_ordinary_user;
   };
   const Case cases[] = {
-      {"a file size limit", size_limit_for, write_failed_line},
-      {"a read-only select.txt", read_only_select_txt, open_failed_line},
+      {"a file size limit", size_limit_for, write_failed_line, false},
+      {"a read-only select.txt", read_only_select_txt, open_failed_line, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDir dir;
     put_first_records(dir);
     const std::map<std::string, std::string> before = files_of(dir);
-    ProgramRun edit = resumed(dir, student_edit("S1", s1_longer, failed) + "5\n", c.condition(dir));
+    ProgramRun edit = resumed(dir, student_edit("S1", s1_longer, failed) + "5\n", c.condition(dir),
+                              c.as_ordinary_user);
     EXPECT_EQ(edit.exit_status, 1);
     EXPECT_EQ(edit.err, changes_not_saved);
     EXPECT_TRUE(edit.out.ends_with(home_menu + bye_and_reset)) << readable(edit.out);
