@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,24 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   ASSERT_TRUE(p.wait_for(t.prompt, 3));
   p.type("5\r");
   expect_ended_with(p, 0);
+}
+
+TEST(PtyEditor, WithNoColorNoColourSequenceIsSentEvenAroundAStop) {
+  Texts t(false);
+  Start start;
+  start.as_job = true;
+  start.in_child = [] { setenv("NO_COLOR", "1", 1); };
+  PtyProgram p(start);
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
+  p.type("\x1a");
+  ASSERT_TRUE(p.wait_until_stopped());
+  p.continue_job();
+  ASSERT_TRUE(p.wait_for(t.prompt, 2));
+  p.type("5\r");
+  expect_ended_with(p, 0);
+  EXPECT_FALSE(std::regex_search(p.raw(), std::regex("\x1b\\[[0-9;]*m")))
+      << PtyProgram::printable(p.raw());
+  EXPECT_TRUE(p.shown().ends_with("BYE!" + leave + "BYE!\n")) << PtyProgram::printable(p.shown());
 }
 
 TEST(PtyEditor, AtAPauseAStopDrawsTheScreenAgain) {

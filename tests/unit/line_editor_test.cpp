@@ -396,4 +396,47 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
   }
 }
 
+// Any bytes typed, cut into keys as the console cuts them: the line only
+// ever holds whole printable characters and tabs, and the cursor stands
+// between two of them.
+TEST_F(LineEditorTest, AnyBytesTypedLeaveOnlyWholePrintableCharacters) {
+  unsigned seed = 11;
+  if (const char* s = std::getenv("LINE_EDITOR_SEED")) seed = static_cast<unsigned>(std::stoul(s));
+  std::printf("LINE_EDITOR_SEED=%u\n", seed);
+  std::mt19937 rng(seed);
+  for (Encoding encoding : {Encoding::gbk, Encoding::utf8}) {
+    for (int round = 0; round < 300; ++round) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
+      std::string typed;
+      for (int k = 0; k < 60; ++k) {
+        // Escape sequences, controls and high bytes come often.
+        unsigned pick = rng() % 4;
+        typed += pick == 0 ? '\x1b' : pick == 1 ? static_cast<char>(rng() % 0x20)
+                                                   : static_cast<char>(rng() % 0x100);
+      }
+      LineEditor editor(encoding, 1000);
+      editor.start();
+      std::string_view rest = typed;
+      while (!rest.empty()) {
+        std::size_t n = console::key_length(rest, encoding);
+        if (n == 0) n = rest.size();  // what never finishes is taken whole
+        editor.press(rest.substr(0, n));
+        rest.remove_prefix(n);
+      }
+      std::string_view text = editor.text();
+      bool cursor_on_a_boundary = editor.cursor() == 0;
+      for (std::size_t at = 0; at < text.size();) {
+        console::Character c = console::character_at(text.substr(at), 0, encoding);
+        ASSERT_TRUE(c.printable) << "a byte that is no character at " << at;
+        ASSERT_TRUE(text[at] == '\t' || static_cast<unsigned char>(text[at]) >= 0x20);
+        at += c.bytes;
+        if (at == editor.cursor()) cursor_on_a_boundary = true;
+      }
+      EXPECT_TRUE(cursor_on_a_boundary) << "the cursor stands inside a character";
+      EXPECT_EQ(text.find('\x1b'), std::string_view::npos);
+      EXPECT_EQ(text.find('\x7f'), std::string_view::npos);
+    }
+  }
+}
+
 }  // namespace
