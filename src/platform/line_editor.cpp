@@ -175,7 +175,7 @@ std::size_t column_after(std::string_view printed, std::size_t columns, Encoding
   return column;
 }
 
-std::string draw(const Layout& now, Place from, std::size_t start, std::size_t columns) {
+std::string draw(const Layout& now, Place from, std::size_t start) {
   std::string out;
   if (from.row > 0) out += csi(from.row, 'A');
   out += '\r';
@@ -185,7 +185,6 @@ std::string draw(const Layout& now, Place from, std::size_t start, std::size_t c
   // A row filled to its last column leaves the terminal's cursor on that
   // row until the next character comes; the line break takes it down.
   if (now.end.column == 0 && now.end.row > 0 && !now.shown.empty()) out += "\r\n";
-  (void)columns;
   if (now.end.row > now.cursor.row) out += csi(now.end.row - now.cursor.row, 'A');
   if (now.end.column != now.cursor.column || now.end.row != now.cursor.row) {
     out += '\r';

@@ -74,7 +74,7 @@ std::size_t column_after(std::string_view printed, std::size_t columns, Encoding
 // The bytes that take the cursor from `from` to the line's start at
 // column `start`, erase all below, show `now` and put the cursor at its
 // place.
-std::string draw(const Layout& now, Place from, std::size_t start, std::size_t columns);
+std::string draw(const Layout& now, Place from, std::size_t start);
 
 class LineEditor {
  public:

@@ -181,10 +181,48 @@ void PosixConsole::redraw(bool with_line) {
   if (!with_line) return;
   std::size_t columns = terminal_.columns();
   start_ = line_start(columns);
+  drawn_ = {};
+  draw_line(terminal_.editor().cursor(), columns);
+}
+
+void PosixConsole::draw_line(std::size_t cursor, std::size_t columns) {
   const LineEditor& editor = terminal_.editor();
-  Layout now = lay_out(editor.text(), editor.cursor(), start_, columns, encoding_);
-  write_out(draw(now, {}, start_, columns));
+  Layout now = lay_out(editor.text(), cursor, start_, columns, encoding_);
+  write_out(draw(now, drawn_, start_));
   drawn_ = now.cursor;
+}
+
+void PosixConsole::leave_line(std::size_t columns) {
+  const LineEditor& editor = terminal_.editor();
+  Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
+  if (now.cursor != drawn_) draw_line(editor.text().size(), columns);
+  // The line stays on the screen as typed, and the cursor goes down as the
+  // terminal's own echo of Enter would take it (a full last row has taken
+  // it down already).
+  bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
+  if (!wrapped) write_out("\r\n");
+  terminal_.record().add(now.shown);
+  terminal_.record().add("\n");
+}
+
+PosixConsole::KeysTaken PosixConsole::take_keys() {
+  KeysTaken taken;
+  LineEditor& editor = terminal_.editor();
+  while (!lines_.pending().empty()) {
+    std::string_view pending = lines_.pending();
+    std::size_t n = key_length(pending, encoding_);
+    if (n == 0) {
+      taken.waiting_for_rest = true;
+      break;
+    }
+    taken.last = editor.press(pending.substr(0, n));
+    lines_.consume(n);
+    if (taken.last == LineEditor::Outcome::edited) taken.edited = true;
+    if (taken.last == LineEditor::Outcome::redraw) taken.whole = true;
+    if (taken.last == LineEditor::Outcome::accepted || taken.last == LineEditor::Outcome::ended)
+      break;
+  }
+  return taken;
 }
 
 LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
@@ -196,42 +234,15 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
   std::size_t columns = terminal_.columns();
   start_ = line_start(columns);
   drawn_ = {};
-  LineEditor::Outcome last = LineEditor::Outcome::unchanged;
   for (;;) {
     // Every key at hand first, then one drawing: a paste is drawn once.
-    bool edited = false, whole = false, waiting_for_rest = false;
-    while (!lines_.pending().empty()) {
-      std::string_view pending = lines_.pending();
-      std::size_t n = key_length(pending, encoding_);
-      if (n == 0) {
-        waiting_for_rest = true;
-        break;
-      }
-      last = editor.press(pending.substr(0, n));
-      lines_.consume(n);
-      if (last == LineEditor::Outcome::edited) edited = true;
-      if (last == LineEditor::Outcome::redraw) whole = true;
-      if (last == LineEditor::Outcome::accepted || last == LineEditor::Outcome::ended) break;
-    }
-    if (whole) {
+    KeysTaken taken = take_keys();
+    if (taken.whole)
       redraw(true);
-    } else if (edited) {
-      Layout now = lay_out(editor.text(), editor.cursor(), start_, columns, encoding_);
-      write_out(draw(now, drawn_, start_, columns));
-      drawn_ = now.cursor;
-    }
-    if (last == LineEditor::Outcome::accepted) {
-      // The line stays on the screen as typed, and the cursor goes down as
-      // the terminal's own echo of Enter would take it.
-      Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
-      std::string out = now.cursor == drawn_ ? std::string() : draw(now, drawn_, start_, columns);
-      bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
-      if (!wrapped) out += "\r\n";
-      write_out(out);
-      terminal_.record().add(now.shown);
-      terminal_.record().add("\n");
-    }
-    if (last == LineEditor::Outcome::accepted) {
+    else if (taken.edited)
+      draw_line(editor.cursor(), columns);
+    if (taken.last == LineEditor::Outcome::accepted) {
+      leave_line(columns);
       if (editor.too_long()) return LineReader::Got::too_long;
       editor.remember(editor.text());
       typed_.assign(editor.text());
@@ -239,13 +250,12 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       typed = typed_;
       return LineReader::Got::line;
     }
-    if (last == LineEditor::Outcome::ended) {
+    if (taken.last == LineEditor::Outcome::ended) {
       input_ended_ = true;
       return LineReader::Got::ended;
     }
-    last = LineEditor::Outcome::unchanged;
     // The rest of a key's bytes follow at once or not at all.
-    Terminal::Event event = terminal_.wait_event(waiting_for_rest ? key_rest_ms : -1);
+    Terminal::Event event = terminal_.wait_event(taken.waiting_for_rest ? key_rest_ms : -1);
     switch (event) {
       case Terminal::Event::input:
         if (!lines_.read_more()) return LineReader::Got::ended;

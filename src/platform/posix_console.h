@@ -53,6 +53,21 @@ class PosixConsole : public Console, private ByteSource {
   LineReader::Got edited_line(std::string_view& typed);
   // The screen since the last clear, then the line being typed if any.
   void redraw(bool with_line);
+  // The line being typed drawn again where the last drawing left it, the
+  // cursor at byte `cursor` of it.
+  void draw_line(std::size_t cursor, std::size_t columns);
+  // The line as typed stays on the screen, and the cursor goes below it.
+  void leave_line(std::size_t columns);
+  // What the keys at hand did to the line: the last outcome, whether the
+  // line or the whole window needs drawing, and whether a key's first
+  // bytes wait for the rest.
+  struct KeysTaken {
+    LineEditor::Outcome last = LineEditor::Outcome::unchanged;
+    bool edited = false;
+    bool whole = false;
+    bool waiting_for_rest = false;
+  };
+  KeysTaken take_keys();
   // Where the line editor's line starts on its row.
   std::size_t line_start(std::size_t columns);
 

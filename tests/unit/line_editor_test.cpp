@@ -380,7 +380,7 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
       editor.press(key);
       console::Layout now =
           console::lay_out(editor.text(), editor.cursor(), prompt.size(), columns, Encoding::gbk);
-      screen.write(console::draw(now, drawn, prompt.size(), columns));
+      screen.write(console::draw(now, drawn, prompt.size()));
       drawn = now.cursor;
       // Tabs show as spaces up to the next stop.
       Screen typed(columns);
@@ -411,8 +411,9 @@ TEST_F(LineEditorTest, AnyBytesTypedLeaveOnlyWholePrintableCharacters) {
       for (int k = 0; k < 60; ++k) {
         // Escape sequences, controls and high bytes come often.
         unsigned pick = rng() % 4;
-        typed += pick == 0 ? '\x1b' : pick == 1 ? static_cast<char>(rng() % 0x20)
-                                                   : static_cast<char>(rng() % 0x100);
+        typed += pick == 0 ? '\x1b'
+            : pick == 1    ? static_cast<char>(rng() % 0x20)
+                           : static_cast<char>(rng() % 0x100);
       }
       LineEditor editor(encoding, 1000);
       editor.start();
