@@ -1,0 +1,191 @@
+#!/bin/bash
+# A save-heavy resumed session (entries, choices, key edits, removals of
+# records that have selections) killed at every call in turn of openat,
+# write, fsync, fdatasync, rename, renameat2, unlink, unlinkat and
+# ftruncate; then a recovering start, and that start too killed at each
+# of its calls before a third start. Every start that runs to its end must
+# load, and leave the files as they stood before the change in flight at
+# the kill or as they stand after it, with no piece of a save left.
+#
+#   kill_points_test.sh PROGRAM [JOBS]
+#
+# Skipped (77) where strace is missing or may not trace.
+set -u
+program=$(realpath "$1")
+jobs=${2:-$(nproc)}
+calls=openat,write,fsync,fdatasync,rename,renameat2,unlink,unlinkat,ftruncate
+
+command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
+strace -o /dev/null true 2>/dev/null || { echo "skipped: strace may not trace here"; exit 77; }
+
+export LC_ALL=C
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export program work calls
+
+# What the first run leaves: three students, two courses, four selections.
+mkdir "$work/base"
+printf '%s' '1
+1
+S1 a m 19 cs c1 101
+y
+S2 b f 20 ma c2 102
+y
+S3 c m 21 ph c3 103
+n
+2
+1
+C1 math bx 64 4 t1
+y
+C2 art xx 32 2 t2
+n
+3
+S1
+C1
+
+3
+S2
+C1
+
+3
+S3
+C2
+
+3
+S1
+C2
+
+5
+' >"$work/base.in"
+(cd "$work/base" && "$program" --resume <"$work/base.in" >/dev/null) ||
+  { echo "FAIL: the first run"; exit 1; }
+
+# The session, one change to each step: entries, choices, key edits of a
+# student and of a course that selections name, removals of a student and
+# of a course that have selections, an entry after them and a choice.
+steps=(
+  $'1\n1\nS4 d m 20 cs c1 104\n'
+  $'y\nS5 e f 21 ma c2 105\n'
+  $'n\n3\nS4\nC1\n'
+  $'\n3\nS5\nC2\n'
+  $'\n1\n3\n1\nS1\nS9 a m 19 cs c1 101\n'
+  $'\n4\n2\n3\n1\nC1\nC7 math bx 64 4 t1\n'
+  $'\n4\n1\n3\n2\nS2\n'
+  $'\n4\n2\n3\n2\nC2\n'
+  $'\n4\n2\n1\nC3 phy bx 32 2 t3\n'
+  $'n\n3\nS9\nC3\n'
+)
+changes=${#steps[@]}
+printf '%s' "${steps[@]}" $'\n5\n' >"$work/session.in"
+printf '5\n' >"$work/look.in"
+
+# The state of a directory: its three files' bytes.
+state_of() {
+  local f
+  for f in student.txt course.txt select.txt; do
+    if [ -e "$1/$f" ]; then md5sum <"$1/$f"; else echo missing; fi
+  done | md5sum | cut -d' ' -f1
+}
+export -f state_of
+
+# The state after each number of changes: the session's first steps, then
+# the end of input.
+for ((c = 0; c <= changes; c++)); do
+  rm -rf "$work/prefix" && cp -a "$work/base" "$work/prefix"
+  printf '%s' "${steps[@]:0:c}" >"$work/prefix.in"
+  (cd "$work/prefix" && "$program" --resume <"$work/prefix.in" >/dev/null 2>&1) ||
+    { echo "FAIL: the session's first $c steps"; exit 1; }
+  state_of "$work/prefix" >"$work/state.$c"
+done
+
+# The session traced whole: which call is which, and how many changes are
+# made before it. A change is made by an append to one of the files, or
+# by the rename that puts a commit record in place.
+rm -rf "$work/traced" && cp -a "$work/base" "$work/traced"
+(cd "$work/traced" &&
+  strace -o "$work/session.trace" -e trace="$calls,close" "$program" --resume \
+    <"$work/session.in" >/dev/null) || { echo "FAIL: the traced session"; exit 1; }
+cmp -s "$work/state.$changes" <(state_of "$work/traced") ||
+  { echo "FAIL: the whole session does not end as its steps do"; exit 1; }
+awk -v kinds="$calls" '
+  BEGIN { n = split(kinds, k, ","); for (i = 1; i <= n; i++) killable[k[i]] = 1; made = 0 }
+  {
+    name = substr($0, 1, index($0, "(") - 1)
+    if (!(name in killable) && name != "close") next
+    result = $NF
+    if (name in killable) print name, ++seen[name], made
+    if (name == "openat" && result >= 0 && $0 ~ /O_APPEND/ && $0 ~ /"(student|course|select)\.txt"/)
+      appending[result] = 1
+    else if (name == "close") { fd = substr($0, 7) + 0; delete appending[fd] }
+    else if (name == "write") { fd = substr($0, 7) + 0; if (fd in appending) made++ }
+    else if (name ~ /^rename/ && $0 ~ /, "\.course-select\.commit"\)/) made++
+  }' "$work/session.trace" >"$work/points"
+
+# One start that must load: its status, its opening line, its files, and
+# no piece of a save left. $1 the directory, $2 the states allowed.
+check_start() {
+  local dir=$1 allowed=$2 out status state
+  out=$(cd "$dir" && "$program" --resume <"$work/look.in" 2>&1)
+  status=$?
+  local loaded
+  loaded=$(printf '\xd2\xd1\xd4\xd8\xc8\xeb')  # the opening line's first word, GBK
+  if [ $status -ne 0 ] || [[ "$out" != *"$loaded"* ]]; then
+    echo "refused"
+    return
+  fi
+  state=$(state_of "$dir")
+  if [[ " $allowed " != *" $state "* ]]; then echo "neither"; return; fi
+  if ls -A "$dir" | grep -q '^\.'; then echo "pieces"; return; fi
+  echo "loaded"
+}
+export -f check_start
+
+# Kills the program in $1 at call $2 number $3, reading $4: whether it was
+# killed there.
+killed_at() {
+  local dir=$1 call=$2 n=$3 input=$4 trace
+  trace=$(mktemp "$work/trace.XXXXXX")
+  (cd "$dir" && strace -o "$trace" -e trace="$call" -e inject="$call:signal=KILL:when=$n" \
+    "$program" --resume <"$input" >/dev/null 2>&1) 2>/dev/null
+  grep -q 'killed by SIGKILL' "$trace"
+  local was=$?
+  rm -f "$trace"
+  return $was
+}
+export -f killed_at
+
+# One kill point of the session: the recovering start, and the recovering
+# start killed at each of its calls before a third start.
+one_point() {
+  local call=$1 n=$2 made=$3 job="$work/job.$1.$2" allowed verdict
+  mkdir "$job" && cp -a "$work/base" "$job/killed"
+  killed_at "$job/killed" "$call" "$n" "$work/session.in" || { echo "$call $n - not reached"; return; }
+  allowed=$(cat "$work/state.$made")
+  [ -e "$work/state.$((made + 1))" ] && allowed="$allowed $(cat "$work/state.$((made + 1))")"
+  cp -a "$job/killed" "$job/recovering"
+  echo "$call $n start $(check_start "$job/recovering" "$allowed")"
+  local again m
+  for again in ${calls//,/ }; do
+    for ((m = 1; ; m++)); do
+      rm -rf "$job/again" && cp -a "$job/killed" "$job/again"
+      killed_at "$job/again" "$again" "$m" "$work/look.in" || break
+      echo "$call $n start-killed-at-$again-$m $(check_start "$job/again" "$allowed")"
+    done
+  done
+  rm -rf "$job"
+}
+export -f one_point
+
+xargs -P "$jobs" -L 1 bash -c 'one_point "$@"' _ <"$work/points" >"$work/results"
+
+points=$(wc -l <"$work/points")
+starts=$(grep -c ' start' "$work/results")
+refused=$(grep -c ' refused$' "$work/results")
+neither=$(grep -c ' neither$' "$work/results")
+pieces=$(grep -c ' pieces$' "$work/results")
+echo "$points kill points of the session ($(cut -d' ' -f1 "$work/points" | sort | uniq -c | tr -s ' ' | tr '\n' ',' | sed 's/,$//'))"
+echo "$starts starts checked: $refused refused, $neither neither before nor after, $pieces with pieces left"
+grep -E ' (refused|neither|pieces)$' "$work/results" | head -20
+[ "$starts" -gt "$points" ] || { echo "FAIL: too few starts were checked"; exit 1; }
+[ "$refused" -eq 0 ] && [ "$neither" -eq 0 ] && [ "$pieces" -eq 0 ] || { echo FAIL; exit 1; }
+echo ok
