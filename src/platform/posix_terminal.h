@@ -30,8 +30,9 @@
 //            ESC[nA ESC[nC      the cursor n rows up, n columns right
 //            ESC[J              erase from the cursor to the window's end
 //            CR, CR LF          the row's start, the next row's start
-//            the colours' sequences the screens set (console/screen_ops.h),
-//            given back and set again around a stop
+//            ESC[0m, ESC[36;107m the terminal's colours before a stop, the
+//                               run's after it (the sequences the screens
+//                               set, console/screen_ops.h; none with NO_COLOR)
 //   read     ESC[A ESC[B ESC[C ESC[D, ESCOA ESCOB ESCOC ESCOD
 //                               Up, Down, Right, Left (with any parameters)
 //            ESC[H ESC[F ESCOH ESCOF ESC[1~ ESC[7~ ESC[4~ ESC[8~

@@ -129,8 +129,12 @@ wait_for 'Stopped'
 window_lacks "$pause" || fail "the pause is still shown on the shell's screen"
 type_line bg
 wait_for '[1]+'
-sleep 0.3
+# In the background it stops again at its next read, drawing nothing; the
+# shell tells so at its next prompt.
+stopped_again() { keys Enter; sleep 0.1; [ "$(count_in_window 'Stopped')" -ge 2 ]; }
+wait_until "the program to stop again in the background" stopped_again
 window_lacks "$home_title" || fail "the program drew its screen after bg"
+window_lacks "$pause" || fail "the program drew its pause after bg"
 type_line fg
 wait_for "$pause"
 wait_until "the statistics drawn again" window_has "$stats_one"
