@@ -3,6 +3,8 @@
 // order of the steps of a save on the disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,6 +206,50 @@ TEST(ResumedSaves, AFileBehindIsWrittenByTheNextChangeEvenWhenThatChangeDoesNotT
   EXPECT_EQ(dir.file("course.txt"), file_of({{c9_math, 1}}));
   EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1\tC9\r\n");
   EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang}));
+}
+
+// Standard error of the programs started while it lives goes to a file.
+class ErrorsToFile {
+ public:
+  explicit ErrorsToFile(const std::string& path) : path_(path), saved_(dup(STDERR_FILENO)) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~ErrorsToFile() { restore(); }
+  ErrorsToFile(const ErrorsToFile&) = delete;
+  ErrorsToFile& operator=(const ErrorsToFile&) = delete;
+  void restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int saved_;  // the test's own standard error, until restored
+};
+
+TEST(ResumedSaves, ARunEndedByASignalWithAChangeUnsavedSaysSoAndKeepsItsStatus) {
+  ProgramDir dir;
+  put_first_records(dir);
+  const std::map<std::string, std::string> before = files_of(dir);
+  const fs::path blocker = fs::path(dir.path()) / ".student.txt.saving";
+  fs::create_directory(blocker);
+  dir.write_file(".student.txt.saving/inside", "cannot be removed by a save");
+  const std::string errors = dir.path() + "/.errors";
+  ErrorsToFile to_file(errors);
+  testing_support::PipePartner p(dir, resume);
+  to_file.restore();
+  p.answer("1\n3\n1\nS1\n" + typed(s7_zhang) + failed);
+  ASSERT_TRUE(p.wait_for_screen(done_line + pause_prompt));
+  ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
+  EXPECT_EQ(p.exit_status(), 128 + SIGTERM);
+  EXPECT_EQ(dir.file(".errors"), changes_not_saved);
+  fs::remove_all(blocker);
+  fs::remove(errors);
+  EXPECT_EQ(files_of(dir), before);
 }
 
 TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
