@@ -127,6 +127,18 @@ TEST(OneRunAtATime, ASecondRunBesideAResumedOneIsRefusedAndTheFirstRunsFilesAreI
     EXPECT_EQ(files_of(dir), while_running) << "the refused run changed a file";
   }
 
+  // A command line that starts no session takes no lock: it is answered
+  // beside the running run as anywhere.
+  ProgramRun version = run(dir, {"--version"}, "");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.out.starts_with(std::string("course-select ") + COURSE_SELECT_VERSION))
+      << readable(version.out);
+  ProgramRun bogus = run(dir, {"--bogus"}, "");
+  EXPECT_EQ(bogus.exit_status, 2);
+  EXPECT_TRUE(bogus.err.starts_with("course-select: 无法识别的参数“--bogus”"))
+      << readable(bogus.err);
+  EXPECT_EQ(files_of(dir), while_running);
+
   first.answer(second_part);
   EXPECT_EQ(first.exit_status(), 0);
   EXPECT_TRUE(first.seen().ends_with(bye_and_reset)) << readable(first.seen());
