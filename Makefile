@@ -93,6 +93,11 @@ fuzz-check: fuzz-build
 # bypass the sanitizer's checks of them.
 SANITIZE_DIR ?= $(BUILD_DIR)/sanitize
 SANITIZE_FLAGS := -O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# g++ 12 at -O1 under ASan warns of "maybe uninitialized" members deep in the
+# standard library's own std::regex and std::function; the sanitizers
+# themselves find real uses of uninitialized memory, so that warning is no
+# error in this build.
+SANITIZE_CXX_FLAGS := $(SANITIZE_FLAGS) -Wno-maybe-uninitialized
 SANITIZE_REPORTS = $(abspath $(SANITIZE_DIR))/reports
 SANITIZE_ENV = \
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:log_path=$(SANITIZE_REPORTS)/asan \
@@ -101,7 +106,7 @@ SANITIZE_ENV = \
 sanitize:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DWARNINGS_AS_ERRORS=$(WERROR) \
 	  -DCMAKE_CXX_COMPILER=g++ -DMINGW_CXX= \
-	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"
+	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_CXX_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@rm -rf $(SANITIZE_REPORTS); mkdir -p $(SANITIZE_REPORTS); status=0; \
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
