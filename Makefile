@@ -121,6 +121,7 @@ sanitize:
 # build, then side-by-side runs (see bench/run.py). Not part of `make test`.
 BENCH_ROUNDS ?= 7
 bench:
+	bash bench/tools.sh
 	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target course-select
 	python3 bench/run.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)

@@ -58,6 +58,20 @@ def side_by_side(rounds, a, b):
     return statistics.median(ta), statistics.median(tb)
 
 
+def interleaved(rounds, thunks):
+    """Each thunk gives (seconds, status); the least time of each over
+    rounds in which their order turns by one every round."""
+    times = [[] for _ in thunks]
+    for r in range(rounds):
+        for k in range(len(thunks)):
+            which = (k + r) % len(thunks)
+            t, status = thunks[which]()
+            if status != 0:
+                sys.exit(f"a benchmark run failed with status {status}")
+            times[which].append(t)
+    return [min(ts) for ts in times]
+
+
 def strace_counts(argv, stdin, stdout, env, cwd):
     """Total system calls of a run, and its openat calls, from strace -c."""
     summary = os.path.join(cwd, "strace.txt")
@@ -86,6 +100,7 @@ def main():
     work = tempfile.mkdtemp(prefix="course-select-bench-")
     try:
         bench(program, rounds, work)
+        scale_bench(program, rounds, os.path.join(work, "scale"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -175,6 +190,127 @@ def bench(program, rounds, work):
     per_file = (total - limit) / files
     print(f"(c) rewrites: {total} system calls, {files} export files opened:"
           f" {per_file:.2f} a file beyond {limit} (limit 8): {'ok' if per_file <= 8 else 'OVER'}")
+
+
+# The three files into tables with primary keys, and every selection
+# checked to name a student and a course: by a query after the import, or
+# by foreign keys as each selection comes in (which is how the program's
+# loader checks them). Both print the number of selections that name
+# neither, 0.
+SQLITE_TABLES = """\
+CREATE TABLE student(id TEXT PRIMARY KEY, name TEXT, sex TEXT, age TEXT, dept TEXT, class TEXT, contact TEXT);
+CREATE TABLE course(id TEXT PRIMARY KEY, name TEXT, property TEXT, period TEXT, credit TEXT, term TEXT, blank TEXT, people TEXT);
+"""
+SQLITE_IMPORT = """\
+.mode tabs
+.import --skip 1 student.txt student
+.import --skip 1 course.txt course
+.import --skip 1 select.txt selection
+SELECT count(*) FROM selection WHERE s NOT IN (SELECT id FROM student) OR c NOT IN (SELECT id FROM course);
+"""
+SQLITE_QUERY_CHECK = (SQLITE_TABLES + "CREATE TABLE selection(s TEXT NOT NULL, c TEXT NOT NULL);\n"
+                      + SQLITE_IMPORT)
+SQLITE_KEY_CHECK = ("PRAGMA foreign_keys = ON;\n" + SQLITE_TABLES
+                    + "CREATE TABLE selection(s TEXT NOT NULL REFERENCES student(id),"
+                      " c TEXT NOT NULL REFERENCES course(id));\n" + SQLITE_IMPORT)
+
+
+def scale_bench(program, rounds, work):
+    """(g)-(k): the program at a million records, against sqlite3 importing
+    the same files, cat, the same session on ten records, and one write of
+    select.txt."""
+    if not shutil.which("sqlite3"):
+        print("\n(g)-(k) skipped: sqlite3 is not installed (make bench installs it)")
+        return
+    subprocess.run([sys.executable, os.path.join(HERE, "scale.py"), work], check=True)
+    p = lambda *names: os.path.join(work, *names)
+    c = env_for("C")
+    big, small, removal = p("big"), p("small"), p("removal")
+    for name, script in (("query_check.sql", SQLITE_QUERY_CHECK),
+                         ("key_check.sql", SQLITE_KEY_CHECK)):
+        with open(p(name), "w") as f:
+            f.write(script)
+    for name, text in (("exit.txt", "5\n"), ("statistics.txt", "4\n\n5\n"),
+                       ("removal.txt", "2\n3\n2\nC00000\n\n4\n5\n")):
+        with open(p(name), "w") as f:
+            f.write(text)
+    resumed = [program, "--resume", "--capacity", "1000000"]
+
+    # The removal rewrites the files: each of its runs starts from a copy,
+    # made before its clock starts.
+    def removal_run():
+        shutil.rmtree(removal, ignore_errors=True)
+        shutil.copytree(big, removal)
+        return run(resumed, p("removal.txt"), p("j.out"), c, removal)
+
+    # select.txt as the removal leaves it, written once, flushed to the
+    # disk and renamed over the old one, timed here without a process start.
+    removal_run()
+    with open(os.path.join(removal, "select.txt"), "rb") as f:
+        after_removal = f.read()
+    os.mkdir(p("write"))
+
+    def write_once():
+        target = p("write", "select.txt")
+        start = time.perf_counter()
+        fd = os.open(target + ".new", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        os.write(fd, after_removal)
+        os.fsync(fd)
+        os.close(fd)
+        os.rename(target + ".new", target)
+        return time.perf_counter() - start, 0
+
+    dangling = [subprocess.run(["sqlite3", ":memory:"], stdin=open(p(script)), capture_output=True,
+                               cwd=big, check=True).stdout.decode().split()
+                for script in ("query_check.sql", "key_check.sql")]
+    run(resumed, p("statistics.txt"), p("statistics.out"), c, big)  # what cat is given
+
+    # Each figure is the least of its rounds: on a shared machine the noise
+    # only ever adds, and the runs less (g) are a few milliseconds beside a
+    # start of a tenth of a second.
+    rounds = max(rounds, 11)
+    g, sq, sk, h, cat, i, ten, i10, ten10, j, w = interleaved(rounds, [
+        lambda: run(resumed, p("exit.txt"), p("g.out"), c, big),
+        lambda: run(["sqlite3", ":memory:"], p("query_check.sql"), p("sqlite.out"), c, big),
+        lambda: run(["sqlite3", ":memory:"], p("key_check.sql"), p("sqlite.out"), c, big),
+        lambda: run(resumed, p("statistics.txt"), p("h.out"), c, big),
+        lambda: run(["cat"], p("statistics.out"), p("cat.out"), c, work),
+        lambda: run(resumed, p("lookups_big.txt"), p("i.out"), c, big),
+        lambda: run([program, "--resume"], p("lookups_small.txt"), p("ten.out"), c, small),
+        lambda: run(resumed, p("lookups_big_x10.txt"), p("i.out"), c, big),
+        lambda: run([program, "--resume"], p("lookups_small_x10.txt"), p("ten.out"), c, small),
+        removal_run,
+        write_once,
+    ])
+    rows = [
+        ("(g) start at 1,100,000 records", g, "sqlite3, query check", sq, 0.1),
+        ("(g) the same", g, "sqlite3, foreign keys", sk, 0.1),
+        ("(h) statistics, less (g)", h - g, "cat of its output", cat, 2.0),
+        ("(i) 10,000 lookup screens, less (g)", i - g, "the same on ten", ten, 1.5),
+        ("(i) 100,000 of them, less (g)", i10 - g, "the same on ten", ten10, 1.5),
+        ("(j) removal of a course, less (g)", j - g, "select.txt written once", w, 3.0),
+    ]
+    print(f"\nthe scale runs: the least of {rounds} interleaved rounds")
+    print(f"{'run':36} {'seconds':>8}   {'reference':22} {'seconds':>8} {'ratio':>6} {'limit':>6}")
+    for what, t, ref, tr, limit in rows:
+        ratio = t / tr
+        print(f"{what:36} {t:8.4f}   {ref:22} {tr:8.4f} {ratio:6.2f} {limit:6.1f}  "
+              f"{'ok' if ratio <= limit else 'OVER'}")
+    print(f"(g) start alone {g:.4f} s; (h) {h:.4f} s, (i) {i:.4f} s ({i10:.4f} s ten times as"
+          f" long), (j) {j:.4f} s in all; the 10,000 screens of (i) cost less than the start's"
+          f" noise, so they are also timed ten times as long")
+    print(f"sqlite3 found {' and '.join(d[0] if d else '?' for d in dangling)} selections naming"
+          f" no student or course; statistics shown: {os.path.getsize(p('statistics.out'))} bytes;"
+          f" select.txt after the removal: {len(after_removal)} bytes")
+    if os.access("/usr/bin/time", os.X_OK):
+        mib = lambda kib: kib / KIB
+        start_rss = max(peak_rss(resumed, p("exit.txt"), p("g.out"), c, big) for _ in range(3))
+        stat_rss = max(peak_rss(resumed, p("statistics.txt"), p("h.out"), c, big)
+                       for _ in range(3))
+        print(f"(k) peak RSS of (g) {mib(start_rss):.2f} MiB, of (h) {mib(stat_rss):.2f} MiB"
+              f" (limit 64 MiB): {'ok' if max(start_rss, stat_rss) <= 64 * KIB else 'OVER'}")
+    else:
+        print("(k) peak RSS skipped: GNU time (/usr/bin/time) is not installed")
 
 
 if __name__ == "__main__":

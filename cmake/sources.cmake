@@ -5,6 +5,7 @@ set(COURSE_SELECT_SOURCES
   src/records/tables.cpp
   src/platform/console.cpp
   src/platform/line_reader.cpp
+  src/platform/read_whole.cpp
   src/saving/whole_file.cpp
   src/saving/commit_record.cpp
   src/saving/commit.cpp

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -150,6 +151,40 @@ struct WholeFile {
 // Reads the whole of a regular file of at most max_bytes. Anything else is
 // refused without waiting: a FIFO is opened without blocking and checked.
 WholeFile read_whole(const char* name, std::size_t max_bytes);
+
+// A regular file read from its start a block at a time, so that a large
+// file costs no more memory than the block its reader gives.
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+
+  // Opens the file as read_whole would: Read::read when it is open, or why
+  // not; a file whose size is past max_bytes is too_large, unread.
+  Read open(const char* name, std::size_t max_bytes);
+
+  // Reads up to into.size() next bytes and gives how many; 0 at the end.
+  // cannot_read when a read fails, too_large once more than max_bytes have
+  // come (the file grew).
+  struct Block {
+    Read outcome;
+    std::size_t bytes;
+  };
+  Block read_some(std::span<char> into);
+
+  // The file's size when it was opened.
+  std::uint64_t size() const { return size_; }
+
+ private:
+  std::intptr_t handle_ = -1;  // the system's descriptor or handle, -1 when closed
+  std::size_t max_bytes_ = 0;
+  std::size_t got_ = 0;  // bytes read so far
+  std::uint64_t size_ = 0;
+};
 
 // Done first thing in main, before any file is opened: a closed standard
 // descriptor is opened on the null device, so no export file can take its

@@ -257,26 +257,49 @@ Saved rewrite_in_place(const std::string& path, std::string_view content) {
   return write_through(target, content);
 }
 
-WholeFile read_whole(const char* name, std::size_t max_bytes) {
+FileReader::~FileReader() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      max_bytes_(other.max_bytes_),
+      got_(other.got_),
+      size_(other.size_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  max_bytes_ = other.max_bytes_;
+  got_ = other.got_;
+  size_ = other.size_;
+  return *this;
+}
+
+Read FileReader::open(const char* name, std::size_t max_bytes) {
   int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {errno == ENOENT ? Read::missing : Read::cannot_read, {}};
+  if (fd < 0) return errno == ENOENT ? Read::missing : Read::cannot_read;
   Descriptor held(fd);
   struct stat st {};
-  if (fstat(fd, &st) != 0) return {Read::cannot_read, {}};
-  if (!S_ISREG(st.st_mode)) return {Read::not_regular, {}};
-  // One byte more than allowed tells a file that is too large.
-  std::string bytes(max_bytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  if (fstat(fd, &st) != 0) return Read::cannot_read;
+  if (!S_ISREG(st.st_mode)) return Read::not_regular;
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return Read::too_large;
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = held.release();
+  max_bytes_ = max_bytes;
+  got_ = 0;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return Read::read;
+}
+
+FileReader::Block FileReader::read_some(std::span<char> into) {
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(handle_), into.data(), into.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {Read::cannot_read, {}};
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    if (n < 0) return {Read::cannot_read, 0};
+    got_ += static_cast<std::size_t>(n);
+    if (got_ > max_bytes_) return {Read::too_large, 0};
+    return {Read::read, static_cast<std::size_t>(n)};
   }
-  if (got > max_bytes) return {Read::too_large, {}};
-  bytes.resize(got);
-  return {Read::read, std::move(bytes)};
 }
 
 namespace {

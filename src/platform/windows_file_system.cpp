@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -276,32 +278,56 @@ Saved rewrite_in_place(const std::string& name, std::string_view content) {
 
 // Windows gives every program its standard handles, and has no signal for
 // a file size limit: nothing to prepare.
-WholeFile read_whole(const char* name, std::size_t max_bytes) {
+FileReader::~FileReader() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      max_bytes_(other.max_bytes_),
+      got_(other.got_),
+      size_(other.size_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  max_bytes_ = other.max_bytes_;
+  got_ = other.got_;
+  size_ = other.size_;
+  return *this;
+}
+
+Read FileReader::open(const char* name, std::size_t max_bytes) {
   std::wstring path = wide_name(name);
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return {missing ? Read::missing : Read::cannot_read, {}};
+    return missing ? Read::missing : Read::cannot_read;
   }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Read::not_regular, {}};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Read::not_regular;
   Handle h(CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.is_open()) return {Read::cannot_read, {}};
-  if (GetFileType(h.get()) != FILE_TYPE_DISK) return {Read::not_regular, {}};
-  // One byte more than allowed tells a file that is too large.
-  std::string bytes(max_bytes + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    DWORD n = 0;
-    if (!ReadFile(h.get(), bytes.data() + got, static_cast<DWORD>(bytes.size() - got), &n, nullptr))
-      return {Read::cannot_read, {}};
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > max_bytes) return {Read::too_large, {}};
-  bytes.resize(got);
-  return {Read::read, std::move(bytes)};
+  if (!h.is_open()) return Read::cannot_read;
+  if (GetFileType(h.get()) != FILE_TYPE_DISK) return Read::not_regular;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h.get(), &size)) return Read::cannot_read;
+  if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return Read::too_large;
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = reinterpret_cast<std::intptr_t>(h.release());
+  max_bytes_ = max_bytes;
+  got_ = 0;
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return Read::read;
+}
+
+FileReader::Block FileReader::read_some(std::span<char> into) {
+  DWORD n = 0;
+  DWORD asked = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), into.data(), asked, &n, nullptr))
+    return {Read::cannot_read, 0};
+  got_ += n;
+  if (got_ > max_bytes_) return {Read::too_large, 0};
+  return {Read::read, n};
 }
 
 void prepare_process() {}

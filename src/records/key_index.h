@@ -1,8 +1,10 @@
 // An index from the key of a record to its position in its table: a hash
-// table of positions, open addressing with linear probing. It holds no
-// copy of a key; it asks the table for the key at a position when two
-// hashes agree. Each entry keeps its key's hash, so growing the index
-// never hashes a key again.
+// table of positions, open addressing with linear probing, at most three
+// quarters full. It holds no copy of a key; it asks the table for the key
+// at a position when two hashes agree. Each entry keeps 32 bits of its
+// key's hash, enough to place it in any index a table of a million records
+// needs, so growing the index never hashes a key again; an entry is eight
+// bytes, so that the index of a large table stays in the caches.
 #pragma once
 
 #include <cstddef>
@@ -15,21 +17,48 @@ namespace records {
 
 class KeyIndex {
  public:
+  using Hash = std::uint32_t;
+
+  // The hash under which a key is placed.
+  static Hash hash_of(std::string_view key) {
+    return static_cast<Hash>(std::hash<std::string_view>{}(key));
+  }
+
   // The position whose key is `key` (same bytes, same length), or -1.
   // key_at(p) gives the key of the record at position p.
   template <class KeyAt>
   int find(std::string_view key, const KeyAt& key_at) const {
+    return find(key, hash_of(key), key_at);
+  }
+
+  // The same for a key whose hash is known.
+  template <class KeyAt>
+  int find(std::string_view key, Hash h, const KeyAt& key_at) const {
     if (slots_.empty()) return -1;
-    const std::uint64_t h = hash(key);
     for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
       if (slots_[s].hash == h && key_at(slots_[s].position) == key) return slots_[s].position;
     return -1;
   }
 
+  // Asks the processor for the slot where a search for the hash starts, so
+  // that a search a little later finds it in the cache.
+  void prefetch(Hash h) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask()]);
+  }
+
+  // The first position filed under the hash, -1 when none is: where a
+  // search for a key of that hash most likely ends.
+  int likely_position(Hash h) const {
+    if (slots_.empty()) return -1;
+    for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
+      if (slots_[s].hash == h) return slots_[s].position;
+    return -1;
+  }
+
   // Adds position p under `key`, which no position holds yet.
   void insert(int p, std::string_view key) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    place({hash(key), static_cast<std::int32_t>(p)});
+    if (full()) grow();
+    place({hash_of(key), static_cast<std::int32_t>(p)});
     used_ += 1;
   }
 
@@ -37,11 +66,11 @@ class KeyIndex {
   // it and gives -1. The key is hashed once either way.
   template <class KeyAt>
   int find_or_insert(int p, std::string_view key, const KeyAt& key_at) {
-    const std::uint64_t h = hash(key);
+    const Hash h = hash_of(key);
     if (!slots_.empty())
       for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
         if (slots_[s].hash == h && key_at(slots_[s].position) == key) return slots_[s].position;
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    if (full()) grow();
     place({h, static_cast<std::int32_t>(p)});
     used_ += 1;
     return -1;
@@ -50,7 +79,7 @@ class KeyIndex {
   // Takes out the entry of position p, whose key is `key`.
   void erase(int p, std::string_view key) {
     if (slots_.empty()) return;
-    std::size_t s = hash(key) & mask();
+    std::size_t s = hash_of(key) & mask();
     while (slots_[s].position != p) {
       if (slots_[s].position < 0) return;
       s = (s + 1) & mask();
@@ -70,12 +99,13 @@ class KeyIndex {
 
  private:
   struct Slot {
-    std::uint64_t hash;
+    Hash hash;
     std::int32_t position;  // -1: empty
   };
 
-  static std::uint64_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
   std::size_t mask() const { return slots_.size() - 1; }
+  // One more key would fill more than three quarters of the slots.
+  bool full() const { return (used_ + 1) * 4 > slots_.size() * 3; }
 
   void place(Slot entry) {
     std::size_t s = entry.hash & mask();

@@ -20,6 +20,9 @@
 namespace records {
 
 // Records in positions 0..size()-1 with an index from key to position.
+// The keys are also kept side by side in an array of their own, so that a
+// search compares keys without reaching into the records, which lie far
+// apart in a large table.
 template <class Record, std::string Record::*Key>
 class KeyedTable {
  public:
@@ -27,37 +30,69 @@ class KeyedTable {
   const Record& operator[](int p) const { return rows_[static_cast<std::size_t>(p)]; }
 
   // The position of the record whose key is exactly `key`, or -1.
-  int find(std::string_view key) const {
-    return index_.find(key, [this](int p) { return std::string_view((*this)[p].*Key); });
+  int find(std::string_view key) const { return find(key, KeyIndex::hash_of(key)); }
+
+  // The same for a key whose hash (KeyIndex::hash_of) is known.
+  int find(std::string_view key, KeyIndex::Hash h) const {
+    return index_.find(key, h, [this](int p) { return key_at(p); });
+  }
+
+  // Readies the index for a search of a key of that hash soon.
+  void prefetch(KeyIndex::Hash h) const { index_.prefetch(h); }
+
+  // Readies the key that a search of a key of that hash most likely
+  // compares, once the index is ready.
+  void prefetch_key(KeyIndex::Hash h) const {
+    int p = index_.likely_position(h);
+    if (p < 0) return;
+    // The key's string, whose few bytes lie within it, may cross into the
+    // next cache line.
+    const char* key = reinterpret_cast<const char*>(&keys_[static_cast<std::size_t>(p)]);
+    __builtin_prefetch(key);
+    __builtin_prefetch(key + sizeof(std::string) - 1);
   }
 
   // Adds a record at the end; its key is held by no other record.
   void push_back(Record r) {
     index_.insert(size(), r.*Key);
+    keys_.push_back(r.*Key);
     rows_.push_back(std::move(r));
   }
 
   // Adds a record at the end unless another holds its key; whether it did.
   bool push_back_if_new(Record r) {
-    auto key_at = [this](int p) { return std::string_view((*this)[p].*Key); };
-    if (index_.find_or_insert(size(), r.*Key, key_at) >= 0) return false;
+    if (index_.find_or_insert(size(), r.*Key, [this](int p) { return key_at(p); }) >= 0)
+      return false;
+    keys_.push_back(r.*Key);
     rows_.push_back(std::move(r));
     return true;
   }
 
   // Replaces the record at p; the new key is held by no other record.
   void replace(int p, Record r) {
-    index_.erase(p, (*this)[p].*Key);
+    index_.erase(p, key_at(p));
     index_.insert(p, r.*Key);
+    keys_[static_cast<std::size_t>(p)] = r.*Key;
     rows_[static_cast<std::size_t>(p)] = std::move(r);
   }
 
   // Removes the record at p; each later one moves down one place.
   void erase(int p) {
-    index_.erase(p, (*this)[p].*Key);
+    index_.erase(p, key_at(p));
     index_.lower_positions_after(p);
+    keys_.erase(keys_.begin() + p);
     rows_.erase(rows_.begin() + p);
   }
+
+  // Room for n records without moving any. The index grows as keys come,
+  // so that it stays as small as the keys it holds.
+  void reserve(std::size_t n) {
+    rows_.reserve(n);
+    keys_.reserve(n);
+  }
+
+  // The key of the record at p.
+  std::string_view key_at(int p) const { return keys_[static_cast<std::size_t>(p)]; }
 
   // The record at p for a change that leaves its key as it is.
   Record& unkeyed(int p) { return rows_[static_cast<std::size_t>(p)]; }
@@ -67,6 +102,7 @@ class KeyedTable {
 
  private:
   std::vector<Record> rows_;
+  std::vector<std::string> keys_;  // keys_[p] is rows_[p].*Key
   KeyIndex index_;
 };
 

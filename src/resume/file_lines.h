@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace resume {
@@ -15,24 +16,56 @@ struct Line {
   bool own_end;  // it ended with CR LF, as the program ends its lines
 };
 
-// Gives `take` the lines of the content one after another, each byte
-// looked at once, while it answers true: each line ends at an LF, and a
-// CR right before the LF belongs to the line end. Any other CR stays in
-// its line. Content without bytes has no lines.
+// Cuts content that comes in blocks into lines, each byte looked at once:
+// each line ends at an LF, and a CR right before the LF belongs to the line
+// end. Any other CR stays in its line. Content without bytes has no lines.
+// A line within one block is given as it lies there; only a line cut by a
+// block's end is put together in a buffer of its own.
+class LineSplitter {
+ public:
+  // Gives `take` every line that the block ends, while it answers true;
+  // false once it has answered false.
+  template <class Take>
+  bool feed(std::string_view block, Take& take) {
+    for (std::size_t lf = block.find('\n'); lf != std::string_view::npos; lf = block.find('\n')) {
+      std::string_view text = block.substr(0, lf);
+      block.remove_prefix(lf + 1);
+      if (!carry_.empty()) {
+        carry_ += text;
+        text = carry_;
+      }
+      bool go_on = give(text, true, take);
+      carry_.clear();
+      if (!go_on) return false;
+    }
+    carry_ += block;
+    return true;
+  }
+
+  // The last line when no LF ends it.
+  template <class Take>
+  bool finish(Take& take) {
+    if (carry_.empty()) return true;
+    return give(carry_, false, take);
+  }
+
+ private:
+  template <class Take>
+  bool give(std::string_view text, bool ended, Take& take) {
+    bool own_end = ended && text.ends_with('\r');
+    if (own_end) text.remove_suffix(1);
+    return take(Line{++number_, text, own_end});
+  }
+
+  std::string carry_;  // the start of a line that a block's end cut
+  int number_ = 0;
+};
+
+// The lines of content that is all there, as LineSplitter gives them.
 template <class Take>
 void for_each_line(std::string_view content, Take take) {
-  int number = 0;
-  while (!content.empty()) {
-    std::size_t lf = content.find('\n');
-    std::string_view text = content.substr(0, lf);
-    content.remove_prefix(lf == std::string_view::npos ? content.size() : lf + 1);
-    bool own_end = false;
-    if (lf != std::string_view::npos && text.ends_with('\r')) {
-      text.remove_suffix(1);
-      own_end = true;
-    }
-    if (!take(Line{++number, text, own_end})) return;
-  }
+  LineSplitter lines;
+  if (lines.feed(content, take)) lines.finish(take);
 }
 
 }  // namespace resume

@@ -1,5 +1,6 @@
 #include "resume/load.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -61,19 +62,34 @@ Fault line_fault(std::string_view text) {
   return std::nullopt;
 }
 
-// Checks a cell as a text column of that title and width takes it and
-// stores it in `field`. A cell of a UTF-8 file is turned into GBK first.
-Fault take_cell(std::string_view cell, std::string_view title, std::size_t width, Encoding encoding,
-                std::string& field) {
-  if (encoding == Encoding::utf8) {
-    std::optional<std::string> gbk = gbk_text::from_utf8(cell);
-    if (!gbk) return faults::not_in_gbk(title);
-    return take_cell(*gbk, title, width, Encoding::gbk, field);
-  }
+// Checks a GBK cell as a text column of that title and width takes it.
+Fault cell_fault(std::string_view cell, std::string_view title, std::size_t width) {
   if (cell.empty()) return faults::empty_cell(title);
   if (Fault fault = faults::word_fault(title, cell)) return fault;
   if (cell.size() > width) return faults::too_long_to_load(title, width, cell.size());
-  field.assign(cell);
+  return std::nullopt;
+}
+
+// The cell in GBK: itself in a GBK file; in a UTF-8 file turned into GBK
+// in `converted`, or nothing when it is no UTF-8 or GBK cannot hold it.
+std::optional<std::string_view> in_gbk(std::string_view cell, Encoding encoding,
+                                       std::string& converted) {
+  if (encoding == Encoding::gbk) return cell;
+  std::optional<std::string> gbk = gbk_text::from_utf8(cell);
+  if (!gbk) return std::nullopt;
+  converted = std::move(*gbk);
+  return std::string_view(converted);
+}
+
+// Checks a cell as a text column of that title and width takes it and
+// stores it in `field`.
+Fault take_cell(std::string_view cell, std::string_view title, std::size_t width, Encoding encoding,
+                std::string& field) {
+  std::string converted;
+  std::optional<std::string_view> gbk = in_gbk(cell, encoding, converted);
+  if (!gbk) return faults::not_in_gbk(title);
+  if (Fault fault = cell_fault(*gbk, title, width)) return fault;
+  field.assign(*gbk);
   return std::nullopt;
 }
 
@@ -134,31 +150,141 @@ Fault add_course(std::string_view text, Encoding encoding, records::Tables& t) {
   return std::nullopt;
 }
 
+// The hashes of a selection line's two keys, when they were taken ahead.
+struct KeyHashes {
+  bool known = false;
+  records::KeyIndex::Hash student = 0, course = 0;
+};
+
 // A selection line names the student and the course by their keys, which
 // are checked as the key columns would take them. It counts in its
 // course's people.
-Fault add_selection(std::string_view text, Encoding encoding, records::Tables& t) {
+Fault add_selection(std::string_view text, Encoding encoding, const KeyHashes& hashes,
+                    records::Tables& t) {
   const Cells cells = cells_of(text);
   if (cells.count != 2) return faults::cell_count(2, cells.count);
   const std::string_view student_title = records::selected_student_title;
   const std::string_view course_title = records::selected_course_title;
-  std::string student_key, course_key;  // a key's few bytes stay inside the string
-  if (Fault f = take_cell(cells[0], student_title,
-                          records::width_of(student_columns[records::key_column], t.limits),
-                          encoding, student_key))
+  // The keys as the key columns take them; a GBK file's are its cells.
+  std::string student_utf8, course_utf8;
+  const std::optional<std::string_view> student_key = in_gbk(cells[0], encoding, student_utf8);
+  if (!student_key) return faults::not_in_gbk(student_title);
+  if (Fault f = cell_fault(*student_key, student_title,
+                           records::width_of(student_columns[records::key_column], t.limits)))
     return f;
-  if (Fault f = take_cell(cells[1], course_title,
-                          records::width_of(course_columns[records::key_column], t.limits),
-                          encoding, course_key))
+  const std::optional<std::string_view> course_key = in_gbk(cells[1], encoding, course_utf8);
+  if (!course_key) return faults::not_in_gbk(course_title);
+  if (Fault f = cell_fault(*course_key, course_title,
+                           records::width_of(course_columns[records::key_column], t.limits)))
     return f;
-  const int student = t.stu.find(student_key);
-  if (student < 0) return faults::unknown_student(student_title, student_key);
-  const int course = t.cou.find(course_key);
-  if (course < 0) return faults::unknown_course(course_title, course_key);
+  const int student =
+      hashes.known ? t.stu.find(*student_key, hashes.student) : t.stu.find(*student_key);
+  if (student < 0) return faults::unknown_student(student_title, *student_key);
+  const int course =
+      hashes.known ? t.cou.find(*course_key, hashes.course) : t.cou.find(*course_key);
+  if (course < 0) return faults::unknown_course(course_title, *course_key);
   t.sel.push_back({student, course});
   t.cou.unkeyed(course).people += 1;
   return std::nullopt;
 }
+
+// What every record line is checked for before its cells: a lone CR, and
+// room in its table.
+Fault record_line_fault(std::string_view text, int held, int capacity) {
+  if (Fault fault = line_fault(text)) return fault;
+  if (held >= capacity) return faults::too_many_records(capacity);
+  return std::nullopt;
+}
+
+// Takes the record lines of a student or course file one at a time, as
+// they come.
+template <class AddRecord, class Held>
+struct LineByLine {
+  AddRecord add;
+  Held held;
+  records::Tables& t;
+
+  std::optional<LineFault> take(const Line& line, Encoding encoding) {
+    Fault fault = record_line_fault(line.text, held(), t.limits.capacity);
+    if (!fault) fault = add(line.text, encoding, t);
+    if (fault) return LineFault{line.number, std::move(*fault)};
+    return std::nullopt;
+  }
+  std::optional<LineFault> finish() { return std::nullopt; }
+};
+
+// Takes the lines of select.txt a few lines behind the reading: as a line
+// comes, the hashes of its two keys are taken and their slots of the
+// indexes asked for, halfway the keys those slots name, and it is
+// checked and added once `ahead` more lines have come, by when both are in
+// the cache. Each line is checked in
+// its turn, so the first fault is the same as line by line.
+class SelectionsAhead {
+ public:
+  explicit SelectionsAhead(records::Tables& t) : t_(t) {}
+
+  std::optional<LineFault> take(const Line& line, Encoding encoding) {
+    std::optional<LineFault> fault;
+    if (count_ == ahead) fault = add_oldest();
+    if (fault) return fault;
+    Waiting& w = waiting_[(first_ + count_++) % ahead];
+    w.number = line.number;
+    w.text.assign(line.text);
+    w.encoding = encoding;
+    w.hashes = {};
+    // In GBK the keys are the cells themselves: they are hashed once, here.
+    if (encoding == Encoding::gbk) {
+      const std::size_t tab = line.text.find(cell_separator);
+      if (tab != std::string_view::npos) {
+        w.hashes = {true, records::KeyIndex::hash_of(line.text.substr(0, tab)),
+                    records::KeyIndex::hash_of(line.text.substr(tab + 1))};
+        t_.stu.prefetch(w.hashes.student);
+        t_.cou.prefetch(w.hashes.course);
+      }
+    }
+    // Halfway, the index has its slots ready: the records they name are
+    // asked for next.
+    if (count_ > ahead / 2) {
+      const KeyHashes& half = waiting_[(first_ + count_ - 1 - ahead / 2) % ahead].hashes;
+      if (half.known) {
+        t_.stu.prefetch_key(half.student);
+        t_.cou.prefetch_key(half.course);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<LineFault> finish() {
+    while (count_ > 0)
+      if (std::optional<LineFault> fault = add_oldest()) return fault;
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr int ahead = 32;
+
+  struct Waiting {
+    int number = 0;
+    std::string text;
+    Encoding encoding = Encoding::gbk;
+    KeyHashes hashes;
+  };
+
+  std::optional<LineFault> add_oldest() {
+    Waiting& w = waiting_[first_];
+    first_ = (first_ + 1) % ahead;
+    count_ -= 1;
+    Fault fault = record_line_fault(w.text, static_cast<int>(t_.sel.size()), t_.limits.capacity);
+    if (!fault) fault = add_selection(w.text, w.encoding, w.hashes, t_);
+    if (fault) return LineFault{w.number, std::move(*fault)};
+    return std::nullopt;
+  }
+
+  records::Tables& t_;
+  std::array<Waiting, ahead> waiting_;
+  int first_ = 0;  // the oldest line waiting
+  int count_ = 0;  // lines waiting
+};
 
 // The encoding the header line is written in, or nothing when it is the
 // header in neither GBK nor UTF-8 (with or without a byte-order mark).
@@ -169,74 +295,99 @@ std::optional<Encoding> header_encoding(std::string_view text, std::string_view 
   return std::nullopt;
 }
 
+// How a file was taken: its form, or the fault of a line, or the fault of
+// the file as a whole (a read that failed halfway), at line 0.
 using Parsed = std::variant<Form, LineFault>;
 
-// Goes through the lines of a file in one pass, the empty ones at its end
-// left out: the first must be the header, in GBK or in UTF-8, and each
-// other one is a record line that `add` checks, in the header's encoding,
-// and adds to the tables while `held` of them is below the capacity. An
-// empty line is a fault only once a line with text follows it.
-template <class AddRecord, class Held>
-Parsed parse(const FileBytes& file, std::string_view header, records::Tables& t, AddRecord add,
-             Held held) {
-  if (!file) return Form::own;
+// Goes through the lines of a file in one pass as its blocks come, the
+// empty ones at its end left out: the first must be the header, in GBK or
+// in UTF-8, and each other one is a record line that `records` takes, in
+// the header's encoding, and checks and adds to the tables. An empty line
+// is a fault only once a line with text follows it.
+template <class Records>
+Parsed parse(const FileSource& file, std::string_view header, Records records) {
+  if (!file.present) return Form::own;
   Encoding encoding = Encoding::gbk;
-  bool own_ends = !file->empty();
+  bool any_byte = false;
+  bool own_ends = true;
   int first_empty = 0;  // the first of the empty lines since the last line with text
   std::optional<LineFault> found;
-  for_each_line(*file, [&](const Line& line) {
+  auto take_line = [&](const Line& line) {
     own_ends = own_ends && line.own_end;
     if (line.text.empty()) {
       if (first_empty == 0) first_empty = line.number;
       return true;
     }
     if (first_empty != 0) {
-      found = LineFault{first_empty, faults::empty_line()};
+      found = records.finish();
+      if (!found) found = LineFault{first_empty, faults::empty_line()};
       return false;
     }
-    Fault fault;
-    if (line.number == 1) {
-      // A first line in another encoding (UTF-16, say) may hold any byte, a
-      // lone CR too: it is named as a header that is not the header.
-      std::optional<Encoding> written = header_encoding(line.text, header);
-      if (written)
-        encoding = *written;
-      else
-        fault = faults::wrong_header();
-    } else {
-      fault = line_fault(line.text);
-      if (!fault && held() >= t.limits.capacity)
-        fault = faults::too_many_records(t.limits.capacity);
-      if (!fault) fault = add(line.text, encoding, t);
+    if (line.number > 1) {
+      found = records.take(line, encoding);
+      return !found;
     }
-    if (fault) found = LineFault{line.number, std::move(*fault)};
+    // A first line in another encoding (UTF-16, say) may hold any byte, a
+    // lone CR too: it is named as a header that is not the header.
+    std::optional<Encoding> written = header_encoding(line.text, header);
+    if (!written) found = LineFault{line.number, faults::wrong_header()};
+    encoding = written.value_or(Encoding::gbk);
     return !found;
+  };
+  LineSplitter lines;
+  Fault unread = file.each_block([&](std::string_view block) {
+    any_byte = any_byte || !block.empty();
+    return lines.feed(block, take_line);
   });
+  if (!found && unread) found = records.finish();
   if (found) return std::move(*found);
-  const bool own = encoding == Encoding::gbk && first_empty == 0 && own_ends;
+  if (unread) return LineFault{0, std::move(*unread)};
+  if (lines.finish(take_line) && !found) found = records.finish();
+  if (found) return std::move(*found);
+  const bool own = encoding == Encoding::gbk && first_empty == 0 && any_byte && own_ends;
   return own ? Form::own : Form::forgiven;
+}
+
+template <class AddRecord, class Held>
+LineByLine<AddRecord, Held> line_by_line(AddRecord add, Held held, records::Tables& t) {
+  return {add, held, t};
 }
 
 Refused refused(std::string_view file, LineFault fault) {
   return {file, fault.line, std::move(fault.message)};
 }
 
+// How many records a file of that many bytes holds at most, each line
+// being at least `shortest` bytes, within the capacity: room made for them
+// beforehand keeps a large table from being moved as it grows. Memory that
+// is reserved and never filled costs nothing.
+std::size_t most_records(const FileSource& file, std::uint64_t shortest, int capacity) {
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(file.bytes / shortest, static_cast<std::uint64_t>(capacity)));
+}
+
 }  // namespace
 
-LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits) {
+LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits) {
   records::Tables t;
   t.limits = limits;
-  Parsed students =
-      parse(files.students, student_header(), t, add_student, [&] { return t.stu.size(); });
+  // The shortest lines: seven cells of a byte and their tabs; six, two
+  // tabs and a digit; two cells and a tab, each with an LF.
+  t.stu.reserve(most_records(files.students, 14, limits.capacity));
+  t.cou.reserve(most_records(files.courses, 15, limits.capacity));
+  t.sel.reserve(most_records(files.selections, 4, limits.capacity));
+  Parsed students = parse(files.students, student_header(),
+                          line_by_line(
+                              add_student, [&] { return t.stu.size(); }, t));
   if (auto* fault = std::get_if<LineFault>(&students))
     return refused(student_file_name, std::move(*fault));
-  Parsed courses =
-      parse(files.courses, course_header(), t, add_course, [&] { return t.cou.size(); });
+  Parsed courses = parse(files.courses, course_header(),
+                         line_by_line(
+                             add_course, [&] { return t.cou.size(); }, t));
   if (auto* fault = std::get_if<LineFault>(&courses))
     return refused(course_file_name, std::move(*fault));
   // The counts in course.txt lag behind the choices: they are counted again.
-  Parsed selections = parse(files.selections, select_header(), t, add_selection,
-                            [&] { return static_cast<int>(t.sel.size()); });
+  Parsed selections = parse(files.selections, select_header(), SelectionsAhead(t));
   if (auto* fault = std::get_if<LineFault>(&selections))
     return refused(select_file_name, std::move(*fault));
   const Loaded loaded{
@@ -246,6 +397,22 @@ LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits) 
       {std::get<Form>(students), std::get<Form>(courses), std::get<Form>(selections)}};
   records::install(std::move(t));
   return loaded;
+}
+
+FileSource whole(const FileBytes& bytes) {
+  if (!bytes) return {false, nullptr};
+  std::string_view content = *bytes;
+  return {true,
+          [content](const BlockTaker& take) -> std::optional<std::string> {
+            take(content);
+            return std::nullopt;
+          },
+          content.size()};
+}
+
+LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits) {
+  return load_tables(
+      SavedSources{whole(files.students), whole(files.courses), whole(files.selections)}, limits);
 }
 
 std::string loaded_summary(const Loaded& loaded) {

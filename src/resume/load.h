@@ -11,6 +11,8 @@
 // course does not rewrite it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,27 @@ struct SavedFiles {
   FileBytes courses;
   FileBytes selections;
 };
+
+// Takes the next block of a file's bytes; false when it wants no more.
+using BlockTaker = std::function<bool(std::string_view block)>;
+
+// The bytes of one file as they come, a block at a time: each_block gives
+// `take` every block in order until the end or until it answers false,
+// and tells what kept it from reading the rest (nothing when nothing did).
+struct FileSource {
+  bool present;  // false: there is no such file
+  std::function<std::optional<std::string>(const BlockTaker& take)> each_block;
+  std::uint64_t bytes = 0;  // how many there are, as far as known beforehand
+};
+
+struct SavedSources {
+  FileSource students;
+  FileSource courses;
+  FileSource selections;
+};
+
+// A source of content that is all in memory, in one block.
+FileSource whole(const FileBytes& bytes);
 
 // How a loaded file's bytes stood.
 enum class Form {
@@ -72,6 +95,9 @@ using LoadOutcome = std::variant<Loaded, Refused>;
 // from the selections. A table holds at most the capacity, a value at
 // most its column's width. On the first fault, in the order student.txt,
 // course.txt, select.txt and line by line, it changes nothing.
+LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits);
+
+// The same for contents held whole.
 LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits = {});
 
 // "已载入学生 3 条、课程 2 条、选课记录 4 条。"

@@ -49,22 +49,48 @@ std::size_t largest_saved_file(const records::Limits& limits) {
                   header + static_cast<std::size_t>(limits.capacity) * widest_line(limits));
 }
 
+namespace {
+
+// Why a file that was there cannot be read, said for its name.
+std::string unreadable(files::Read outcome, const records::Limits& limits) {
+  switch (outcome) {
+    case files::Read::not_regular: return faults::not_regular_file();
+    case files::Read::too_large: {
+      const std::size_t largest = largest_saved_file(limits);
+      const records::Limits widest{records::most_capacity, records::most_width};
+      return faults::too_large(largest, largest < largest_saved_file(widest));
+    }
+    case files::Read::read:
+    case files::Read::missing:
+    case files::Read::cannot_read: break;
+  }
+  return faults::cannot_read();
+}
+
+// One of the three files opened for reading, or why it cannot be had.
+struct OpenedFile {
+  std::string_view name;
+  files::Read outcome;
+  files::FileReader reader;
+};
+
+OpenedFile open_saved_file(std::string_view name, const records::Limits& limits) {
+  OpenedFile file{name, files::Read::read, {}};
+  file.outcome = file.reader.open(std::string(name).c_str(), largest_saved_file(limits));
+  return file;
+}
+
+}  // namespace
+
 // A FIFO or anything else that is no regular file is refused without
 // waiting for it: the start of the run must never be held up.
 FileRead read_saved_file(std::string_view name, const records::Limits& limits) {
-  const std::size_t largest = largest_saved_file(limits);
-  files::WholeFile file = files::read_whole(std::string(name).c_str(), largest);
+  files::WholeFile file = files::read_whole(std::string(name).c_str(), largest_saved_file(limits));
   switch (file.outcome) {
     case files::Read::read: return FileBytes{std::move(file.bytes)};
     case files::Read::missing: return FileBytes{};
-    case files::Read::not_regular: return whole_file(name, faults::not_regular_file());
-    case files::Read::cannot_read: break;
-    case files::Read::too_large: {
-      const records::Limits widest{records::most_capacity, records::most_width};
-      return whole_file(name, faults::too_large(largest, largest < largest_saved_file(widest)));
-    }
+    default: return whole_file(name, unreadable(file.outcome, limits));
   }
-  return whole_file(name, faults::cannot_read());
 }
 
 ReadOutcome read_saved_files(const records::Limits& limits) {
@@ -79,10 +105,31 @@ ReadOutcome read_saved_files(const records::Limits& limits) {
   return files;
 }
 
+// The three files are opened first, so that one that cannot be had is
+// named before any is read; then each is read in blocks as it is loaded.
 LoadOutcome load_saved_files(const records::Limits& limits) {
-  ReadOutcome read = read_saved_files(limits);
-  if (auto* refused = std::get_if<Refused>(&read)) return std::move(*refused);
-  return load_tables(std::get<SavedFiles>(read), limits);
+  OpenedFile opened[] = {open_saved_file(student_file_name, limits),
+                         open_saved_file(course_file_name, limits),
+                         open_saved_file(select_file_name, limits)};
+  for (const OpenedFile& f : opened)
+    if (f.outcome != files::Read::read && f.outcome != files::Read::missing)
+      return whole_file(f.name, unreadable(f.outcome, limits));
+  auto source = [&](OpenedFile& f) -> FileSource {
+    if (f.outcome == files::Read::missing) return {false, nullptr};
+    return {true,
+            [&f, &limits](const BlockTaker& take) -> std::optional<std::string> {
+              static constexpr std::size_t block_bytes = 256 * 1024;
+              std::string block(block_bytes, '\0');
+              for (;;) {
+                files::FileReader::Block b = f.reader.read_some(block);
+                if (b.outcome != files::Read::read) return unreadable(b.outcome, limits);
+                if (b.bytes == 0 || !take(std::string_view(block.data(), b.bytes)))
+                  return std::nullopt;
+              }
+            },
+            f.reader.size()};
+  };
+  return load_tables(SavedSources{source(opened[0]), source(opened[1]), source(opened[2])}, limits);
 }
 
 }  // namespace resume

@@ -581,6 +581,94 @@ TEST_F(ResumeLoad, TheFilesTheBadCasesChangeAreSound) {
   EXPECT_EQ(loaded.selections, 2);
 }
 
+// --- Files that come in blocks -----------------------------------------------------------
+
+// The content given `block` bytes at a time, as a file read from the disk
+// comes: a line, a CR LF, a GBK character or a key may be cut anywhere.
+resume::FileSource in_blocks(const resume::FileBytes& bytes, std::size_t block) {
+  if (!bytes) return {false, nullptr};
+  std::string content = *bytes;
+  return {true,
+          [content, block](const resume::BlockTaker& take) -> std::optional<std::string> {
+            for (std::size_t at = 0; at < content.size(); at += block)
+              if (!take(std::string_view(content).substr(at, block))) break;
+            return std::nullopt;
+          },
+          content.size()};
+}
+
+// What a load came to, as text: the refusal, or the counts, the forms and
+// every record loaded.
+std::string outcome_of(const resume::LoadOutcome& outcome) {
+  if (const auto* r = std::get_if<Refused>(&outcome)) return "refused " + resume::refusal_text(*r);
+  const Loaded& l = std::get<Loaded>(outcome);
+  std::string out = resume::loaded_summary(l);
+  for (resume::Form f : {l.forms.students, l.forms.courses, l.forms.selections})
+    out += f == resume::Form::own ? " own" : " forgiven";
+  for (const Student& st : live_students()) out += " " + joined(st, ',');
+  for (const Course& co : live_courses()) out += " " + joined(co, ',');
+  for (auto [st, co] : live_selections())
+    out += " " + std::to_string(st) + ":" + std::to_string(co);
+  for (int people : course_counts()) out += " " + std::to_string(people);
+  return out;
+}
+
+// Many selections, so that a fault falls among those read ahead of the
+// ones being added: the first fault is still the first line's.
+std::vector<BadCase> faults_among_many_selections() {
+  std::vector<std::string> lines(40, "S1\tC2");
+  std::vector<BadCase> out;
+  for (std::size_t at : {0u, 5u, 15u, 16u, 17u, 31u, 32u, 36u}) {
+    std::vector<std::string> bad = lines;
+    bad[at] = "S9\tC2";
+    bad[at + 3] = "S1\tC9";  // a later fault, read ahead with it
+    out.push_back({"an unknown student among many", with_selections(select_file(bad)), "select.txt",
+                   static_cast<int>(at) + 2, "没有学号为S9的学生"});
+    std::vector<std::string> gap = lines;
+    gap[at] = "";
+    out.push_back({"an empty line among many", with_selections(select_file(gap)), "select.txt",
+                   static_cast<int>(at) + 2, "空行"});
+  }
+  return out;
+}
+
+TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
+  std::vector<SavedFiles> all{good_files()};
+  for (const BadCase& c : bad_cases()) all.push_back(c.files);
+  for (const BadCase& c : faults_among_many_selections()) all.push_back(c.files);
+  all.push_back(with_selections(select_file(std::vector<std::string>(10, "S2\tC1"))));
+  all.push_back({with_lf_only(good_students) + "\n\n", as_utf8_with_mark(good_courses),
+                 without_final_line_end(good_selections)});
+  for (const records::Limits& limits : {records::Limits{}, records::Limits{100, 16}}) {
+    for (std::size_t n = 0; n < all.size(); ++n) {
+      records::reset_tables();
+      const std::string whole = outcome_of(resume::load_tables(all[n], limits));
+      for (std::size_t block : {1u, 2u, 3u, 7u, 64u}) {
+        records::reset_tables();
+        const resume::LoadOutcome outcome =
+            resume::load_tables(resume::SavedSources{in_blocks(all[n].students, block),
+                                                     in_blocks(all[n].courses, block),
+                                                     in_blocks(all[n].selections, block)},
+                                limits);
+        EXPECT_EQ(readable(outcome_of(outcome)), readable(whole))
+            << "case " << n << ", blocks of " << block << ", capacity " << limits.capacity;
+      }
+    }
+  }
+}
+
+TEST_F(ResumeLoad, AmongSelectionsReadAheadTheFirstFaultIsNamed) {
+  for (const BadCase& c : faults_among_many_selections()) {
+    SCOPED_TRACE(c.name);
+    resume::LoadOutcome outcome = resume::load_tables(c.files, {100, std::nullopt});
+    const auto* refused = std::get_if<Refused>(&outcome);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->file, c.file);
+    EXPECT_EQ(refused->line, c.line);
+    EXPECT_EQ(readable(refused->message), readable(c.message));
+  }
+}
+
 // --- Texts -----------------------------------------------------------------------------
 
 TEST(ResumeTexts, ARefusalNamesTheFileTheLineAndTheFault) {
