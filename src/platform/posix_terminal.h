@@ -14,7 +14,8 @@
 // continued in the foreground (not after `bg`), which then draws the
 // screen again; a resize draws it again too.
 //
-// With both ends a terminal (full screen), the run keeps to the alternate
+// With both ends a terminal that can move its cursor (TERM set, and not
+// "dumb": full screen), the run keeps to the alternate
 // screen, echo is off between reads (so type-ahead is shown once, by the
 // editor, where it goes), and the terminal is in raw mode with signals on
 // only while the editor or a pause reads. With only the input a terminal,

@@ -222,6 +222,30 @@ TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
   EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
 }
 
+TEST(PtyEditor, ADumbTerminalGetsTheLinesAndScreensOfAPipe) {
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(std::string("TERM=") + term);
+    Texts t(false);
+    Start start;
+    start.in_child = [term] {
+      if (*term)
+        setenv("TERM", term, 1);
+      else
+        unsetenv("TERM");
+    };
+    PtyProgram p(start);
+    ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
+    // The terminal's own line discipline takes the line, and echoes it.
+    EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+    p.type("5\r");
+    expect_ended_with(p, 0);
+    EXPECT_EQ(p.raw().find(enter), std::string::npos);
+    EXPECT_TRUE(p.shown().ends_with("5\n" + std::string(console::clear_sequence) +
+                                    std::string(console::clear_sequence) + "BYE!" + reset))
+        << PtyProgram::printable(p.shown());
+  }
+}
+
 TEST(PtyEditor, CtrlCAtAPromptEndsWith130AndGivesTheShellsScreenBack) {
   Texts t(true);
   PtyProgram p(in_locale(true));
