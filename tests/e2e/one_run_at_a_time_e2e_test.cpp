@@ -21,6 +21,7 @@
 #include "run_program.h"
 #include "sanitizers.h"
 #include "scripted_session.h"
+#include "typed_sessions.h"
 
 namespace {
 
@@ -49,59 +50,31 @@ const std::string cannot_lock_line =
 const std::string cannot_save_line =
     "course-select: 无法在此目录中创建文件，改动将无法保存，因此不以 --resume 启动。\n";
 
-std::string enter(const char* menu, const std::vector<std::string>& lines) {
-  std::string in = std::string(menu) + "\n1\n";
-  for (std::size_t n = 0; n < lines.size(); ++n)
-    in += lines[n] + (n + 1 < lines.size() ? "y\n" : "n\n");
-  return in;
-}
-std::string choose(const std::string& s, const std::string& c) {
-  return "3\n" + s + "\n" + c + "\n\n";
-}
-
-// Every file of the directory and its bytes.
-std::map<std::string, std::string> files_of(const ProgramDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? dir.file(e.path().filename()) : "<not a regular file>";
-  return files;
-}
-
-ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string input,
-               const std::string& locale = "C") {
-  Invocation how;
-  how.args = std::move(args);
-  how.input = std::move(input);
-  how.locale = locale;
-  return dir.run(how);
-}
-
 // What the first run does before the second is started, the screen it then
 // waits at, and what it does after.
-const std::string first_part =
-    enter("1", {typed(s1_zhang), typed(s2_li)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1");
+const std::string first_part = entry_typed("1", {joined(s1_zhang, ' '), joined(s2_li, ' ')}) +
+    entry_typed("2", {joined(c1_math, ' ')}) + choice_typed("S1", "C1");
 const std::string first_part_tail = recorded + paused + cls + home_menu;
 // A key edit (student.txt and select.txt rewritten), an entry, a choice.
-const std::string second_part =
-    "1\n3\n1\nS1\n" + typed(s3_wang) + "\n4\n" + enter("2", {typed(c2_english)}) + "5\n";
+const std::string second_part = "1\n3\n1\nS1\n" + typed(s3_wang) + "\n4\n" +
+    entry_typed("2", {joined(c2_english, ' ')}) + "5\n";
 // What a refused second run would have done had it started: a student
 // entered, a course entered, the first run's student removed.
-const std::string intruder = enter("1", {"S9 赵六 男 30 化学 九班 999\n"}) +
-    enter("2", {typed(c3_physics)}) + "1\n3\n2\nS2\n\n4\n5\n";
+const std::string intruder = entry_typed("1", {"S9 赵六 男 30 化学 九班 999"}) +
+    entry_typed("2", {joined(c3_physics, ' ')}) + "1\n3\n2\nS2\n\n4\n5\n";
 
 TEST(OneRunAtATime, ASecondRunBesideAResumedOneIsRefusedAndTheFirstRunsFilesAreItsOwn) {
   // The first run's session alone, for the files it leaves.
   ProgramDir alone;
-  ASSERT_EQ(run(alone, resume, first_part + second_part).exit_status, 0);
-  const std::map<std::string, std::string> expected_files = files_of(alone);
+  ASSERT_EQ(alone.run_with(resume, first_part + second_part).exit_status, 0);
+  const std::map<std::string, std::string> expected_files = alone.files();
   ASSERT_EQ(expected_files.size(), 3u);
 
   ProgramDir dir;
   PipePartner first(dir, resume);
   first.answer(first_part);
   ASSERT_TRUE(first.wait_for_screen(first_part_tail));
-  const std::map<std::string, std::string> while_running = files_of(dir);
+  const std::map<std::string, std::string> while_running = dir.files();
   // The lock is on the directory itself: no file of its own, even now.
   for (const auto& [name, bytes] : while_running)
     EXPECT_TRUE(name == "student.txt" || name == "course.txt" || name == "select.txt") << name;
@@ -120,29 +93,29 @@ TEST(OneRunAtATime, ASecondRunBesideAResumedOneIsRefusedAndTheFirstRunsFilesAreI
   };
   for (const Second& s : seconds) {
     SCOPED_TRACE(s.what);
-    ProgramRun refused = run(dir, s.args, intruder, s.locale);
+    ProgramRun refused = dir.run_with(s.args, intruder, s.locale);
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(refused.err, s.err) << readable(refused.err);
     EXPECT_EQ(refused.out, "") << "no screen, no colour";
-    EXPECT_EQ(files_of(dir), while_running) << "the refused run changed a file";
+    EXPECT_EQ(dir.files(), while_running) << "the refused run changed a file";
   }
 
   // A command line that starts no session takes no lock: it is answered
   // beside the running run as anywhere.
-  ProgramRun version = run(dir, {"--version"}, "");
+  ProgramRun version = dir.run_with({"--version"}, "");
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(version.out.starts_with(std::string("course-select ") + COURSE_SELECT_VERSION))
       << readable(version.out);
-  ProgramRun bogus = run(dir, {"--bogus"}, "");
+  ProgramRun bogus = dir.run_with({"--bogus"}, "");
   EXPECT_EQ(bogus.exit_status, 2);
   EXPECT_TRUE(bogus.err.starts_with("course-select: 无法识别的参数“--bogus”"))
       << readable(bogus.err);
-  EXPECT_EQ(files_of(dir), while_running);
+  EXPECT_EQ(dir.files(), while_running);
 
   first.answer(second_part);
   EXPECT_EQ(first.exit_status(), 0);
   EXPECT_TRUE(first.seen().ends_with(bye_and_reset)) << readable(first.seen());
-  EXPECT_EQ(files_of(dir), expected_files);
+  EXPECT_EQ(dir.files(), expected_files);
 }
 
 TEST(OneRunAtATime, AKilledRunKeepsNoOneOut) {
@@ -151,12 +124,12 @@ TEST(OneRunAtATime, AKilledRunKeepsNoOneOut) {
     ProgramDir dir;
     {
       PipePartner killed(dir, killed_args);
-      killed.answer(enter("1", {typed(s1_zhang)}));
+      killed.answer(entry_typed("1", {joined(s1_zhang, ' ')}));
       ASSERT_TRUE(killed.wait_for_screen(cls + home_menu));
       ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
       ASSERT_EQ(killed.exit_status(), 128 + SIGKILL);
     }
-    ProgramRun next = run(dir, resume, "5\n");
+    ProgramRun next = dir.run_with(resume, "5\n");
     EXPECT_EQ(next.exit_status, 0) << next.err;
     EXPECT_EQ(next.out,
               start + "已载入学生 1 条、课程 0 条、选课记录 0 条。\n" + home_menu + bye_and_reset)
@@ -169,10 +142,11 @@ TEST(OneRunAtATime, AKilledRunKeepsNoOneOut) {
 // The first run's files, made by a plain run, which a refused start must
 // leave as they are.
 const std::string earlier_session =
-    enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + "5\n";
+    entry_typed("1", {joined(s1_zhang, ' ')}) + entry_typed("2", {joined(c1_math, ' ')}) + "5\n";
 
 // A session that would change both files had it started.
-const std::string changes = enter("1", {typed(s2_li)}) + enter("2", {typed(c2_english)}) + "5\n";
+const std::string changes =
+    entry_typed("1", {joined(s2_li, ' ')}) + entry_typed("2", {joined(c2_english, ' ')}) + "5\n";
 
 TEST(OneRunAtATime, OnAFileSystemWithoutLocksAPlainRunGoesOnAndAResumedOneIsRefused) {
   // The flock of every start fails with ENOLCK, as on a file system that
@@ -187,7 +161,7 @@ TEST(OneRunAtATime, OnAFileSystemWithoutLocksAPlainRunGoesOnAndAResumedOneIsRefu
     }
   };
   ProgramDir usual;
-  ProgramRun usual_run = run(usual, plain, earlier_session);
+  ProgramRun usual_run = usual.run_with(plain, earlier_session);
   ASSERT_EQ(usual_run.exit_status, 0);
 
   ProgramDir dir;
@@ -198,16 +172,16 @@ TEST(OneRunAtATime, OnAFileSystemWithoutLocksAPlainRunGoesOnAndAResumedOneIsRefu
   EXPECT_EQ(plain_run.exit_status, 0) << plain_run.err;
   EXPECT_EQ(plain_run.err, "");
   EXPECT_EQ(plain_run.out, usual_run.out) << "a plain run is as it always was";
-  EXPECT_EQ(files_of(dir), files_of(usual));
+  EXPECT_EQ(dir.files(), usual.files());
 
-  const std::map<std::string, std::string> before = files_of(dir);
+  const std::map<std::string, std::string> before = dir.files();
   how.args = resume;
   how.input = changes;
   ProgramRun resumed = dir.run(how);
   EXPECT_EQ(resumed.exit_status, 2);
   EXPECT_EQ(resumed.err, no_locks_line) << readable(resumed.err);
   EXPECT_EQ(resumed.out, "");
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.files(), before);
 }
 
 TEST(OneRunAtATime, AResumedRunIsRefusedInADirectoryItCannotLockOrCreateAFileIn) {
@@ -226,10 +200,10 @@ TEST(OneRunAtATime, AResumedRunIsRefusedInADirectoryItCannotLockOrCreateAFileIn)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDir dir;
-    ASSERT_EQ(run(dir, plain, earlier_session).exit_status, 0);
+    ASSERT_EQ(dir.run_with(plain, earlier_session).exit_status, 0);
     for (const char* f : {"student.txt", "course.txt"})
       ASSERT_EQ(chmod((dir.path() + "/" + f).c_str(), 0666), 0);
-    const std::map<std::string, std::string> before = files_of(dir);
+    const std::map<std::string, std::string> before = dir.files();
     ASSERT_EQ(chmod(dir.path().c_str(), c.directory_mode), 0);
 
     // For a user the permission bits bind. The input is kept outside the
@@ -250,7 +224,7 @@ TEST(OneRunAtATime, AResumedRunIsRefusedInADirectoryItCannotLockOrCreateAFileIn)
     EXPECT_EQ(resumed.exit_status, 2);
     EXPECT_EQ(resumed.err, c.resumed_err) << readable(resumed.err);
     EXPECT_EQ(resumed.out, "");
-    EXPECT_EQ(files_of(dir), before);
+    EXPECT_EQ(dir.files(), before);
     EXPECT_EQ(plain_run.exit_status, 0) << plain_run.err;
     EXPECT_EQ(plain_run.out, start + home_menu + bye_and_reset) << readable(plain_run.out);
   }

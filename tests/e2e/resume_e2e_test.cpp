@@ -19,6 +19,7 @@
 #include "pipe_partner.h"
 #include "run_program.h"
 #include "scripted_session.h"
+#include "typed_sessions.h"
 
 namespace {
 
@@ -38,24 +39,6 @@ std::string loaded(int students, int courses, int selections) {
       " 条、选课记录 " + std::to_string(selections) + " 条。\n";
 }
 
-ProgramRun run(const ProgramDir& dir, std::vector<std::string> args, std::string input,
-               const std::string& locale = "C") {
-  Invocation how;
-  how.args = std::move(args);
-  how.input = std::move(input);
-  how.locale = locale;
-  return dir.run(how);
-}
-
-// Every file of the directory and its bytes.
-std::map<std::string, std::string> files_of(const ProgramDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? dir.file(e.path().filename()) : "<dir>";
-  return files;
-}
-
 // --- What a user types ---------------------------------------------------------
 
 std::string enter(const char* menu, const std::vector<std::string>& lines) {
@@ -64,22 +47,19 @@ std::string enter(const char* menu, const std::vector<std::string>& lines) {
     in += lines[n] + (n + 1 < lines.size() ? "y\n" : "n\n");
   return in;
 }
-std::string choose(const std::string& s, const std::string& c) {
-  return "3\n" + s + "\n" + c + "\n\n";
-}
 
 const Student t2_li = {"T2", "李四", "女", "20", "数学系", "二班", "1002"};
 
 // Three students, two courses, four selections; then the second student
 // gets a new number and the third is removed with his selection.
 const std::string first_session = enter("1", {typed(s1_zhang), typed(s2_li), typed(s3_wang)}) +
-    enter("2", {typed(c1_math), typed(c2_english)}) + choose("S1", "C1") + choose("S2", "C1") +
-    choose("S3", "C2") + choose("S1", "C2") + "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n" +
-    "1\n3\n2\nS3\n\n4\n" + "5\n";
+    enter("2", {typed(c1_math), typed(c2_english)}) + choice_typed("S1", "C1") +
+    choice_typed("S2", "C1") + choice_typed("S3", "C2") + choice_typed("S1", "C2") +
+    "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n" + "1\n3\n2\nS3\n\n4\n" + "5\n";
 
 TEST(Resume, TheNextRunStartsWithEveryRecordAndSelectionTheLastOneLeft) {
   ProgramDir dir;
-  ProgramRun first = run(dir, resume, first_session);
+  ProgramRun first = dir.run_with(resume, first_session);
   ASSERT_EQ(first.exit_status, 0) << first.err;
   EXPECT_TRUE(first.out.starts_with(start + loaded(0, 0, 0) + home_menu)) << readable(first.out);
   const std::string selections = "学号\t课程号\r\nS1\tC1\r\nT2\tC1\r\nS1\tC2\r\n";
@@ -87,10 +67,10 @@ TEST(Resume, TheNextRunStartsWithEveryRecordAndSelectionTheLastOneLeft) {
   EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
   // Choosing rewrote no course.txt: its counts lag, and are not trusted.
   EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 0}, {c2_english, 0}}));
-  const std::map<std::string, std::string> left = files_of(dir);
+  const std::map<std::string, std::string> left = dir.files();
 
   // The statistics, the student list and the course list, then the exit.
-  ProgramRun second = run(dir, resume, "4\n\n1\n3\n3\n4\n2\n3\n3\n4\n5\n");
+  ProgramRun second = dir.run_with(resume, "4\n\n1\n3\n3\n4\n2\n3\n3\n4\n5\n");
   ASSERT_EQ(second.exit_status, 0) << second.err;
   const std::string course_list =
       cls + course_block_header + rule_61 + row7(c1_math, 2) + row7(c2_english, 1) + list_menu;
@@ -104,17 +84,17 @@ TEST(Resume, TheNextRunStartsWithEveryRecordAndSelectionTheLastOneLeft) {
                 course_menu + cls + home_menu + bye_and_reset)
       << readable(second.out);
   EXPECT_EQ(second.err, "");
-  EXPECT_EQ(files_of(dir), left) << "a run that changes nothing rewrites nothing";
+  EXPECT_EQ(dir.files(), left) << "a run that changes nothing rewrites nothing";
 }
 
 TEST(Resume, EntryGoesOnAfterTheLastLoadedRecordAndTheSummaryFollowsTheLocale) {
   ProgramDir dir;
-  ASSERT_EQ(run(dir, resume, enter("1", {typed(s1_zhang)}) + "5\n").exit_status, 0);
+  ASSERT_EQ(dir.run_with(resume, enter("1", {typed(s1_zhang)}) + "5\n").exit_status, 0);
   // The same number again is refused: the loaded student holds it.
-  ProgramRun again = run(dir, resume, enter("1", {typed(s1_zhang) + typed(s2_li)}) + "5\n");
+  ProgramRun again = dir.run_with(resume, enter("1", {typed(s1_zhang) + typed(s2_li)}) + "5\n");
   EXPECT_NE(again.out.find(student_duplicate_line), std::string::npos) << readable(again.out);
   EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, s2_li}));
-  ProgramRun utf8 = run(dir, resume, "5\n", "C.UTF-8");
+  ProgramRun utf8 = dir.run_with(resume, "5\n", "C.UTF-8");
   EXPECT_TRUE(utf8.out.starts_with(
       std::string(start) + testing_support::u8s(u8"已载入学生 2 条、课程 0 条、选课记录 0 条。\n")))
       << utf8.out;
@@ -173,13 +153,13 @@ TEST(Resume, AFileThatIsNotWhatTheProgramWritesStopsTheStartAndChangesNothing) {
       fs::create_directory(fs::path(dir.path()) / c.file);
     else
       dir.write_file(c.file, c.bytes);
-    const std::map<std::string, std::string> before = files_of(dir);
+    const std::map<std::string, std::string> before = dir.files();
 
-    ProgramRun refused = run(dir, resume, "1\n1\n" + typed(wang) + "n\n5\n");
+    ProgramRun refused = dir.run_with(resume, "1\n1\n" + typed(wang) + "n\n5\n");
     EXPECT_EQ(refused.exit_status, 2);
     EXPECT_EQ(refused.out, "") << "no screen, no colour: " << readable(refused.out);
     EXPECT_EQ(refused.err, "course-select: " + c.message + "\n") << readable(refused.err);
-    EXPECT_EQ(files_of(dir), before);
+    EXPECT_EQ(dir.files(), before);
   }
 }
 
@@ -201,7 +181,7 @@ TEST(Resume, MissingOrEmptyFilesAndFilesEditedByHandAreAccepted) {
     SCOPED_TRACE(c.what);
     ProgramDir dir;
     if (c.students != "-") dir.write_file("student.txt", c.students);
-    ProgramRun started = run(dir, resume, "5\n");
+    ProgramRun started = dir.run_with(resume, "5\n");
     EXPECT_EQ(started.exit_status, 0) << started.err;
     EXPECT_EQ(started.out, start + c.summary + home_menu + bye_and_reset) << readable(started.out);
   }
@@ -240,13 +220,13 @@ TEST(Resume, FilesSavedAsUtf8ByAnEditorLoadAndTheNextSaveWritesGbk) {
     dir.write_file("select.txt", edited(selections_ok + "S2\tC1\r\n"));
 
     // S2 becomes T2: student.txt and select.txt are rewritten.
-    ProgramRun edit = run(dir, resume, "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n5\n");
+    ProgramRun edit = dir.run_with(resume, "1\n3\n1\nS2\n" + typed(t2_li) + "\n4\n5\n");
     ASSERT_EQ(edit.exit_status, 0) << readable(edit.err);
     EXPECT_TRUE(edit.out.starts_with(start + loaded(2, 1, 2))) << readable(edit.out);
     EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
     EXPECT_EQ(dir.file("select.txt"), selections_ok + "T2\tC1\r\n");
 
-    ProgramRun next = run(dir, resume, "4\n\n5\n");
+    ProgramRun next = dir.run_with(resume, "4\n\n5\n");
     EXPECT_EQ(next.exit_status, 0) << readable(next.err);
     EXPECT_TRUE(
         next.out.starts_with(start + loaded(2, 1, 2) + home_menu + cls +
@@ -299,7 +279,7 @@ TEST(Resume, ATypedValueTheNextStartWouldRefuseIsAskedForAgain) {
     if (!c.refusal.empty()) input += in_locale("计算机\n");
     input += "n\n\n5\n";
     ProgramDir dir;
-    ProgramRun entry = run(dir, resume, input, c.locale);
+    ProgramRun entry = dir.run_with(resume, input, c.locale);
     ASSERT_EQ(entry.exit_status, 0) << readable(entry.err);
     Student stored = s1_zhang;
     if (c.refusal.empty()) {
@@ -310,7 +290,7 @@ TEST(Resume, ATypedValueTheNextStartWouldRefuseIsAskedForAgain) {
     }
     EXPECT_EQ(dir.file("student.txt"), file_of({stored}));
 
-    ProgramRun next = run(dir, resume, "5\n");
+    ProgramRun next = dir.run_with(resume, "5\n");
     EXPECT_EQ(next.exit_status, 0) << readable(next.err);
     EXPECT_TRUE(next.out.starts_with(start + loaded(1, 0, 0))) << readable(next.out);
   }
@@ -326,14 +306,14 @@ TEST(Resume, AnEditAsksAgainForAValueAndARetypedKeyTheNextStartWouldRefuse) {
   edited[0] = "S1";        // the key of the other student
   const std::string input =
       "1\n3\n1\nS2\n" + typed(edited) + "李四\n" + "T\x08\n" + "T2\n" + "\n4\n5\n";
-  ProgramRun edit = run(dir, resume, input);
+  ProgramRun edit = dir.run_with(resume, input);
   ASSERT_EQ(edit.exit_status, 0) << readable(edit.err);
   EXPECT_NE(edit.out.find("\n姓名含控制字符，请重新输入：" + std::string(student_key_in_use) +
                           "\n学号含控制字符，请重新输入："),
             std::string::npos)
       << readable(edit.out);
   EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, t2_li}));
-  ProgramRun next = run(dir, resume, "5\n");
+  ProgramRun next = dir.run_with(resume, "5\n");
   EXPECT_TRUE(next.out.starts_with(start + loaded(2, 0, 0))) << readable(next.out);
 }
 
@@ -343,11 +323,11 @@ TEST(Resume, APlainRunStoresWhatIsTypedAndAResumedStartNamesIt) {
   ProgramDir dir;
   Student with_control = s1_zhang;
   with_control[4] = "\x01计算";
-  ProgramRun plain = run(dir, {}, "1\n1\n" + typed(with_control) + "n\n\n5\n");
+  ProgramRun plain = dir.run_with({}, "1\n1\n" + typed(with_control) + "n\n\n5\n");
   ASSERT_EQ(plain.exit_status, 0);
   EXPECT_EQ(plain.out.find("请重新输入"), std::string::npos) << readable(plain.out);
   EXPECT_EQ(dir.file("student.txt"), file_of({with_control}));
-  ProgramRun refused = run(dir, resume, "5\n");
+  ProgramRun refused = dir.run_with(resume, "5\n");
   EXPECT_EQ(refused.exit_status, 2);
   EXPECT_EQ(refused.err, "course-select: student.txt 第2行：系别含控制字符\n")
       << readable(refused.err);
@@ -358,11 +338,12 @@ TEST(Resume, APlainRunStoresWhatIsTypedAndAResumedStartNamesIt) {
 TEST(Resume, ARunEndedByEndOfInputLeavesEveryAcceptedRecordAndSelection) {
   ProgramDir dir;
   // The third student is only half typed when the input ends.
-  ProgramRun cut = run(dir, resume,
-                       enter("1", {typed(s1_zhang), typed(s2_li)}) + enter("2", {typed(c1_math)}) +
-                           choose("S2", "C1") + "1\n1\nS3 王五");
+  ProgramRun cut =
+      dir.run_with(resume,
+                   enter("1", {typed(s1_zhang), typed(s2_li)}) + enter("2", {typed(c1_math)}) +
+                       choice_typed("S2", "C1") + "1\n1\nS3 王五");
   ASSERT_EQ(cut.exit_status, 0);
-  ProgramRun next = run(dir, resume, "4\n\n5\n");
+  ProgramRun next = dir.run_with(resume, "4\n\n5\n");
   EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1) + home_menu + cls +
                                    statistics(2, 1, {shown(s2_li, c1_math)})))
       << readable(next.out);
@@ -377,7 +358,7 @@ TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
   };
   const Case cases[] = {
       {"at the main menu",
-       enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1"),
+       enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choice_typed("S1", "C1"),
        recorded + paused + cls + home_menu, loaded(1, 1, 1)},
       {"in the middle of a record",
        enter("2", {typed(c1_math)}) + "1\n1\n" + typed(s1_zhang) + "y\nS2 李四", entry_question,
@@ -394,7 +375,7 @@ TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
       ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
       EXPECT_EQ(p.exit_status(), 128 + SIGTERM);
     }
-    ProgramRun next = run(dir, resume, "5\n");
+    ProgramRun next = dir.run_with(resume, "5\n");
     EXPECT_TRUE(next.out.starts_with(start + c.summary)) << readable(next.out);
   }
 }
@@ -404,22 +385,23 @@ TEST(Resume, ARunEndedByASignalLeavesEveryAcceptedRecordAndSelection) {
 TEST(Resume, WithoutResumeSelectTxtIsNeverReadNorWritten) {
   ProgramDir dir;
   dir.write_file("select.txt", "not a file this program would load");
-  ProgramRun plain = run(
-      dir, {},
-      enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + choose("S1", "C1") + "5\n");
+  ProgramRun plain = dir.run_with({},
+                                  enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) +
+                                      choice_typed("S1", "C1") + "5\n");
   EXPECT_EQ(plain.exit_status, 0);
   EXPECT_TRUE(plain.out.starts_with(start + home_menu)) << "no summary line without --resume";
   EXPECT_EQ(dir.file("select.txt"), "not a file this program would load");
   fs::remove(fs::path(dir.path()) / "select.txt");
-  ASSERT_EQ(run(dir, {}, choose("S1", "C1") + "5\n").exit_status, 0);
+  ASSERT_EQ(dir.run_with({}, choice_typed("S1", "C1") + "5\n").exit_status, 0);
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "select.txt"));
 }
 
 TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStaysUnsaved) {
   ProgramDir dir;
-  ASSERT_EQ(run(dir, resume, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + "5\n")
-                .exit_status,
-            0);
+  ASSERT_EQ(
+      dir.run_with(resume, enter("1", {typed(s1_zhang)}) + enter("2", {typed(c1_math)}) + "5\n")
+          .exit_status,
+      0);
   // A select.txt that may be read but not written, for a user the
   // permission bits bind.
   dir.write_file("select.txt", "学号\t课程号\r\n");
@@ -429,7 +411,7 @@ TEST(Resume, ASelectTxtThatCannotBeWrittenIsToldAndTheSelectionStaysUnsaved) {
     ASSERT_EQ(chmod((dir.path() + "/" + f).c_str(), 0666), 0);
   Invocation how;
   how.args = resume;
-  how.input = choose("S1", "C1") + "\n4\n\n5\n";  // one pause more: the failure's
+  how.input = choice_typed("S1", "C1") + "\n4\n\n5\n";  // one pause more: the failure's
   how.as_ordinary_user = true;
   ProgramRun refused = dir.run(how);
   EXPECT_EQ(refused.exit_status, 1);

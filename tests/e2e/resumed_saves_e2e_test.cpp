@@ -71,14 +71,6 @@ ProgramRun resumed(const ProgramDir& dir, std::string input, std::function<void(
   return dir.run(how);
 }
 
-// The three files and any other file in the directory, with their bytes.
-std::map<std::string, std::string> files_of(const ProgramDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
-    files[e.path().filename().string()] = dir.file(e.path().filename().string());
-  return files;
-}
-
 const Student s7_zhang = {"S7", "张三", "男", "19", "计算机", "一班", "1001"};
 const Course c9_math = {"C9", "数学", "必修", "64", "4", "秋"};
 
@@ -152,7 +144,7 @@ TEST(ResumedSaves, AKeyEditThatCannotBeSavedChangesNoFileAndTheRunEndsWithOne) {
     SCOPED_TRACE(c.what);
     ProgramDir dir;
     put_first_records(dir);
-    const std::map<std::string, std::string> before = files_of(dir);
+    const std::map<std::string, std::string> before = dir.files();
     ProgramRun edit = resumed(dir, student_edit("S1", s1_longer, failed) + "5\n", c.condition(dir),
                               c.as_ordinary_user);
     EXPECT_EQ(edit.exit_status, 1);
@@ -162,11 +154,11 @@ TEST(ResumedSaves, AKeyEditThatCannotBeSavedChangesNoFileAndTheRunEndsWithOne) {
     EXPECT_NE(edit.out.find(before_change + c.failure + paused + cls + done_line),
               std::string::npos)
         << readable(edit.out);
-    EXPECT_EQ(files_of(dir), before) << "no file changed, no piece left";
+    EXPECT_EQ(dir.files(), before) << "no file changed, no piece left";
     ProgramRun next = resumed(dir, "5\n");
     EXPECT_EQ(next.exit_status, 0) << next.err;
     EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
-    EXPECT_EQ(files_of(dir), before);
+    EXPECT_EQ(dir.files(), before);
   }
 }
 
@@ -234,7 +226,7 @@ class ErrorsToFile {
 TEST(ResumedSaves, ARunEndedByASignalWithAChangeUnsavedSaysSoAndKeepsItsStatus) {
   ProgramDir dir;
   put_first_records(dir);
-  const std::map<std::string, std::string> before = files_of(dir);
+  const std::map<std::string, std::string> before = dir.files();
   const fs::path blocker = fs::path(dir.path()) / ".student.txt.saving";
   fs::create_directory(blocker);
   dir.write_file(".student.txt.saving/inside", "cannot be removed by a save");
@@ -249,7 +241,7 @@ TEST(ResumedSaves, ARunEndedByASignalWithAChangeUnsavedSaysSoAndKeepsItsStatus) 
   EXPECT_EQ(dir.file(".errors"), changes_not_saved);
   fs::remove_all(blocker);
   fs::remove(errors);
-  EXPECT_EQ(files_of(dir), before);
+  EXPECT_EQ(dir.files(), before);
 }
 
 TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
@@ -273,7 +265,7 @@ TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(into) + " bytes of the line fit");
       ProgramDir dir;
       put_first_records(dir);
-      const std::map<std::string, std::string> before = files_of(dir);
+      const std::map<std::string, std::string> before = dir.files();
       rlim_t limit = dir.file(c.file).size() + into;
       ProgramRun run = resumed(dir, c.input + "5\n", [limit] {
         rlimit r{limit, limit};
@@ -283,7 +275,7 @@ TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
       EXPECT_EQ(run.err, changes_not_saved);
       EXPECT_NE(run.out.find(write_failed_line), std::string::npos) << readable(run.out);
       EXPECT_TRUE(run.out.ends_with(home_menu + bye_and_reset)) << readable(run.out);
-      EXPECT_EQ(files_of(dir), before);
+      EXPECT_EQ(dir.files(), before);
       ProgramRun next = resumed(dir, "5\n");
       EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
     }

@@ -33,9 +33,6 @@ std::string enter_courses(const std::vector<Course>& courses) {
   for (const Course& c : courses) lines.push_back(joined(c, ' '));
   return entry_typed("2", lines);
 }
-std::string choose(const std::string& student, const std::string& course) {
-  return "3\n" + student + "\n" + course + "\n\n";
-}
 std::string statistics_screen() { return "4\n\n"; }
 // The list, answer 1 or 2, the key, (new values,) the pause, back home.
 std::string edit_student(const std::string& id, const Student& values) {
@@ -95,8 +92,9 @@ const Course k1_math = {"K1", "高数", "必修", "64", "4", "秋"};
 
 TEST(WholeSystem, FirstSelectionByteForByte) {
   ProgramDir dir;
-  ProgramRun run = dir.run(enter_students({three_students[0]}) + enter_courses({three_courses[0]}) +
-                           statistics_screen() + choose("S1", "C1") + statistics_screen() + quit);
+  ProgramRun run =
+      dir.run(enter_students({three_students[0]}) + enter_courses({three_courses[0]}) +
+              statistics_screen() + choice_typed("S1", "C1") + statistics_screen() + quit);
   EXPECT_EQ(run.exit_status, 0);
   // Laid out by hand: one screen or step a line.
   // clang-format off
@@ -125,11 +123,11 @@ TEST(WholeSystem, NothingToChooseFrom) {
   };
   const Case cases[] = {
       {"empty tables",
-       choose("S1", "C1") + statistics_screen() + quit,
+       choice_typed("S1", "C1") + statistics_screen() + quit,
        {banner + student_prompt + no_student + paused},
        paused_statistics(0, 0, {})},
       {"students but no courses",
-       enter_students({three_students[0], three_students[1]}) + choose("S2", "C1") +
+       enter_students({three_students[0], three_students[1]}) + choice_typed("S2", "C1") +
            statistics_screen() + quit,
        {banner + student_prompt + course_prompt + no_course + paused},
        paused_statistics(2, 0, {})},
@@ -148,7 +146,7 @@ TEST(WholeSystem, NothingToChooseFrom) {
   // Without students the code is never asked for: the C1 line was the
   // pause's key, and the statistics came next.
   ProgramDir dir;
-  ProgramRun run = dir.run(choose("S1", "C1") + statistics_screen() + quit);
+  ProgramRun run = dir.run(choice_typed("S1", "C1") + statistics_screen() + quit);
   EXPECT_EQ(run.out,
             start + home_menu + cls + banner + student_prompt + no_student + paused + cls +
                 home_menu + cls + paused_statistics(0, 0, {}) + cls + home_menu + bye_and_reset)
@@ -164,14 +162,14 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
   // clang-format off
   ProgramRun run = dir.run(
       enter_students(three_students) + enter_courses(three_courses) + statistics_screen() +
-      choose("S1", "C1") + choose("s1", "C1") + choose("S2", "C1") + choose("S3", "C2") +
-      choose("S1", "c3") + choose("S1", "C3") + choose("S3", "C1") + choose("S", "C1") +
+      choice_typed("S1", "C1") + choice_typed("s1", "C1") + choice_typed("S2", "C1") + choice_typed("S3", "C2") +
+      choice_typed("S1", "c3") + choice_typed("S1", "C3") + choice_typed("S3", "C1") + choice_typed("S", "C1") +
       statistics_screen() +
       edit_student("S2", t2_zhao) + edit_course("C1", k1_math) +
       statistics_screen() +
       remove_student("S1") + statistics_screen() +
       remove_course("K1") + statistics_screen() +
-      choose("T2", "C3") + choose("S1", "C3") + choose("T2", "K1") + statistics_screen() + quit);
+      choice_typed("T2", "C3") + choice_typed("S1", "C3") + choice_typed("T2", "K1") + statistics_screen() + quit);
   // clang-format on
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(run.out.ends_with(cls + home_menu + bye_and_reset)) << readable(run.out);
@@ -229,10 +227,10 @@ TEST(WholeSystem, StatisticsFollowEveryChangeOfTheTables) {
 // but the selections of the records behind it must follow them down.
 TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
   ProgramDir dir;
-  ProgramRun run = dir.run(enter_students(three_students) + enter_courses(three_courses) +
-                           choose("S2", "C2") + choose("S3", "C3") + remove_student("S1") +
-                           statistics_screen() + remove_course("C1") + statistics_screen() +
-                           choose("S3", "C2") + statistics_screen() + quit);
+  ProgramRun run = dir.run(
+      enter_students(three_students) + enter_courses(three_courses) + choice_typed("S2", "C2") +
+      choice_typed("S3", "C3") + remove_student("S1") + statistics_screen() + remove_course("C1") +
+      statistics_screen() + choice_typed("S3", "C2") + statistics_screen() + quit);
   EXPECT_EQ(run.exit_status, 0);
   const Shown s2_c2 = shown(s2_li, c2_english), s3_c3 = shown(s3_wang, c3_physics),
               s3_c2 = shown(s3_wang, c2_english);
@@ -255,7 +253,7 @@ TEST(WholeSystem, RemovingRecordsWithoutSelectionsRenumbersTheOthers) {
 // choosing finds nothing to choose afterwards.
 TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
   const std::string chosen_twice = enter_students({three_students[0]}) +
-      enter_courses({three_courses[0]}) + choose("S1", "C1") + choose("S1", "C1");
+      enter_courses({three_courses[0]}) + choice_typed("S1", "C1") + choice_typed("S1", "C1");
   struct Case {
     const char* what;
     std::string removal;
@@ -272,8 +270,8 @@ TEST(WholeSystem, RemovingTheOnlyRecordTakesEverySelection) {
   };
   for (const Case& c : cases) {
     ProgramDir dir;
-    ProgramRun run = dir.run(chosen_twice + c.removal + statistics_screen() + choose("S1", "C1") +
-                             statistics_screen() + quit);
+    ProgramRun run = dir.run(chosen_twice + c.removal + statistics_screen() +
+                             choice_typed("S1", "C1") + statistics_screen() + quit);
     EXPECT_EQ(run.exit_status, 0) << c.what;
     EXPECT_EQ(statistics_screens(run.out), (std::vector<std::string>{c.statistics, c.statistics}))
         << c.what << "\n"
@@ -293,7 +291,7 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
   const std::string entered = enter_students({three_students[0], three_students[1]}) +
       enter_courses({three_courses[0], three_courses[1]});
   const std::string after_choosing =
-      entered + choose("S1", "C1") + choose("S2", "C1") + choose("S1", "C2");
+      entered + choice_typed("S1", "C1") + choice_typed("S2", "C1") + choice_typed("S1", "C2");
   const std::string after_rewrite = after_choosing + edit_course("C2", c2_english);
   const std::string after_removal = after_rewrite + remove_student("S1") + list_courses();
   const std::string after_second_rewrite = after_removal + edit_course("C1", c1_math);
@@ -332,7 +330,7 @@ TEST(WholeSystem, CourseFileCountsLagUntilTheNextCourseRewrite) {
 
 TEST(WholeSystem, TheEleventhSelectionIsRefused) {
   std::string input = enter_students({three_students[0]}) + enter_courses({three_courses[0]});
-  for (int n = 0; n < 11; ++n) input += choose("S1", "C1");
+  for (int n = 0; n < 11; ++n) input += choice_typed("S1", "C1");
   ProgramDir dir;
   ProgramRun run = dir.run(input + statistics_screen() + list_courses() + quit);
   EXPECT_EQ(run.exit_status, 0);

@@ -43,6 +43,23 @@ void ProgramDir::write_file(const std::string& name, std::string_view bytes) con
   write_bytes((fs::path(dir_) / name).string(), bytes);
 }
 
+std::map<std::string, std::string> ProgramDir::files() const {
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+    found[e.path().filename().string()] =
+        e.is_regular_file() ? read_bytes(e.path().string()) : "<not a regular file>";
+  return found;
+}
+
+ProgramRun ProgramDir::run_with(std::vector<std::string> args, std::string input,
+                                const std::string& locale) const {
+  Invocation how;
+  how.args = std::move(args);
+  how.input = std::move(input);
+  how.locale = locale;
+  return run(how);
+}
+
 ProgramRun ProgramDir::run(std::string_view input, const std::string& locale,
                            bool discard_output) const {
   Invocation how;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +68,15 @@ class ProgramDir {
   // hold in the test.
   ProgramRun run_file(const std::string& input_path, const RunOptions& options = {}) const;
   ProgramRun run(const Invocation& how) const;
+  // The same with these arguments, `input` on standard input and `locale`
+  // as LC_ALL.
+  ProgramRun run_with(std::vector<std::string> args, std::string input,
+                      const std::string& locale = "C") const;
 
   std::string file(const std::string& name) const;
+  // Every file of the directory, hidden ones included, by name: its bytes,
+  // or "<not a regular file>" for anything else.
+  std::map<std::string, std::string> files() const;
   void write_file(const std::string& name, std::string_view bytes) const;
   const std::string& path() const { return dir_; }
 

@@ -23,6 +23,12 @@ inline std::string entry_typed(const std::string& menu_answer,
   return in;
 }
 
+// At the main menu: the choice of a course for a student, and the key
+// that ends the pause after it.
+inline std::string choice_typed(const std::string& student, const std::string& course) {
+  return "3\n" + student + "\n" + course + "\n\n";
+}
+
 // What the program shows for that after the main menu: the table's menu,
 // the entry screen with one question per record, and the clear before the
 // main menu comes back.
