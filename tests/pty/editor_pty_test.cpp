@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "console/screen_ops.h"
+#include "expected_texts.h"
 #include "platform/console.h"
 #include "platform/line_reader.h"
 #include "platform/posix_terminal.h"
@@ -220,6 +222,42 @@ TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
   EXPECT_EQ(p.occurrences(enter), 1);
   EXPECT_EQ(p.occurrences(leave), 1);
   EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
+}
+
+// The run's end at a terminal, in its order: the shell's screen back,
+// "BYE!" on it, then the end-of-run line on standard error (here: a resumed
+// run whose choice could not be saved).
+TEST(PtyEditor, TheEndOfRunLineComesAfterTheShellsScreenAndTheFarewell) {
+  testing_support::ProgramDir first;
+  first.run("1\n1\nS1 a m 20 d c 1\nn\n2\n1\nC1 n p 64 4 1\nn\n5\n");
+  const std::string students = first.file("student.txt"), courses = first.file("course.txt");
+  ASSERT_FALSE(students.empty());
+  Texts t(false);
+  Start start;
+  start.args = {"--resume"};
+  start.in_child = [&students, &courses] {
+    for (const auto& [name, bytes] :
+         {std::pair{"student.txt", &students}, {"course.txt", &courses}}) {
+      FILE* f = std::fopen(name, "wb");
+      if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) _exit(126);
+      std::fclose(f);
+    }
+    rlimit none{0, 0};  // select.txt cannot grow
+    setrlimit(RLIMIT_FSIZE, &none);
+  };
+  PtyProgram p(start);
+  ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
+  p.type("3\rS1\rC1\r");
+  // The failed save's pause, then the choice's own.
+  ASSERT_TRUE(p.wait_for(t.pause));
+  p.type("x");
+  ASSERT_TRUE(p.wait_for(t.pause, 2));
+  p.type("x");
+  ASSERT_TRUE(p.wait_for(t.home, 2));
+  p.type("5\r");
+  expect_ended_with(p, 1);
+  EXPECT_TRUE(p.shown().ends_with(farewell + expected::changes_not_saved))
+      << PtyProgram::printable(p.shown());
 }
 
 TEST(PtyEditor, ADumbTerminalGetsTheLinesAndScreensOfAPipe) {

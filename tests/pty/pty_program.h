@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "encodings.h"
 #include "run_program.h"
@@ -98,6 +99,7 @@ struct Start {
   std::string locale = "C";
   termios modes = distinctive_modes();
   std::function<void()> in_child;  // runs in the child just before exec
+  std::vector<std::string> args;   // after the program's name
   // Run as a job in a process group of its own, in the terminal's
   // foreground, under a small parent that stays in the session as a shell
   // does: only then can the program stop itself (the kernel discards a
@@ -130,8 +132,8 @@ class PtyProgram {
       setenv("TERM", "xterm", 1);
       unsetenv("NO_COLOR");
       if (start.in_child) start.in_child();
-      if (start.as_job) run_as_job(report);
-      exec_program();
+      if (start.as_job) run_as_job(report, start.args);
+      exec_program(start.args);
     }
     if (start.as_job) {
       close(report[1]);
@@ -305,15 +307,18 @@ class PtyProgram {
     return true;
   }
 
-  [[noreturn]] static void exec_program() {
+  [[noreturn]] static void exec_program(const std::vector<std::string>& args) {
     std::string program = testing_support::program_path();
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{program.data()};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
 
   // In the child that holds the terminal: starts the program as a job in
   // the terminal's foreground, tells its pid, and ends as the job ends.
-  [[noreturn]] static void run_as_job(const int report[2]) {
+  [[noreturn]] static void run_as_job(const int report[2], const std::vector<std::string>& args) {
     int go[2];
     if (pipe(go) != 0) _exit(126);
     pid_t job = fork();
@@ -324,7 +329,7 @@ class PtyProgram {
       char byte;
       if (read(go[0], &byte, 1) != 1) _exit(126);  // the terminal is the job's now
       close(go[0]);
-      exec_program();
+      exec_program(args);
     }
     close(go[0]);
     setpgid(job, job);
