@@ -419,6 +419,12 @@ TEST(SaveOrder, EveryNewFileIsOnTheDiskBeforeItsRename) {
     how.wrapper = {"strace", "-o", trace, "-e",
                    "trace=openat,fsync,fdatasync,close,rename,renameat2"};
     how.kill_after_us = 60'000'000;  // only a bound
+    // Under AddressSanitizer: its leak check cannot run under ptrace.
+    how.in_child = [] {
+      const char* given = std::getenv("ASAN_OPTIONS");
+      std::string options = given ? std::string(given) + ":" : "";
+      setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+    };
     ProgramRun run = dir.run(how);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::vector<Call> calls = calls_in(dir.file(".trace"));

@@ -19,8 +19,12 @@ command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 
 strace -o /dev/null true 2>/dev/null || { echo "skipped: strace may not trace here"; exit 77; }
 
 export LC_ALL=C
+# A program built with AddressSanitizer: its leak check cannot run under
+# ptrace, and would stop every traced run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# KEEP_WORK=1 keeps the work directory, for a look after a failure.
+trap 'if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi' EXIT
 export program work calls
 
 # What the first run leaves: three students, two courses, four selections.
@@ -121,24 +125,39 @@ awk -v kinds="$calls" '
     else if (name ~ /^rename/ && $0 ~ /, "\.course-select\.commit"\)/) made++
   }' "$work/session.trace" >"$work/points"
 
-# One start that must load: its status, its opening line, its files, and
-# no piece of a save left. $1 the directory, $2 the states allowed.
-check_start() {
-  local dir=$1 allowed=$2 out status state
+# What one start that must load comes to: "refused" (a status but 0, or
+# no opening line), "pieces" (a piece of a save left), or the state it
+# leaves.
+start_outcome() {
+  local dir=$1 out status
   out=$(cd "$dir" && "$program" --resume <"$work/look.in" 2>&1)
   status=$?
   local loaded
   loaded=$(printf '\xd2\xd1\xd4\xd8\xc8\xeb')  # the opening line's first word, GBK
   if [ $status -ne 0 ] || [[ "$out" != *"$loaded"* ]]; then
-    echo "refused"
-    return
+    echo refused
+  elif ls -A "$dir" | grep -q '^\.'; then
+    echo pieces
+  else
+    state_of "$dir"
   fi
-  state=$(state_of "$dir")
-  if [[ " $allowed " != *" $state "* ]]; then echo "neither"; return; fi
-  if ls -A "$dir" | grep -q '^\.'; then echo "pieces"; return; fi
-  echo "loaded"
 }
-export -f check_start
+export -f start_outcome
+
+# The verdict on an outcome, given the states allowed.
+verdict() {
+  case $1 in
+    refused | pieces) echo "$1" ;;
+    *) if [[ " $2 " == *" $1 "* ]]; then echo loaded; else echo neither; fi ;;
+  esac
+}
+export -f verdict
+
+# Every file of a directory, hidden ones too, by name and bytes.
+whole_state() {
+  (cd "$1" && for f in $(ls -A | sort); do echo "$f"; md5sum <"$f"; done) | md5sum | cut -d' ' -f1
+}
+export -f whole_state
 
 # Kills the program in $1 at call $2 number $3, reading $4: whether it was
 # killed there.
@@ -154,28 +173,50 @@ killed_at() {
 }
 export -f killed_at
 
-# One kill point of the session: the recovering start, and the recovering
-# start killed at each of its calls before a third start.
+# What the starts after a kill come to: the recovering start, and the
+# recovering start killed at each of its calls before a third start. They
+# depend on the killed run's directory alone, so kill points that leave
+# the same directory share them.
+starts_after() {
+  local killed=$1 job=$2 cached
+  cached="$work/cache/$(whole_state "$killed")"
+  # One job works them out; another that meets the same directory waits.
+  if ! mkdir "$cached.taken" 2>/dev/null; then
+    while [ ! -e "$cached" ]; do sleep 0.05; done
+  else
+    {
+      cp -a "$killed" "$job/recovering"
+      echo "start $(start_outcome "$job/recovering")"
+      local again m
+      for again in ${calls//,/ }; do
+        for ((m = 1; ; m++)); do
+          rm -rf "$job/again" && cp -a "$killed" "$job/again"
+          killed_at "$job/again" "$again" "$m" "$work/look.in" || break
+          echo "start-killed-at-$again-$m $(start_outcome "$job/again")"
+        done
+      done
+    } >"$cached.$$" && mv "$cached.$$" "$cached"
+  fi
+  cat "$cached"
+}
+export -f starts_after
+
+# One kill point of the session: the starts after it, each judged against
+# the states before and after the change in flight.
 one_point() {
-  local call=$1 n=$2 made=$3 job="$work/job.$1.$2" allowed verdict
+  local call=$1 n=$2 made=$3 job="$work/job.$1.$2" allowed label outcome
   mkdir "$job" && cp -a "$work/base" "$job/killed"
   killed_at "$job/killed" "$call" "$n" "$work/session.in" || { echo "$call $n - not reached"; return; }
   allowed=$(cat "$work/state.$made")
   [ -e "$work/state.$((made + 1))" ] && allowed="$allowed $(cat "$work/state.$((made + 1))")"
-  cp -a "$job/killed" "$job/recovering"
-  echo "$call $n start $(check_start "$job/recovering" "$allowed")"
-  local again m
-  for again in ${calls//,/ }; do
-    for ((m = 1; ; m++)); do
-      rm -rf "$job/again" && cp -a "$job/killed" "$job/again"
-      killed_at "$job/again" "$again" "$m" "$work/look.in" || break
-      echo "$call $n start-killed-at-$again-$m $(check_start "$job/again" "$allowed")"
-    done
+  starts_after "$job/killed" "$job" | while read -r label outcome; do
+    echo "$call $n $label $(verdict "$outcome" "$allowed")"
   done
   rm -rf "$job"
 }
 export -f one_point
 
+mkdir "$work/cache"
 xargs -P "$jobs" -L 1 bash -c 'one_point "$@"' _ <"$work/points" >"$work/results"
 
 points=$(wc -l <"$work/points")
