@@ -2,7 +2,8 @@
 # The Windows program's saves, run under Wine with piped input: a save by
 # MoveFileExW leaves no hidden file behind, clears what a killed save left,
 # lets a link planted at the hidden name lead the write nowhere, and keeps a
-# link a link while the file it leads to gets the new content. Every case
+# link a link while the file it leads to gets the new content, and a start
+# carries out a commit record that a killed run left. Every case
 # must leave the same student.txt as a plain run. A save that fails, alone
 # or with another file, leaves no hidden file.
 #
@@ -52,6 +53,17 @@ run linked 'mkdir data && printf "old\r\n" > data/real && ln -s data/real studen
 check "a link stays and the file it leads to is replaced" \
   bash -c "[ -L '$work/linked/student.txt' ] && cmp -s '$expected' '$work/linked/data/real' &&
            [ ! -e '$work/linked/data/.real.saving' ]"
+
+# A commit record a killed run left, whole, with the new select.txt waiting
+# beside it: the start carries it out before anything else, and leaves no
+# piece of it (a plain run touches select.txt only for this).
+run commit_left 'printf "old\r\n" > select.txt && printf "x\r\n" > .select.txt.saving &&
+  printf "course-select commit 1\n3\tf0d877a9\tselect.txt\nend\t95e3d632\n" > .course-select.commit'
+check "a commit a killed run left is carried out at the next start" \
+  bash -c "[ \"\$(cat '$work/commit_left/select.txt')\" = x$'\r' ] &&
+           [ ! -e '$work/commit_left/.select.txt.saving' ] &&
+           [ ! -e '$work/commit_left/.course-select.commit' ] &&
+           cmp -s '$expected' '$work/commit_left/student.txt'"
 
 # Saves that fail: a file size limit of 0 makes every write to a file fail
 # (and SIGXFSZ, which Windows does not have, is ignored). Wine's server is
