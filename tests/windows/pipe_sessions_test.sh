@@ -160,6 +160,55 @@ grep -q "$(printf '%s' '已载入学生 2 条、课程 1 条、选课记录 1 �
   "$work/resume_second/windows.out" ||
   { echo "FAIL: resume: the second run did not load the first run's files"; failures=$((failures + 1)); }
 
+# --capacity and --width in every spelling: a table full at two, names of
+# eight Chinese characters, then a resumed run at the same size loading
+# what the first left, and one at the default limits refusing it by the
+# option that would take it.
+mkdir -p "$work/limits_first" "$work/limits_second" "$work/limits_refused"
+printf '%s' '1
+1
+S1 欧阳司马诸葛长孙 男 20 计算机科学与技术 一班 13800138000
+y
+S2 李四 女 21 数学 二班 456
+y
+S3 王五 男 22 物理 三班 789
+
+2
+1
+C1 高等数学线性代数 必修 64 4 秋
+n
+3
+S2
+C1
+
+3
+S1
+C1
+
+3
+S1
+C1
+
+5
+' | iconv -f UTF-8 -t GBK > "$work/limits_first/input"
+printf '4
+
+5
+' > "$work/limits_second/input"
+printf '5
+' > "$work/limits_refused/input"
+run_both limits_first limits_first --resume -c 2 --width=16
+run_both limits_second limits_first --capacity=0002 -r -w 16
+run_both limits_refused limits_first --resume --capacity 2
+grep -q "$(printf '%s' '选课记录已满（最多2条），无法继续选课！' | iconv -f UTF-8 -t GBK)" \
+  "$work/limits_first/windows.out" ||
+  { echo "FAIL: limits: no full selection table at two"; failures=$((failures + 1)); }
+grep -q "$(printf '%s' '已载入学生 2 条、课程 1 条、选课记录 2 条。' | iconv -f UTF-8 -t GBK)" \
+  "$work/limits_second/windows.out" ||
+  { echo "FAIL: limits: the second run did not load the first run's files"; failures=$((failures + 1)); }
+[ "$(cat "$work/limits_refused/windows.status")" = 2 ] ||
+  { echo "FAIL: limits: the default widths took a name of sixteen bytes"; failures=$((failures + 1)); }
+
 # Files an editor left, loaded on both sides: student.txt saved as UTF-8
 # with a byte-order mark, LF alone and empty lines at its end (a euro sign
 # among its values), select.txt as UTF-8 without a mark. A key edit then
@@ -263,6 +312,13 @@ arguments bare_dash -
 arguments double_dash --
 arguments operand students
 arguments bad_after_help --help extra
+arguments capacity_missing --capacity
+arguments capacity_zero -c 0
+arguments capacity_signed --capacity=+5
+arguments capacity_too_large -c 1000001
+arguments width_spaced -w ' 16'
+arguments width_too_small --width 7
+arguments width_twice -w 16 --width=16
 # A Chinese argument is named in GBK on a pipe: typed as GBK for the POSIX
 # program, and as UTF-8 that Wine turns into UTF-16 for the Windows one.
 posix_with chinese_argument "$(printf '%s' '--帮助' | iconv -f UTF-8 -t GBK)"
