@@ -282,6 +282,29 @@ TEST(ResumedSaves, AnAppendCutShortByASizeLimitLeavesNoPartOfItsLine) {
   }
 }
 
+TEST(ResumedSaves, ARecordThatCannotBeSettledStopsEveryStart) {
+  // Something that is no record and cannot be removed stands at the
+  // record's name: no run may go on over what it may hide.
+  for (bool resumed_run : {true, false}) {
+    SCOPED_TRACE(resumed_run ? "resumed" : "plain");
+    ProgramDir dir;
+    put_first_records(dir);
+    fs::create_directory(fs::path(dir.path()) / ".course-select.commit");
+    dir.write_file(".course-select.commit/inside", "x");
+    const std::map<std::string, std::string> before = dir.files();
+    Invocation how;
+    if (resumed_run) how.args = resume;
+    how.input = student_entry(s3_wang) + "5\n";
+    ProgramRun run = dir.run(how);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "course-select: 上次运行留下的保存无法完成（.course-select.commit），"
+              "请确认本目录可以写入后再启动。\n");
+    EXPECT_EQ(dir.files(), before);
+  }
+}
+
 // --- Files that loaded only by forgiveness ------------------------------------
 
 // student.txt as an editor may leave it: the same records, not the
