@@ -156,9 +156,44 @@ struct KeyHashes {
   records::KeyIndex::Hash student = 0, course = 0;
 };
 
+// Where the tab of a GBK selection line stands when the line is plainly
+// sound as far as its own bytes go: one tab, every other byte printable
+// ASCII other than a space, each key there and within its width. Such a
+// line needs none of the checks of its cells, which would all pass; any
+// other line takes them all.
+std::optional<std::size_t> plain_tab(std::string_view text, std::size_t student_width,
+                                     std::size_t course_width) {
+  std::optional<std::size_t> tab;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b == static_cast<unsigned char>(cell_separator)) {
+      if (tab) return std::nullopt;
+      tab = k;
+    } else if (b <= ' ' || b >= 0x7F) {
+      return std::nullopt;
+    }
+  }
+  if (!tab || *tab == 0 || *tab + 1 == text.size()) return std::nullopt;
+  if (*tab > student_width || text.size() - *tab - 1 > course_width) return std::nullopt;
+  return tab;
+}
+
+// The selection of the student and the course whose keys these are; it
+// counts in its course's people.
+Fault add_by_keys(std::string_view student_key, std::string_view course_key,
+                  const KeyHashes& hashes, records::Tables& t) {
+  const int student =
+      hashes.known ? t.stu.find(student_key, hashes.student) : t.stu.find(student_key);
+  if (student < 0) return faults::unknown_student(records::selected_student_title, student_key);
+  const int course = hashes.known ? t.cou.find(course_key, hashes.course) : t.cou.find(course_key);
+  if (course < 0) return faults::unknown_course(records::selected_course_title, course_key);
+  t.sel.push_back({student, course});
+  t.cou.unkeyed(course).people += 1;
+  return std::nullopt;
+}
+
 // A selection line names the student and the course by their keys, which
-// are checked as the key columns would take them. It counts in its
-// course's people.
+// are checked as the key columns would take them.
 Fault add_selection(std::string_view text, Encoding encoding, const KeyHashes& hashes,
                     records::Tables& t) {
   const Cells cells = cells_of(text);
@@ -221,7 +256,10 @@ struct LineByLine {
 // its turn, so the first fault is the same as line by line.
 class SelectionsAhead {
  public:
-  explicit SelectionsAhead(records::Tables& t) : t_(t) {}
+  explicit SelectionsAhead(records::Tables& t)
+      : t_(t),
+        student_width_(records::width_of(student_columns[records::key_column], t.limits)),
+        course_width_(records::width_of(course_columns[records::key_column], t.limits)) {}
 
   std::optional<LineFault> take(const Line& line, Encoding encoding) {
     std::optional<LineFault> fault;
@@ -232,9 +270,11 @@ class SelectionsAhead {
     w.text.assign(line.text);
     w.encoding = encoding;
     w.hashes = {};
+    w.plain_tab.reset();
     // In GBK the keys are the cells themselves: they are hashed once, here.
     if (encoding == Encoding::gbk) {
-      const std::size_t tab = line.text.find(cell_separator);
+      w.plain_tab = plain_tab(line.text, student_width_, course_width_);
+      const std::size_t tab = w.plain_tab ? *w.plain_tab : line.text.find(cell_separator);
       if (tab != std::string_view::npos) {
         w.hashes = {true, records::KeyIndex::hash_of(line.text.substr(0, tab)),
                     records::KeyIndex::hash_of(line.text.substr(tab + 1))};
@@ -268,19 +308,27 @@ class SelectionsAhead {
     std::string text;
     Encoding encoding = Encoding::gbk;
     KeyHashes hashes;
+    std::optional<std::size_t> plain_tab;  // a plainly sound line's tab
   };
 
   std::optional<LineFault> add_oldest() {
     Waiting& w = waiting_[first_];
     first_ = (first_ + 1) % ahead;
     count_ -= 1;
-    Fault fault = record_line_fault(w.text, static_cast<int>(t_.sel.size()), t_.limits.capacity);
-    if (!fault) fault = add_selection(w.text, w.encoding, w.hashes, t_);
+    Fault fault;
+    if (t_.sel.size() >= static_cast<std::size_t>(t_.limits.capacity))
+      fault = faults::too_many_records(t_.limits.capacity);
+    else if (w.plain_tab)
+      fault = add_by_keys(std::string_view(w.text).substr(0, *w.plain_tab),
+                          std::string_view(w.text).substr(*w.plain_tab + 1), w.hashes, t_);
+    else if (!(fault = line_fault(w.text)))
+      fault = add_selection(w.text, w.encoding, w.hashes, t_);
     if (fault) return LineFault{w.number, std::move(*fault)};
     return std::nullopt;
   }
 
   records::Tables& t_;
+  const std::size_t student_width_, course_width_;
   std::array<Waiting, ahead> waiting_;
   int first_ = 0;  // the oldest line waiting
   int count_ = 0;  // lines waiting
