@@ -36,9 +36,6 @@ bool may_wait(int fd) {
   return fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
 }
 
-// How long a key's first bytes wait for the rest of it.
-constexpr int key_rest_ms = 50;
-
 }  // namespace
 
 Encoding encoding_from_locale() {

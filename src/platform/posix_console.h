@@ -29,6 +29,9 @@ namespace console {
 // The encoding of the terminal, from the user's locale.
 Encoding encoding_from_locale();
 
+// How long a key's first bytes wait for the rest of it.
+inline constexpr int key_rest_ms = 50;
+
 class PosixConsole : public Console, private ByteSource {
  public:
   PosixConsole(int in_fd, int out_fd, Encoding encoding,

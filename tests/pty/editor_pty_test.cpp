@@ -33,10 +33,11 @@ const std::string enter = pty_testing::enter_screen;
 const std::string leave = pty_testing::leave_screen;
 const std::string left = "\x1b[D", up = "\x1b[A", home = "\x1b[H", backspace = "\x7f";
 
-// Started, at the main menu's prompt.
+// Started, at the main menu's prompt, its read waiting for keys.
 void reach_main_menu(PtyProgram& p, const Texts& t) {
   ASSERT_TRUE(p.started());
   ASSERT_TRUE(p.wait_for(t.prompt));
+  ASSERT_TRUE(p.wait_until_reading());
 }
 
 // From the main menu to the statistics' pause.
@@ -108,6 +109,8 @@ TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
     ASSERT_TRUE(p.wait_for(t.student_title));
     p.type("1\r");
     ASSERT_TRUE(p.wait_for(t.shown("联系方式")));
+    // The editor, not the terminal, must take the erase and kill keys.
+    ASSERT_TRUE(p.wait_until_reading());
     for (const std::string& k : c.keys) p.type(k);
     p.type("\r");
     ASSERT_TRUE(p.wait_for(t.entry_question));
@@ -198,6 +201,8 @@ TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
 TEST(PtyEditor, ALinePastTheLimitIsDroppedWithItsMessage) {
   Texts t(false);
   PtyProgram p;
+  // Typed once the editor reads: the terminal's own line discipline would
+  // cut the line at 4095 bytes.
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type(std::string(console::max_line_bytes + 1, '4'));
   p.type("\r");
@@ -272,7 +277,8 @@ TEST(PtyEditor, ADumbTerminalGetsTheLinesAndScreensOfAPipe) {
         unsetenv("TERM");
     };
     PtyProgram p(start);
-    ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for(t.prompt));
     // The terminal's own line discipline takes the line, and echoes it.
     EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
     p.type("5\r");

@@ -5,10 +5,13 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "console/screen_ops.h"
+#include "platform/posix_console.h"
 #include "platform/posix_terminal.h"
 #include "pty_program.h"
 #include "screen_texts.h"
@@ -136,25 +139,44 @@ TEST(PtyPause, AKeyWhoseBytesArriveInTwoWritesIsStillOneKey) {
       {"Chinese character in UTF-8", "\xe4", "\xb8\xad", true},
       {"Chinese character in GBK", "\xd6", "\xd0", false},
   };
+  // The program waits console::key_rest_ms for the rest of a key. A busy
+  // machine may hold this test back longer than that between its two
+  // writes; such a try shows nothing either way, and is made again. Half
+  // the program's wait is left to the terminal to pass the bytes on.
+  constexpr long in_time_ms = console::key_rest_ms / 2;
+  constexpr int tries = 10;
   for (const Key& k : keys) {
     SCOPED_TRACE(k.what);
-    Texts t(k.utf8);
-    PtyProgram p(in_locale(k.utf8));
-    reach_statistics_pause(p, t);
-    p.type(k.first);
-    // The rest follows a moment later, well within the wait for it.
-    timespec moment{0, 10 * 1000 * 1000};
-    nanosleep(&moment, nullptr);
-    p.type(k.rest);
-    ASSERT_TRUE(p.wait_for(t.prompt, 2));
-    // A byte of the key left behind would make "5" no number, and the main
-    // menu would come a third time.
-    p.type("5\r");
-    std::optional<int> status = p.wait_exit();
-    ASSERT_TRUE(status.has_value()) << "the run did not end";
-    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-    EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
-    EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+    long slowest_ms = 0;
+    for (int attempt = 1;; ++attempt) {
+      Texts t(k.utf8);
+      PtyProgram p(in_locale(k.utf8));
+      reach_statistics_pause(p, t);
+      long first_at = pty_testing::now_ms();
+      p.type(k.first);
+      // The rest follows a moment later, well within the wait for it.
+      timespec moment{0, 10 * 1000 * 1000};
+      nanosleep(&moment, nullptr);
+      p.type(k.rest);
+      long apart_ms = pty_testing::now_ms() - first_at;
+      if (apart_ms > in_time_ms) {
+        std::printf("%s: the writes came %ld ms apart; tried again\n", k.what, apart_ms);
+        slowest_ms = std::max(slowest_ms, apart_ms);
+        ASSERT_LT(attempt, tries) << "the two writes never came within " << in_time_ms
+                                  << " ms of each other (up to " << slowest_ms << " ms)";
+        continue;
+      }
+      ASSERT_TRUE(p.wait_for(t.prompt, 2));
+      // A byte of the key left behind would make "5" no number, and the
+      // main menu would come a third time.
+      p.type("5\r");
+      std::optional<int> status = p.wait_exit();
+      ASSERT_TRUE(status.has_value()) << "the run did not end";
+      EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+      EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
+      EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+      break;
+    }
   }
 }
 

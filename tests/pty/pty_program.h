@@ -4,7 +4,9 @@
 // the program set from the master, even after the program has ended.
 //
 // Every wait is a bounded poll for an expected state (text on the screen,
-// terminal modes, the program's end); nothing waits a fixed time.
+// terminal modes, the program's end); nothing waits a fixed time. The bound
+// is generous, for a sanitized build on a busy machine: a wait ends as soon
+// as what it waits for is there, so only a failing test takes that long.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +37,7 @@
 
 namespace pty_testing {
 
-inline constexpr int wait_ms = 10000;
+inline constexpr int wait_ms = 120000;
 
 using testing_support::gbk_to_utf8;
 using testing_support::u8s;
@@ -242,6 +244,15 @@ class PtyProgram {
       read_some(10);  // keeps the program's output flowing meanwhile
     }
     return ::testing::AssertionSuccess();
+  }
+
+  // Waits until the program reads the keys itself: the terminal neither
+  // canonical nor echoing. Between reads the terminal is canonical, and its
+  // own line discipline would take what is typed: it keeps no more than
+  // 4095 bytes of a line and acts on the erase and kill keys itself. A test
+  // that means to type at a read waits for this first.
+  ::testing::AssertionResult wait_until_reading() {
+    return wait_for_modes(key_mode, "reading keys itself (not canonical, no echo)");
   }
 
   // Waits for the program to end, reading all it writes; its wait status.

@@ -55,15 +55,16 @@ screen() {
     END { for (n = 1; n <= last; n++) print lines[n] }'
 }
 
-# Bounded polls: 10 s at most, looking every 0.1 s.
+# Bounded polls, looking every 0.1 s: 120 s at most, for a sanitized build
+# on a busy machine (a poll ends as soon as its state holds).
+wait_seconds=120
 wait_until() {  # description, then a command that succeeds once it holds
-  local what=$1
+  local what=$1 end=$((SECONDS + wait_seconds))
   shift
-  for _ in $(seq 100); do
-    if "$@"; then return 0; fi
+  until "$@"; do
+    ((SECONDS < end)) || fail "timed out waiting for $what"
     sleep 0.1
   done
-  fail "timed out waiting for $what"
 }
 # Each check captures the screen once and looks at that text.
 screen_has() { local s; s=$(screen); [[ $s == *"$1"* ]]; }
@@ -72,14 +73,15 @@ screen_is() { [ "$(screen)" = "$1" ]; }
 wait_for() { wait_until "\"$1\"" screen_has "$1"; }
 # The whole screen, exactly: text before a clear would still be there.
 wait_for_screen() {
-  local what=$1 expected=$2
-  for _ in $(seq 100); do
-    if screen_is "$expected"; then return 0; fi
+  local what=$1 expected=$2 end=$((SECONDS + wait_seconds))
+  until screen_is "$expected"; do
+    if ((SECONDS >= end)); then
+      echo "--- expected ($what) ---"
+      printf '%s\n' "$expected"
+      fail "the screen is not exactly $what"
+    fi
     sleep 0.1
   done
-  echo "--- expected ($what) ---"
-  printf '%s\n' "$expected"
-  fail "the screen is not exactly $what"
 }
 first_line_matches() {
   local s

@@ -51,14 +51,15 @@ fail() {
   screen
   exit 1
 }
+# Bounded polls, looking every 0.1 s: 120 s at most, for a sanitized build
+# on a busy machine (a poll ends as soon as its state holds).
 wait_until() {  # description, then a command that succeeds once it holds
-  local what=$1
+  local what=$1 end=$((SECONDS + 120))
   shift
-  for _ in $(seq 100); do
-    if "$@"; then return 0; fi
+  until "$@"; do
+    ((SECONDS < end)) || fail "timed out waiting for $what"
     sleep 0.1
   done
-  fail "timed out waiting for $what"
 }
 window_has() { local s; s=$(window); [[ $s == *"$1"* ]]; }
 window_lacks() { local s; s=$(window); [[ $s != *"$1"* ]]; }

@@ -44,25 +44,32 @@ fail() {
   screen
   exit 1
 }
-# Bounded polls: 60 s at most (Wine starts slowly), looking every 0.2 s.
-wait_for() {
-  for _ in $(seq 300); do
-    if [[ $(screen) == *"$1"* ]]; then return 0; fi
+# Bounded polls, looking every 0.2 s: 180 s at most, for Wine's slow start
+# (a new prefix is made at the first) on a busy machine; a poll ends as soon
+# as its state holds. The console draws the window a piece at a time, and
+# after the program's end, so what must be gone is waited for too.
+wait_until() {  # description, then a command that succeeds once it holds
+  local what=$1 end=$((SECONDS + 180))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || fail "timed out waiting for $what"
     sleep 0.2
   done
-  fail "timed out waiting for \"$1\""
 }
+shows() { [[ $(screen) == *"$1"* ]]; }
+lacks() { [[ $(screen) != *"$1"* ]]; }
+wait_for() { wait_until "\"$1\"" shows "$1"; }
+wait_gone() { wait_until "\"$1\" to go: $2" lacks "$1"; }
 type_line() {
   tm send-keys -t s:0.0 -l -- "$1"
   tm send-keys -t s:0.0 Enter
 }
 
-# The exit status once the run has ended (60 s at most).
+# The exit status once the run has ended.
+ended() { [ -s "$work/status" ]; }
 expect_status() {
-  for _ in $(seq 300); do
-    [ -s "$work/status" ] && break
-    sleep 0.2
-  done
+  local end=$((SECONDS + 180))
+  until ended || ((SECONDS >= end)); do sleep 0.2; done
   [ "$(cat "$work/status" 2>/dev/null)" = "$1" ] ||
     fail "the run did not end with status $1 (got $(cat "$work/status" 2>/dev/null || echo none))"
 }
@@ -93,16 +100,17 @@ wait_for '输入含有GBK无法表示的字符，该行已忽略。'
 enter_first_student
 type_line n
 wait_for '请选择你要进行的操作：'
-[[ $(screen) != *'录入成功'* ]] || fail "the entry screen was not cleared"
+wait_gone '录入成功' "the entry screen was not cleared"
 type_line 4
 wait_for '共有学生信息：1 条'
 wait_for '请按任意键继续. . .'
 tm send-keys -t s:0.0 -l x  # one key, no Enter
 wait_for '请选择你要进行的操作：'
-[[ $(screen) != *'共有学生信息'* ]] || fail "the pause did not end on one key"
+wait_gone '共有学生信息' "the pause did not end on one key"
 type_line 5
 expect_status 0
-[[ $(screen | head -1) == BYE!* ]] || fail "BYE! is not alone on a cleared screen"
+bye_first() { [[ $(screen | head -1) == BYE!* ]]; }
+wait_until "BYE! alone on a cleared screen" bye_first
 expect_first_student_saved "after the session"
 
 # Ctrl-C ends the run with 130, at a menu and at a pause.
