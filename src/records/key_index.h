@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +19,22 @@ class KeyIndex {
   using Hash = std::uint32_t;
 
   // The hash under which a key is placed.
+  // Eight bytes at a time, each block mixed in by a multiply, and every
+  // bit of the sum spread over the low 32 at the end; short keys (a
+  // student number, a course number) take one or two blocks and no call.
   static Hash hash_of(std::string_view key) {
-    return static_cast<Hash>(std::hash<std::string_view>{}(key));
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = k ^ key.size();
+    const char* p = key.data();
+    std::size_t n = key.size();
+    for (; n >= 8; n -= 8, p += 8) h = mixed(h ^ load_bytes(p, 8));
+    if (n > 0) h = mixed(h ^ load_bytes(p, n));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
+    return static_cast<Hash>(h);
   }
 
   // The position whose key is `key` (same bytes, same length), or -1.
@@ -98,6 +111,19 @@ class KeyIndex {
   std::size_t size() const { return used_; }
 
  private:
+  // Up to eight bytes, the first lowest, whatever the machine's order.
+  static std::uint64_t load_bytes(const char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    for (std::size_t b = 0; b < n; ++b)
+      w |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+    return w;
+  }
+
+  static std::uint64_t mixed(std::uint64_t h) {
+    h *= 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 29);
+  }
+
   struct Slot {
     Hash hash;
     std::int32_t position;  // -1: empty

@@ -4,7 +4,9 @@ namespace records {
 
 namespace {
 
-Tables run_tables;
+// Never destroyed: the system takes a run's memory back at its end at once,
+// where freeing a million records one by one would hold up the exit.
+Tables& run_tables = *new Tables;
 
 // Which side of a selection names the table a record leaves.
 using SelectionSide = std::int32_t select::*;

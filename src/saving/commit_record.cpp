@@ -33,11 +33,12 @@ constexpr std::uint32_t crc_byte(std::uint32_t c, unsigned char b) {
 
 // Eight bytes at once, read little end first whatever the machine's order.
 std::uint32_t crc_eight(std::uint32_t c, const unsigned char* p) {
-  std::uint32_t low = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                           std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+  std::uint32_t low = c ^
+      (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+       std::uint32_t{p[3]} << 24);
   return crc_tables[7][low & 0xFF] ^ crc_tables[6][(low >> 8) & 0xFF] ^
-         crc_tables[5][(low >> 16) & 0xFF] ^ crc_tables[4][low >> 24] ^ crc_tables[3][p[4]] ^
-         crc_tables[2][p[5]] ^ crc_tables[1][p[6]] ^ crc_tables[0][p[7]];
+      crc_tables[5][(low >> 16) & 0xFF] ^ crc_tables[4][low >> 24] ^ crc_tables[3][p[4]] ^
+      crc_tables[2][p[5]] ^ crc_tables[1][p[6]] ^ crc_tables[0][p[7]];
 }
 
 std::string hex8(std::uint32_t value) {
