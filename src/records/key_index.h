@@ -49,7 +49,8 @@ class KeyIndex {
   int find(std::string_view key, Hash h, const KeyAt& key_at) const {
     if (slots_.empty()) return -1;
     for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
-      if (slots_[s].hash == h && key_at(slots_[s].position) == key) return slots_[s].position;
+      if (slots_[s].hash == h && same_key(key_at(slots_[s].position), key))
+        return slots_[s].position;
     return -1;
   }
 
@@ -82,7 +83,8 @@ class KeyIndex {
     const Hash h = hash_of(key);
     if (!slots_.empty())
       for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
-        if (slots_[s].hash == h && key_at(slots_[s].position) == key) return slots_[s].position;
+        if (slots_[s].hash == h && same_key(key_at(slots_[s].position), key))
+          return slots_[s].position;
     if (full()) grow();
     place({h, static_cast<std::int32_t>(p)});
     used_ += 1;
@@ -111,6 +113,15 @@ class KeyIndex {
   std::size_t size() const { return used_; }
 
  private:
+  // Whether two keys are the same bytes: compared where they stand, since
+  // a key is a few bytes and a call would cost more than the comparison.
+  static bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+      if (a[k] != b[k]) return false;
+    return true;
+  }
+
   // Up to eight bytes, the first lowest, whatever the machine's order.
   static std::uint64_t load_bytes(const char* p, std::size_t n) {
     std::uint64_t w = 0;

@@ -1,5 +1,8 @@
 #include "resume/select_file.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "records/tables.h"
 #include "resume/file_format.h"
 
@@ -7,31 +10,40 @@ namespace resume {
 
 namespace {
 
-void add_line(std::string& out, const records::Tables& t, const records::select& chosen) {
-  out += t.stu.key_at(chosen.s);
-  out += cell_separator;
-  out += t.cou.key_at(chosen.c);
-  out += line_end;
+// The length of a selection's line, its line end included.
+std::size_t line_length(const records::Tables& t, const records::select& chosen) {
+  return t.stu.key_at(chosen.s).size() + 1 + t.cou.key_at(chosen.c).size() + line_end.size();
+}
+
+// Writes a selection's line at `at`, which has room for it; gives the end.
+char* put_line(char* at, const records::Tables& t, const records::select& chosen) {
+  auto put = [&at](std::string_view bytes) { at = std::copy(bytes.begin(), bytes.end(), at); };
+  put(t.stu.key_at(chosen.s));
+  *at++ = cell_separator;
+  put(t.cou.key_at(chosen.c));
+  put(line_end);
+  return at;
 }
 
 }  // namespace
 
 std::string select_file_content() {
   const records::Tables& t = records::tables();
-  std::string out = select_header() + std::string(line_end);
+  const std::string header = select_header() + std::string(line_end);
   // Its length first, so that the content is written once into its room.
-  std::size_t length = out.size();
-  for (const records::select& chosen : t.sel)
-    length += t.stu.key_at(chosen.s).size() + t.cou.key_at(chosen.c).size() + 1 + line_end.size();
-  out.reserve(length);
-  for (const records::select& chosen : t.sel) add_line(out, t, chosen);
+  std::size_t length = header.size();
+  for (const records::select& chosen : t.sel) length += line_length(t, chosen);
+  std::string out(length, '\0');
+  char* at = std::copy(header.begin(), header.end(), out.data());
+  for (const records::select& chosen : t.sel) at = put_line(at, t, chosen);
   return out;
 }
 
 std::string select_line(int a) {
   const records::Tables& t = records::tables();
-  std::string out;
-  add_line(out, t, t.sel[static_cast<std::size_t>(a)]);
+  const records::select& chosen = t.sel[static_cast<std::size_t>(a)];
+  std::string out(line_length(t, chosen), '\0');
+  put_line(out.data(), t, chosen);
   return out;
 }
 
