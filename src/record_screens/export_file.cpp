@@ -118,7 +118,9 @@ console::Flow rewrite_export(const Kind& k) { return save_change(k, Rewrites::ta
 
 console::Flow save_new_selection() {
   if (!resume::selections_kept()) return console::Flow::go_on;
-  if (!resume::select_file_in_step())
+  // An appended line may name a record that a failed save left out of its
+  // file, which the next start would refuse: then the files go together.
+  if (!resume::select_file_in_step() || resume::changes_unsaved())
     return commit_with_behind({{select_name, resume::select_file_content()}});
   files::AppendFile file;
   if (file.open(select_name.c_str(), files::Access::append_only) != files::Opened::opened) {

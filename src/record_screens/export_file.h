@@ -75,8 +75,9 @@ enum class Rewrites {
 
 // After a new selection at x, in a resumed run: its line is appended to
 // select.txt and flushed to the disk when the file holds exactly what a
-// rewrite would write, and otherwise select.txt is committed whole with
-// every file behind. Any other run writes nothing.
+// rewrite would write and no other file lacks a change, and otherwise
+// select.txt is committed whole with every file behind. Any other run
+// writes nothing.
 [[nodiscard]] console::Flow save_new_selection();
 
 // In a resumed run, whether the table's file holds what a rewrite would

@@ -200,6 +200,52 @@ TEST(ResumedSaves, AFileBehindIsWrittenByTheNextChangeEvenWhenThatChangeDoesNotT
   EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang}));
 }
 
+// A file size limit on the programs started while it lives, which a
+// program may lift again (prlimit): its soft limit only.
+class SizeLimitForChildren {
+ public:
+  explicit SizeLimitForChildren(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit r{limit, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~SizeLimitForChildren() { restore(); }
+  SizeLimitForChildren(const SizeLimitForChildren&) = delete;
+  SizeLimitForChildren& operator=(const SizeLimitForChildren&) = delete;
+  void restore() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(ResumedSaves, AChoiceOfARecordWhoseFileIsBehindWritesThatFileToo) {
+  // A new student's line cannot be written, neither appended nor in the
+  // rewrite at the end of entry; once the limit is lifted, choosing a
+  // course for that student must not append a line naming a student that
+  // student.txt lacks, which the next start would refuse.
+  ProgramDir dir;
+  put_first_records(dir);
+  SizeLimitForChildren limit(dir.file("student.txt").size() + 3);
+  testing_support::PipePartner p(dir, resume);
+  limit.restore();
+  p.answer("1\n1\n" + typed(s7_zhang));
+  ASSERT_TRUE(p.wait_for_screen(write_failed_line + pause_prompt));
+  p.answer(failed);
+  ASSERT_TRUE(p.wait_for_screen(entry_question));
+  p.answer("n\n");
+  ASSERT_TRUE(p.wait_for_screen(write_failed_line + pause_prompt));
+  rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
+  getrlimit(RLIMIT_FSIZE, &lifted);
+  ASSERT_EQ(prlimit(p.pid(), RLIMIT_FSIZE, &lifted, nullptr), 0);
+  p.answer(std::string(failed) + choice("S7", "C1") + "5\n");
+  EXPECT_EQ(p.exit_status(), 0);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, s2_li, s7_zhang}));
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS1\tC1\r\nS7\tC1\r\n");
+  ProgramRun next = resumed(dir, "5\n");
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with(start + loaded(3, 1, 2))) << readable(next.out);
+}
+
 // Standard error of the programs started while it lives goes to a file.
 class ErrorsToFile {
  public:
