@@ -219,6 +219,23 @@ TEST_F(Tables, AKeyIsFoundOnlyWholeAndInItsCase) {
   EXPECT_EQ(t().stu.find("aB"), 4);
 }
 
+// Two keys whose hashes agree are still told apart by their bytes: a search
+// given the hash of a key that is held, for a key that differs from it in
+// any one byte or in its length, finds nothing.
+TEST_F(Tables, AKeyUnderTheHashOfAnotherIsNotTakenForIt) {
+  const std::string held = "S0012345";
+  t().stu.push_back(student(held));
+  const records::KeyIndex::Hash h = records::KeyIndex::hash_of(held);
+  ASSERT_EQ(t().stu.find(held, h), 0);
+  for (std::size_t at = 0; at < held.size(); ++at) {
+    std::string other = held;
+    other[at] = static_cast<char>(other[at] + 1);
+    EXPECT_EQ(t().stu.find(other, h), -1) << other;
+  }
+  for (const std::string& other : {held.substr(0, 7), held + "0", std::string()})
+    EXPECT_EQ(t().stu.find(other, h), -1) << other;
+}
+
 TEST_F(Tables, AColumnHoldsItsOwnWidthOrTheWidthGiven) {
   const records::Limits fixed{10, 16};
   for (const auto& c : records::student_columns) {
