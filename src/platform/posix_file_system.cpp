@@ -261,20 +261,6 @@ FileReader::~FileReader() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      max_bytes_(other.max_bytes_),
-      got_(other.got_),
-      size_(other.size_) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-  std::swap(handle_, other.handle_);
-  max_bytes_ = other.max_bytes_;
-  got_ = other.got_;
-  size_ = other.size_;
-  return *this;
-}
-
 Read FileReader::open(const char* name, std::size_t max_bytes) {
   int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Read::missing : Read::cannot_read;

@@ -282,20 +282,6 @@ FileReader::~FileReader() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-FileReader::FileReader(FileReader&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      max_bytes_(other.max_bytes_),
-      got_(other.got_),
-      size_(other.size_) {}
-
-FileReader& FileReader::operator=(FileReader&& other) noexcept {
-  std::swap(handle_, other.handle_);
-  max_bytes_ = other.max_bytes_;
-  got_ = other.got_;
-  size_ = other.size_;
-  return *this;
-}
-
 Read FileReader::open(const char* name, std::size_t max_bytes) {
   std::wstring path = wide_name(name);
   DWORD attributes = GetFileAttributesW(path.c_str());
