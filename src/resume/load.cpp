@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -158,23 +159,20 @@ struct KeyHashes {
 
 // Where the tab of a GBK selection line stands when the line is plainly
 // sound as far as its own bytes go: one tab, every other byte printable
-// ASCII other than a space, each key there and within its width. Such a
-// line needs none of the checks of its cells, which would all pass; any
-// other line takes them all.
-std::optional<std::size_t> plain_tab(std::string_view text, std::size_t student_width,
-                                     std::size_t course_width) {
-  std::optional<std::size_t> tab;
+// ASCII other than a space, each key there and within its width; 0 (where
+// no such line has its tab) otherwise. Such a line needs none of the
+// checks of its cells, which would all pass; any other line takes them
+// all. One pass without a branch per byte counts the bytes outside
+// printable ASCII, of which the tab must be the only one.
+std::size_t plain_tab(std::string_view text, std::size_t student_width, std::size_t course_width) {
+  std::size_t outside = 0, tab = 0;
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto b = static_cast<unsigned char>(text[k]);
-    if (b == static_cast<unsigned char>(cell_separator)) {
-      if (tab) return std::nullopt;
-      tab = k;
-    } else if (b <= ' ' || b >= 0x7F) {
-      return std::nullopt;
-    }
+    outside += b - 0x21u > 0x7Eu - 0x21u;
+    tab = b == static_cast<unsigned char>(cell_separator) ? k : tab;
   }
-  if (!tab || *tab == 0 || *tab + 1 == text.size()) return std::nullopt;
-  if (*tab > student_width || text.size() - *tab - 1 > course_width) return std::nullopt;
+  if (outside != 1 || tab + 1 == text.size()) return 0;
+  if (tab > student_width || text.size() - tab - 1 > course_width) return 0;
   return tab;
 }
 
@@ -248,6 +246,30 @@ struct LineByLine {
   std::optional<LineFault> finish() { return std::nullopt; }
 };
 
+// A line's bytes kept until its turn comes: within itself when short, as
+// the lines of the default widths are, so that keeping one is one copy.
+class KeptText {
+ public:
+  void keep(std::string_view text) {
+    size_ = text.size();
+    if (size_ <= inline_bytes)
+      std::memcpy(inline_.data(), text.data(), size_);
+    else
+      long_.assign(text);
+  }
+
+  std::string_view view() const {
+    return size_ <= inline_bytes ? std::string_view(inline_.data(), size_)
+                                 : std::string_view(long_);
+  }
+
+ private:
+  static constexpr std::size_t inline_bytes = 40;
+  std::array<char, inline_bytes> inline_;
+  std::size_t size_ = 0;
+  std::string long_;
+};
+
 // Takes the lines of select.txt a few lines behind the reading: as a line
 // comes, the hashes of its two keys are taken and their slots of the
 // indexes asked for, halfway the keys those slots name, and it is
@@ -267,14 +289,13 @@ class SelectionsAhead {
     if (fault) return fault;
     Waiting& w = waiting_[(first_ + count_++) % ahead];
     w.number = line.number;
-    w.text.assign(line.text);
+    w.text.keep(line.text);
     w.encoding = encoding;
     w.hashes = {};
-    w.plain_tab.reset();
     // In GBK the keys are the cells themselves: they are hashed once, here.
     if (encoding == Encoding::gbk) {
       w.plain_tab = plain_tab(line.text, student_width_, course_width_);
-      const std::size_t tab = w.plain_tab ? *w.plain_tab : line.text.find(cell_separator);
+      const std::size_t tab = w.plain_tab != 0 ? w.plain_tab : line.text.find(cell_separator);
       if (tab != std::string_view::npos) {
         w.hashes = {true, records::KeyIndex::hash_of(line.text.substr(0, tab)),
                     records::KeyIndex::hash_of(line.text.substr(tab + 1))};
@@ -305,10 +326,10 @@ class SelectionsAhead {
 
   struct Waiting {
     int number = 0;
-    std::string text;
+    KeptText text;
     Encoding encoding = Encoding::gbk;
     KeyHashes hashes;
-    std::optional<std::size_t> plain_tab;  // a plainly sound line's tab
+    std::size_t plain_tab = 0;  // a plainly sound line's tab, 0 for any other line
   };
 
   std::optional<LineFault> add_oldest() {
@@ -318,11 +339,11 @@ class SelectionsAhead {
     Fault fault;
     if (t_.sel.size() >= static_cast<std::size_t>(t_.limits.capacity))
       fault = faults::too_many_records(t_.limits.capacity);
-    else if (w.plain_tab)
-      fault = add_by_keys(std::string_view(w.text).substr(0, *w.plain_tab),
-                          std::string_view(w.text).substr(*w.plain_tab + 1), w.hashes, t_);
-    else if (!(fault = line_fault(w.text)))
-      fault = add_selection(w.text, w.encoding, w.hashes, t_);
+    else if (w.plain_tab != 0)
+      fault = add_by_keys(w.text.view().substr(0, w.plain_tab),
+                          w.text.view().substr(w.plain_tab + 1), w.hashes, t_);
+    else if (!(fault = line_fault(w.text.view())))
+      fault = add_selection(w.text.view(), w.encoding, w.hashes, t_);
     if (fault) return LineFault{w.number, std::move(*fault)};
     return std::nullopt;
   }
