@@ -91,6 +91,10 @@ class KeyedTable {
     keys_.reserve(n);
   }
 
+  // The bytes set aside for records: the first's place and the room's size.
+  const void* room() const { return rows_.data(); }
+  std::size_t room_bytes() const { return rows_.capacity() * sizeof(Record); }
+
   // The key of the record at p.
   std::string_view key_at(int p) const { return keys_[static_cast<std::size_t>(p)]; }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "platform/gbk_text.h"
+#include "platform/large_pages.h"
 #include "records/columns.h"
 #include "records/tables.h"
 #include "resume/fault_texts.h"
@@ -445,6 +446,10 @@ LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits
   t.stu.reserve(most_records(files.students, 14, limits.capacity));
   t.cou.reserve(most_records(files.courses, 15, limits.capacity));
   t.sel.reserve(most_records(files.selections, 4, limits.capacity));
+  // The student records and the selections are most of a large load's
+  // memory: filled in large pages, they cost a fraction of the faults.
+  memory::prefer_large_pages(t.stu.room(), t.stu.room_bytes());
+  memory::prefer_large_pages(t.sel.data(), t.sel.capacity() * sizeof(records::select));
   Parsed students = parse(files.students, student_header(),
                           line_by_line(
                               add_student, [&] { return t.stu.size(); }, t));
