@@ -90,9 +90,68 @@ expect_first_student_saved() {
     fail "$1: student.txt is not the first student in GBK: $(od -c "$work/run/student.txt")"
 }
 
-start
+# What the machine shows of Wine when a console start shows nothing: the
+# run's status if it ended, and Wine's processes.
+wine_state() {
+  echo "--- status: $(cat "$work/status" 2>/dev/null || echo 'none: still running') ---"
+  echo "--- Wine's processes ---"
+  ps -eo pid,etime,stat,args | grep -i '[w]ine\|[.]exe' || true
+}
+server=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
+
+# Whether the program shows the text within the seconds given. A run that
+# has ended by then without it fails the test at once: Wine did start it.
+shows_within() {
+  local end=$((SECONDS + $1))
+  until shows "$2"; do
+    ended && ! shows "$2" && fail "the run ended without showing \"$2\""
+    ((SECONDS < end)) || return 1
+    sleep 0.2
+  done
+}
+
+# The first start in a console. Wine has been seen to show nothing at all
+# for minutes at its first console on a fresh machine; such a start is shown
+# here, Wine's server is ended, and the program started once more. If that
+# too shows nothing, Wine's own command interpreter is asked to print a
+# line in a pane: if it can, the program is at fault and the test fails;
+# if it cannot either, Wine cannot run a console program on this machine's
+# terminals and the test is skipped, with what Wine printed.
+first_start() {
+  # No server of an earlier test's runs lingers into the first console.
+  "$server" -k >/dev/null 2>&1 || true
+  "$server" -w >/dev/null 2>&1 || true
+  start
+  shows_within 45 '请输入：' && return
+  echo "NOTE: the first start showed nothing in 45 s; Wine's server is ended and it starts again"
+  screen
+  wine_state
+  tm kill-session -t s >/dev/null 2>&1 || true
+  "$server" -k >/dev/null 2>&1 || true
+  "$server" -w >/dev/null 2>&1 || true
+  start
+  shows_within 120 '请输入：' && return
+  echo "--- the second start's screen ---"
+  screen
+  wine_state
+  tm new-session -d -s probe -x 100 -y 50 \
+    "$(printf 'cd %q && WINEPREFIX=%q %q cmd /c echo WINE-CONSOLE-OK; exec sleep 600' \
+      "$work" "$WINEPREFIX" "$wine")"
+  local end=$((SECONDS + 60))
+  until [[ $(tm capture-pane -p -t probe:0.0) == *WINE-CONSOLE-OK* ]]; do
+    if ((SECONDS >= end)); then
+      echo "--- Wine's command interpreter in a pane ---"
+      tm capture-pane -p -t probe:0.0
+      echo "SKIP: Wine shows no console program on a terminal here, its own neither"
+      exit 77
+    fi
+    sleep 0.2
+  done
+  fail "Wine's own console program shows its line in a pane, but the program showed nothing"
+}
+
+first_start
 wait_for '请选择你要进行的操作：'
-wait_for '请输入：'
 # A line GBK cannot hold is dropped whole: its "1" does not open a menu.
 type_line '1 😀'
 wait_for '输入含有GBK无法表示的字符，该行已忽略。'
