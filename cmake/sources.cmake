@@ -7,6 +7,7 @@ set(COURSE_SELECT_SOURCES
   src/platform/line_reader.cpp
   src/platform/read_whole.cpp
   src/saving/whole_file.cpp
+  src/saving/checksum.cpp
   src/saving/commit_record.cpp
   src/saving/commit.cpp
   src/console/input.cpp

@@ -1,6 +1,5 @@
 #include "saving/commit_record.h"
 
-#include <array>
 #include <charconv>
 
 namespace saving {
@@ -9,37 +8,6 @@ namespace {
 
 constexpr std::string_view first_line = "course-select commit 1\n";
 constexpr std::string_view end_word = "end\t";
-
-// CRC-32 by slicing eight bytes at a time: tables[0] is the classic
-// byte-at-a-time table, tables[k][n] is the remainder of byte n followed by
-// k zero bytes, so eight table lookups advance the remainder by eight bytes.
-constexpr std::array<std::array<std::uint32_t, 256>, 8> crc_tables = [] {
-  std::array<std::array<std::uint32_t, 256>, 8> tables{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    tables[0][n] = c;
-  }
-  for (std::size_t k = 1; k < 8; ++k)
-    for (std::size_t n = 0; n < 256; ++n)
-      tables[k][n] = tables[0][tables[k - 1][n] & 0xFF] ^ (tables[k - 1][n] >> 8);
-  return tables;
-}();
-
-// The next byte of the remainder, one table lookup.
-constexpr std::uint32_t crc_byte(std::uint32_t c, unsigned char b) {
-  return crc_tables[0][(c ^ b) & 0xFF] ^ (c >> 8);
-}
-
-// Eight bytes at once, read little end first whatever the machine's order.
-std::uint32_t crc_eight(std::uint32_t c, const unsigned char* p) {
-  std::uint32_t low = c ^
-      (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-       std::uint32_t{p[3]} << 24);
-  return crc_tables[7][low & 0xFF] ^ crc_tables[6][(low >> 8) & 0xFF] ^
-      crc_tables[5][(low >> 16) & 0xFF] ^ crc_tables[4][low >> 24] ^ crc_tables[3][p[4]] ^
-      crc_tables[2][p[5]] ^ crc_tables[1][p[6]] ^ crc_tables[0][p[7]];
-}
 
 std::string hex8(std::uint32_t value) {
   std::string out(8, '0');
@@ -78,15 +46,6 @@ std::optional<CommittedFile> parse_line(std::string_view line) {
 }
 
 }  // namespace
-
-std::uint32_t checksum_of(std::string_view bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t left = bytes.size();
-  for (; left >= 8; left -= 8, p += 8) c = crc_eight(c, p);
-  for (; left > 0; --left, ++p) c = crc_byte(c, *p);
-  return c ^ 0xFFFFFFFFu;
-}
 
 CommittedFile committed(std::string path, std::string_view content) {
   return {std::move(path), content.size(), checksum_of(content)};

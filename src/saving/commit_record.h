@@ -5,8 +5,10 @@
 // one:
 //
 //   course-select commit 1\n
-//   <length>\t<crc32, 8 hex digits>\t<path>\n      (one line per file)
-//   end\t<crc32 of every byte above, 8 hex digits>\n
+//   <length>\t<checksum, 8 hex digits>\t<path>\n   (one line per file)
+//   end\t<checksum of every byte above, 8 hex digits>\n
+//
+// The checksum is checksum.h's.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "saving/checksum.h"
 
 namespace saving {
 
@@ -30,9 +34,6 @@ struct CommittedFile {
 
   bool operator==(const CommittedFile&) const = default;
 };
-
-// The CRC-32 of the bytes (the polynomial of zip and PNG).
-std::uint32_t checksum_of(std::string_view bytes);
 
 // What a file with this content looks like in a record.
 CommittedFile committed(std::string path, std::string_view content);

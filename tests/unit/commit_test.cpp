@@ -56,42 +56,50 @@ TEST(CommitRecord, APathThatALineCannotHoldIsRefused) {
     EXPECT_FALSE(saving::record_bytes({saving::committed(path, "x")})) << path;
 }
 
-// The CRC-32 of zip and PNG one bit at a time, the plainest form of it.
-std::uint32_t crc32_bit_by_bit(std::string_view bytes) {
+// CRC-32C one bit at a time, the plainest form of it.
+std::uint32_t crc32c_bit_by_bit(std::string_view bytes) {
   std::uint32_t c = 0xFFFFFFFFu;
   for (unsigned char b : bytes) {
     c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1)));
   }
   return ~c;
 }
 
-TEST(CommitRecord, TheChecksumIsTheCrc32OfZip) {
-  // The published check values of the CRC-32 that zip and PNG use.
+TEST(CommitRecord, TheChecksumIsCrc32cByInstructionAndByTableAlike) {
+  // The published check value, and the test vectors of iSCSI's CRC-32C.
   const std::string counting = [] {
     std::string s;
     for (int round = 0; round < 4; ++round)
       for (int n = 0; n < 256; ++n) s += static_cast<char>(n);
     return s;
   }();
+  std::string rising, falling;
+  for (int n = 0; n < 32; ++n) {
+    rising += static_cast<char>(n);
+    falling += static_cast<char>(31 - n);
+  }
   const std::pair<std::string, std::uint32_t> known[] = {
       {"", 0x00000000u},
-      {"a", 0xE8B7BE43u},
-      {"abc", 0x352441C2u},
-      {"123456789", 0xCBF43926u},
-      {"The quick brown fox jumps over the lazy dog", 0x414FA339u},
-      {std::string(32, '\0'), 0x190A55ADu},
-      {counting, 0xB70B4C26u},
+      {"123456789", 0xE3069283u},
+      {std::string(32, '\0'), 0x8A9136AAu},
+      {std::string(32, '\xff'), 0x62A8AB43u},
+      {rising, 0x46DD794Eu},
+      {falling, 0x113FDB5Cu},
   };
-  for (const auto& [bytes, crc] : known)
+  for (const auto& [bytes, crc] : known) {
     EXPECT_EQ(saving::checksum_of(bytes), crc) << bytes.size() << " bytes";
+    EXPECT_EQ(saving::checksum_by_table(bytes), crc) << bytes.size() << " bytes";
+  }
   // Every length and every start within a word, high bytes included, so the
-  // eight-at-a-time steps and the bytes after them all agree with the
-  // plain form.
+  // eight-at-a-time steps and the bytes after them agree with the plain
+  // form, both ways.
   for (std::size_t start = 0; start < 8; ++start)
     for (std::size_t length = 0; start + length <= 80; ++length) {
       std::string_view part = std::string_view(counting).substr(200 + start, length);
-      EXPECT_EQ(saving::checksum_of(part), crc32_bit_by_bit(part))
+      EXPECT_EQ(saving::checksum_of(part), crc32c_bit_by_bit(part))
+          << "start " << start << ", length " << length;
+      EXPECT_EQ(saving::checksum_by_table(part), crc32c_bit_by_bit(part))
           << "start " << start << ", length " << length;
     }
   EXPECT_TRUE(saving::holds(saving::committed("f", "abc"), "abc"));

@@ -58,7 +58,7 @@ check "a link stays and the file it leads to is replaced" \
 # beside it: the start carries it out before anything else, and leaves no
 # piece of it (a plain run touches select.txt only for this).
 run commit_left 'printf "old\r\n" > select.txt && printf "x\r\n" > .select.txt.saving &&
-  printf "course-select commit 1\n3\tf0d877a9\tselect.txt\nend\t95e3d632\n" > .course-select.commit'
+  printf "course-select commit 1\n3\ta56889d3\tselect.txt\nend\t88c8fbda\n" > .course-select.commit'
 check "a commit a killed run left is carried out at the next start" \
   bash -c "[ \"\$(cat '$work/commit_left/select.txt')\" = x$'\r' ] &&
            [ ! -e '$work/commit_left/.select.txt.saving' ] &&
