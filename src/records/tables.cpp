@@ -11,17 +11,15 @@ Tables& run_tables = *new Tables;
 // Which side of a selection names the table a record leaves.
 using SelectionSide = std::int32_t select::*;
 
-// Whether the selections that name the record go with it, or only those
-// that name later records are renumbered.
-enum class Named { dropped, kept };
-
 // One pass: the selections that name p go, lowering their course's
-// people; those that name a later position name one lower.
-void drop_selections_of(SelectionSide side, int p, Named named = Named::dropped) {
+// people; those that name a later position name one lower. The side is a
+// template argument so that the pass compiles to plain loads and stores.
+template <SelectionSide side>
+void drop_selections_of(int p) {
   std::vector<select>& sel = run_tables.sel;
   std::size_t kept = 0;
   for (const select& chosen : sel) {
-    if (chosen.*side == p && named == Named::dropped) {
+    if (chosen.*side == p) {
       run_tables.cou.unkeyed(chosen.c).people -= 1;
       continue;
     }
@@ -30,6 +28,12 @@ void drop_selections_of(SelectionSide side, int p, Named named = Named::dropped)
     sel[kept++] = moved;
   }
   sel.resize(kept);
+}
+
+// The same pass for a course that nobody has chosen: only the renumbering.
+void lower_courses_after(int p) {
+  for (select& chosen : run_tables.sel)
+    if (chosen.c > p) chosen.c -= 1;
 }
 
 }  // namespace
@@ -49,13 +53,16 @@ void add_selection(int s, int c) {
 }
 
 void remove_student(int p) {
-  drop_selections_of(&select::s, p);
+  drop_selections_of<&select::s>(p);
   run_tables.stu.erase(p);
 }
 
 // Only a course that somebody has chosen is searched for selections.
 void remove_course(int p) {
-  drop_selections_of(&select::c, p, run_tables.cou[p].people != 0 ? Named::dropped : Named::kept);
+  if (run_tables.cou[p].people != 0)
+    drop_selections_of<&select::c>(p);
+  else
+    lower_courses_after(p);
   run_tables.cou.erase(p);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/large_pages.h"
 #include "records/tables.h"
 #include "resume/file_format.h"
 
@@ -33,7 +34,10 @@ std::string select_file_content() {
   // Its length first, so that the content is written once into its room.
   std::size_t length = header.size();
   for (const records::select& chosen : t.sel) length += line_length(t, chosen);
-  std::string out(length, '\0');
+  std::string out;
+  out.reserve(length);
+  memory::prefer_large_pages(out.data(), length);  // a large file's room, in few faults
+  out.resize(length);
   char* at = std::copy(header.begin(), header.end(), out.data());
   for (const records::select& chosen : t.sel) at = put_line(at, t, chosen);
   return out;
