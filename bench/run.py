@@ -4,10 +4,12 @@
   run.py PROGRAM [ROUNDS]
 
 Each comparison runs the program and its reference side by side, several
-rounds interleaved (the order swapped every round), and reports medians,
-so that a noisy machine slows both alike. Every run reads its standard
-input from a file and writes its standard output to a file. Nothing here
-is a test: it prints figures and the limits they are held to.
+rounds interleaved (the order turned every round), and reports medians or
+least times, so that a noisy machine slows both alike. A run reads its
+standard input from a file and writes its standard output to a file, but
+for the scale runs timed from their first screen, which read what is typed
+through a pipe. Nothing here is a test: it prints figures and the limits
+they are held to.
 """
 import os
 import shutil
@@ -15,6 +17,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +30,42 @@ def run(argv, stdin, stdout, env=None, cwd=None):
         start = time.perf_counter()
         status = subprocess.run(argv, stdin=fin, stdout=fout, env=env, cwd=cwd).returncode
         return time.perf_counter() - start, status
+
+
+def after_first_screen(argv, stdin, stdout, env=None, cwd=None):
+    """Runs argv with nothing to read until its first screen has come, then
+    types the whole of stdin into it; gives (seconds from that screen to the
+    end, exit status). What it leaves out is the start up to the first
+    screen, measured within the same run rather than in another beside it."""
+    with open(stdin, "rb") as f:
+        typed = f.read()
+    with open(stdout, "wb") as fout:
+        proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
+                                cwd=cwd)
+        out = proc.stdout.fileno()
+        first = os.read(out, 1 << 16)  # the program shows it, then waits to read
+        start = time.perf_counter()
+
+        def type_all():
+            try:
+                proc.stdin.write(typed)
+                proc.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        typist = threading.Thread(target=type_all)
+        typist.start()
+        fout.write(first)
+        while True:
+            chunk = os.read(out, 1 << 16)
+            if not chunk:
+                break
+            fout.write(chunk)
+        status = proc.wait()
+        seconds = time.perf_counter() - start
+        typist.join()
+        proc.stdout.close()
+        return seconds, status
 
 
 def peak_rss(argv, stdin, stdout, env, cwd):
@@ -70,6 +109,41 @@ def interleaved(rounds, thunks):
                 sys.exit(f"a benchmark run failed with status {status}")
             times[which].append(t)
     return [min(ts) for ts in times]
+
+
+def paired_differences(rounds, thunks):
+    """Each thunk gives (seconds, status) and comes with a base, a thunk to
+    be taken from it, or None. Every round runs the thunks in an order that
+    turns by one every round; a thunk with a base runs right beside a run of
+    its base (before it in one round, after it in the next), so that both
+    meet the same moment of a noisy machine, and counts less it. For each
+    thunk, the median of its rounds and the list of its rounds."""
+    def timed(f):
+        t, status = f()
+        if status != 0:
+            sys.exit(f"a benchmark run failed with status {status}")
+        return t
+
+    times = [[] for _ in thunks]
+    for r in range(rounds):
+        for k in range(len(thunks)):
+            which = (k + r) % len(thunks)
+            f, base = thunks[which]
+            if base is None:
+                times[which].append(timed(f))
+            elif r % 2 == 0:
+                b = timed(base)
+                times[which].append(timed(f) - b)
+            else:
+                t = timed(f)
+                times[which].append(t - timed(base))
+    return [(statistics.median(ts), ts) for ts in times]
+
+
+def middle_half(values):
+    """The first and third quartiles of values."""
+    q = statistics.quantiles(values, n=4)
+    return q[0], q[2]
 
 
 def strace_counts(argv, stdin, stdout, env, cwd):
@@ -265,40 +339,64 @@ def scale_bench(program, rounds, work):
                 for script in ("query_check.sql", "key_check.sql")]
     run(resumed, p("statistics.txt"), p("statistics.out"), c, big)  # what cat is given
 
-    # Each figure is the least of its rounds: on a shared machine the noise
-    # only ever adds, and the runs less (g) are a few milliseconds beside a
-    # start of a tenth of a second.
+    # (g) is the least of its rounds: on a shared machine the noise only
+    # ever adds, and sqlite3's import is long beside it.
     rounds = max(rounds, 11)
-    g, sq, sk, h, cat, i, ten, i10, ten10, j, w = interleaved(rounds, [
-        lambda: run(resumed, p("exit.txt"), p("g.out"), c, big),
+    start = lambda: run(resumed, p("exit.txt"), p("g.out"), c, big)
+    g, sq, sk = interleaved(rounds, [
+        start,
         lambda: run(["sqlite3", ":memory:"], p("query_check.sql"), p("sqlite.out"), c, big),
         lambda: run(["sqlite3", ":memory:"], p("key_check.sql"), p("sqlite.out"), c, big),
-        lambda: run(resumed, p("statistics.txt"), p("h.out"), c, big),
-        lambda: run(["cat"], p("statistics.out"), p("cat.out"), c, work),
-        lambda: run(resumed, p("lookups_big.txt"), p("i.out"), c, big),
-        lambda: run([program, "--resume"], p("lookups_small.txt"), p("ten.out"), c, small),
-        lambda: run(resumed, p("lookups_big_x10.txt"), p("i.out"), c, big),
-        lambda: run([program, "--resume"], p("lookups_small_x10.txt"), p("ten.out"), c, small),
-        removal_run,
-        write_once,
+    ])
+    # (h)-(j) are a few hundredths of a second beside a start of a tenth.
+    # (h) is taken less a start run right beside it. (i) and (j) are timed
+    # from the moment their first screen has come (the start is over and the
+    # program waits for what is typed) to their end, less the same for a
+    # start that exits at once: so both halves of (g) are left out within
+    # runs, not taken from another run beside them. Their references are
+    # timed the same way from their first screen, on ten records. The
+    # medians of the rounds are set side by side.
+    paired_rounds = max(2 * rounds + 1, 21)
+    after_menu = lambda argv, script, out, cwd: lambda: after_first_screen(
+        argv, p(script), p(out), c, cwd)
+    exit_after_menu = after_menu(resumed, "exit.txt", "g.out", big)
+
+    def removal_after_menu():
+        shutil.rmtree(removal, ignore_errors=True)
+        shutil.copytree(big, removal)
+        return after_first_screen(resumed, p("removal.txt"), p("j.out"), c, removal)
+
+    h, cat, i, ten, i10, ten10, j, w = paired_differences(paired_rounds, [
+        (lambda: run(resumed, p("statistics.txt"), p("h.out"), c, big), start),
+        (lambda: run(["cat"], p("statistics.out"), p("cat.out"), c, work), None),
+        (after_menu(resumed, "lookups_big.txt", "i.out", big), exit_after_menu),
+        (after_menu([program, "--resume"], "lookups_small.txt", "ten.out", small), None),
+        (after_menu(resumed, "lookups_big_x10.txt", "i.out", big), exit_after_menu),
+        (after_menu([program, "--resume"], "lookups_small_x10.txt", "ten.out", small), None),
+        (removal_after_menu, exit_after_menu),
+        (write_once, None),
     ])
     rows = [
-        ("(g) start at 1,100,000 records", g, "sqlite3, query check", sq, 0.1),
-        ("(g) the same", g, "sqlite3, foreign keys", sk, 0.1),
-        ("(h) statistics, less (g)", h - g, "cat of its output", cat, 2.0),
-        ("(i) 10,000 lookup screens, less (g)", i - g, "the same on ten", ten, 1.5),
-        ("(i) 100,000 of them, less (g)", i10 - g, "the same on ten", ten10, 1.5),
-        ("(j) removal of a course, less (g)", j - g, "select.txt written once", w, 3.0),
+        ("(g) start at 1,100,000 records", (g, None), "sqlite3, query check", (sq, None), 0.1),
+        ("(g) the same", (g, None), "sqlite3, foreign keys", (sk, None), 0.1),
+        ("(h) statistics, less (g)", h, "cat of its output", cat, 2.0),
+        ("(i) 10,000 lookup screens, less (g)", i, "the same on ten", ten, 1.5),
+        ("(i) 100,000 of them, less (g)", i10, "the same on ten", ten10, 1.5),
+        ("(j) removal of a course, less (g)", j, "select.txt written once", w, 3.0),
     ]
-    print(f"\nthe scale runs: the least of {rounds} interleaved rounds")
+    print(f"\nthe scale runs: (g) the least of {rounds} interleaved rounds; (h)-(j) the medians"
+          f" of {paired_rounds} rounds, (h) less a start (g) run beside it, (i) and (j) from"
+          f" their first screen to their end less the same for an exit at once; in brackets the middle half of the rounds' ratios")
     print(f"{'run':36} {'seconds':>8}   {'reference':22} {'seconds':>8} {'ratio':>6} {'limit':>6}")
-    for what, t, ref, tr, limit in rows:
+    for what, (t, ts), ref, (tr, trs), limit in rows:
         ratio = t / tr
+        spread = ""
+        if ts is not None:
+            low, high = middle_half([a / b for a, b in zip(ts, trs)])
+            spread = f"  [{low:.2f}-{high:.2f}]"
         print(f"{what:36} {t:8.4f}   {ref:22} {tr:8.4f} {ratio:6.2f} {limit:6.1f}  "
-              f"{'ok' if ratio <= limit else 'OVER'}")
-    print(f"(g) start alone {g:.4f} s; (h) {h:.4f} s, (i) {i:.4f} s ({i10:.4f} s ten times as"
-          f" long), (j) {j:.4f} s in all; the 10,000 screens of (i) cost less than the start's"
-          f" noise, so they are also timed ten times as long")
+              f"{'ok' if ratio <= limit else 'OVER'}{spread}")
+    print(f"(g) start alone {g:.4f} s; (i) is also timed ten times as long")
     print(f"sqlite3 found {' and '.join(d[0] if d else '?' for d in dangling)} selections naming"
           f" no student or course; statistics shown: {os.path.getsize(p('statistics.out'))} bytes;"
           f" select.txt after the removal: {len(after_removal)} bytes")
