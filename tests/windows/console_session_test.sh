@@ -110,6 +110,15 @@ shows_within() {
   done
 }
 
+# A start with Wine's server ended first, so that none of an earlier run
+# lingers into it.
+start_on_a_fresh_server() {
+  tm kill-session -t s >/dev/null 2>&1 || true
+  "$server" -k >/dev/null 2>&1 || true
+  "$server" -w >/dev/null 2>&1 || true
+  start
+}
+
 # The first start in a console. Wine has been seen to show nothing at all
 # for minutes at its first console on a fresh machine; such a start is shown
 # here, Wine's server is ended, and the program started once more. If that
@@ -118,18 +127,12 @@ shows_within() {
 # if it cannot either, Wine cannot run a console program on this machine's
 # terminals and the test is skipped, with what Wine printed.
 first_start() {
-  # No server of an earlier test's runs lingers into the first console.
-  "$server" -k >/dev/null 2>&1 || true
-  "$server" -w >/dev/null 2>&1 || true
-  start
+  start_on_a_fresh_server
   shows_within 45 '请输入：' && return
   echo "NOTE: the first start showed nothing in 45 s; Wine's server is ended and it starts again"
   screen
   wine_state
-  tm kill-session -t s >/dev/null 2>&1 || true
-  "$server" -k >/dev/null 2>&1 || true
-  "$server" -w >/dev/null 2>&1 || true
-  start
+  start_on_a_fresh_server
   shows_within 120 '请输入：' && return
   echo "--- the second start's screen ---"
   screen
