@@ -119,17 +119,17 @@ start_on_a_fresh_server() {
   start
 }
 
-# The first start in a console. Wine has been seen to show nothing at all
-# for minutes at its first console on a fresh machine; such a start is shown
-# here, Wine's server is ended, and the program started once more. If that
-# too shows nothing, Wine's own command interpreter is asked to print a
-# line in a pane: if it can, the program is at fault and the test fails;
-# if it cannot either, Wine cannot run a console program on this machine's
-# terminals and the test is skipped, with what Wine printed.
-first_start() {
-  start_on_a_fresh_server
+# A start in a console, up to the main menu's prompt. Wine has been seen
+# to show nothing at all for minutes at a console on a fresh machine; such
+# a start is shown here, Wine's server is ended, and the program started
+# once more. If that too shows nothing, Wine's own command interpreter is
+# asked to print a line in a pane: if it can, the program is at fault and
+# the test fails; if it cannot either, Wine cannot run a console program on
+# this machine's terminals and the test is skipped, with what Wine printed.
+start_at_menu() {
+  start
   shows_within 45 '请输入：' && return
-  echo "NOTE: the first start showed nothing in 45 s; Wine's server is ended and it starts again"
+  echo "NOTE: a start showed nothing in 45 s; Wine's server is ended and it starts again"
   screen
   wine_state
   start_on_a_fresh_server
@@ -153,7 +153,10 @@ first_start() {
   fail "Wine's own console program shows its line in a pane, but the program showed nothing"
 }
 
-first_start
+# No server of an earlier test's runs lingers into the first console.
+"$server" -k >/dev/null 2>&1 || true
+"$server" -w >/dev/null 2>&1 || true
+start_at_menu
 wait_for '请选择你要进行的操作：'
 # A line GBK cannot hold is dropped whole: its "1" does not open a menu.
 type_line '1 😀'
@@ -176,20 +179,17 @@ wait_until "BYE! alone on a cleared screen" bye_first
 expect_first_student_saved "after the session"
 
 # Ctrl-C ends the run with 130, at a menu and at a pause.
-start
-wait_for '请输入：'
+start_at_menu
 tm send-keys -t s:0.0 C-c
 expect_status 130
-start
-wait_for '请输入：'
+start_at_menu
 type_line 4
 wait_for '请按任意键继续. . .'
 tm send-keys -t s:0.0 C-c
 expect_status 130
 
 # Ctrl-C in the middle of the second student: the first one is saved.
-start
-wait_for '请输入：'
+start_at_menu
 enter_first_student
 type_line y
 type_line 'S2 李四'
@@ -217,8 +217,7 @@ type_long_line() {
   for ((k = 0; k < ${#line}; k += 500)); do tm send-keys -t s:0.0 -l -- "${line:k:500}"; done
   tm send-keys -t s:0.0 Enter
 }
-start
-wait_for '请输入：'
+start_at_menu
 type_long_line '5  '
 wait_for '输入行过长（最多65536字节），该行已忽略。'
 [ ! -s "$work/status" ] || fail "a line of 65,537 bytes was taken: the run ended"
