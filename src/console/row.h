@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string_view>
 
 namespace console {
@@ -22,19 +21,6 @@ class Row {
     if (gbk.size() > capacity - size_) return add_in_parts(gbk);
     std::memcpy(bytes_ + size_, gbk.data(), gbk.size());
     size_ += gbk.size();
-    return *this;
-  }
-
-  // The text a zero-terminated field holds (all of it, should it lack a
-  // terminator), copied as it is measured: a field is a few bytes.
-  Row& add_field(std::span<const char> field) {
-    if (field.size() > capacity - size_) print();
-    char* to = bytes_ + size_;
-    for (char ch : field) {
-      if (ch == '\0') break;
-      *to++ = ch;
-    }
-    size_ = static_cast<std::size_t>(to - bytes_);
     return *this;
   }
 

@@ -2,7 +2,6 @@
 // file, its texts and its rules. A course also carries `people`, the number
 // of selections made of it, which no one types.
 #include "console/output.h"
-#include "console/row.h"
 #include "courses/course_screens.h"
 #include "record_screens/display.h"
 #include "record_screens/export_file.h"
@@ -32,18 +31,7 @@ void add_file_line(int pos, std::string& out) {
 }
 
 void print_row(int pos) {
-  console::Row row;
-  row.add("\n\t");
-  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
-  row.add("\t\t").add_number(records::tables().cou[pos].people).add("\n").print();
-}
-
-// The edit screen shows the six text fields alone.
-void print_six_columns(int pos) {
-  console::Row row;
-  row.add("\n\t");
-  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
-  row.add("\n").print();
+  Access::print_row(pos, "\t\t" + std::to_string(records::tables().cou[pos].people));
 }
 
 const std::string titles = records::titles_of(CourseTable::columns(), "\t");
@@ -90,7 +78,7 @@ const record_screens::Kind& kind() {
       .print_row = print_row,
       .list_rule = record_screens::rule_61,
       .edit_header = edit_header,
-      .print_edit_row = print_six_columns,
+      .print_edit_row = Access::print_text_row,  // the six text fields alone
 
       .edit_prompt = "\n输入需要编辑的课程号：",
       .edit_key_in_use = "\n此课程号已存在，重新输入：",

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/row.h"
 #include "record_screens/kind.h"
 #include "records/columns.h"
 #include "records/tables.h"
@@ -69,6 +70,18 @@ struct TableAccess {
       first = false;
     }
   }
+
+  // The text fields as a row of the screens: a line break and a tab
+  // before them, then `tail` and a line break.
+  static void print_row(int pos, std::string_view tail) {
+    console::Row row;
+    row.add("\n\t");
+    add_texts(pos, [&](std::string_view text) { row.add(text); });
+    row.add(tail).add("\n").print();
+  }
+
+  // The text fields alone as such a row.
+  static void print_text_row(int pos) { print_row(pos, {}); }
 };
 
 }  // namespace record_screens

@@ -61,11 +61,4 @@ class LineSplitter {
   int number_ = 0;
 };
 
-// The lines of content that is all there, as LineSplitter gives them.
-template <class Take>
-void for_each_line(std::string_view content, Take take) {
-  LineSplitter lines;
-  if (lines.feed(content, take)) lines.finish(take);
-}
-
 }  // namespace resume

@@ -1,7 +1,6 @@
 // The student table as the shared record screens see it: its fields, its
 // file, its texts and its rules.
 #include "console/output.h"
-#include "console/row.h"
 #include "record_screens/display.h"
 #include "record_screens/export_file.h"
 #include "record_screens/kind.h"
@@ -25,13 +24,6 @@ using Access = record_screens::TableAccess<StudentTable>;
 void add_file_line(int pos, std::string& out) {
   Access::add_texts(pos, [&](std::string_view text) { out += text; });
   out += "\r\n";
-}
-
-void print_row(int pos) {
-  console::Row row;
-  row.add("\n\t");
-  Access::add_texts(pos, [&](std::string_view text) { row.add(text); });
-  row.add("\n").print();
 }
 
 const std::string titles = records::titles_of(StudentTable::columns(), "\t");
@@ -73,10 +65,10 @@ const record_screens::Kind& kind() {
       .name_not_found = "没有此姓名！",
 
       .list_header = block_header,
-      .print_row = print_row,
+      .print_row = Access::print_text_row,
       .list_rule = record_screens::rule_57,
       .edit_header = block_header,
-      .print_edit_row = print_row,
+      .print_edit_row = Access::print_text_row,
 
       .edit_prompt = "\n输入需要编辑的学生的学号：",
       .edit_key_in_use = "\n此学号已存在！重新输入学号：",

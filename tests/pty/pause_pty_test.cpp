@@ -40,6 +40,19 @@ void reach_statistics_pause(PtyProgram& p, const Texts& t) {
   ASSERT_TRUE(p.wait_for_modes(pty_testing::key_mode, "without canonical mode and echo"));
 }
 
+// After a pause's key: "5" at the main menu ends the run with status 0, the
+// main menu having come just twice (a byte of the key left behind would
+// have made "5" no number, and brought it a third time), and the terminal's
+// modes are back.
+void expect_five_ends_the_run(PtyProgram& p, const Texts& t) {
+  p.type("5\r");
+  std::optional<int> status = p.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "the run did not end";
+  EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+  EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
+  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+}
+
 TEST(PtyPause, OneKeyWithoutEnterNotEchoedThenTheModesComeBack) {
   Texts t(false);
   PtyProgram p;
@@ -96,15 +109,8 @@ TEST(PtyPause, AKeyOfSeveralBytesIsConsumedWhole) {
     reach_statistics_pause(p, t);
     p.type(k.bytes);
     ASSERT_TRUE(p.wait_for(t.prompt, 2));
-    // A byte left behind would join the next answer, "5" would be no number
-    // and the main menu would come a third time.
-    p.type("5\r");
-    std::optional<int> status = p.wait_exit();
-    ASSERT_TRUE(status.has_value()) << "the run did not end";
-    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-    EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
+    expect_five_ends_the_run(p, t);
     EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
-    EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
   }
 }
 
@@ -167,14 +173,7 @@ TEST(PtyPause, AKeyWhoseBytesArriveInTwoWritesIsStillOneKey) {
         continue;
       }
       ASSERT_TRUE(p.wait_for(t.prompt, 2));
-      // A byte of the key left behind would make "5" no number, and the
-      // main menu would come a third time.
-      p.type("5\r");
-      std::optional<int> status = p.wait_exit();
-      ASSERT_TRUE(status.has_value()) << "the run did not end";
-      EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-      EXPECT_EQ(p.occurrences(t.home), 2) << PtyProgram::printable(p.shown());
-      EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
+      expect_five_ends_the_run(p, t);
       break;
     }
   }

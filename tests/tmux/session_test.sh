@@ -11,28 +11,11 @@
 set -euo pipefail
 
 program=${1:?usage: session_test.sh PROGRAM}
-for tool in tmux iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../support/tmux.sh" iconv
 program=$(realpath "$program")
-
-export LC_ALL=C.UTF-8  # for tmux itself: keys and captures in UTF-8
-unset TMUX
-work=$(mktemp -d)
-socket="$work/tmux.sock"
 run_dir="$work/run"
 status_file="$work/status"
 mkdir "$run_dir"
-
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The shell around the program records its exit status and then keeps the
 # pane open, silent, so that the program's last screen stays to be read.
@@ -41,31 +24,6 @@ inner=$(printf 'cd %q && LC_ALL=C.UTF-8 %q; echo $? > %q; exec sleep 600' \
 tm new-session -d -s session -x 100 -y 50 "$inner"
 pane=session:0.0
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  screen
-  exit 1
-}
-
-# The window and its scrollback, without the empty rows below the text.
-screen() {
-  tm capture-pane -p -t "$pane" -S - -E - | awk '
-    { lines[NR] = $0; if ($0 != "") last = NR }
-    END { for (n = 1; n <= last; n++) print lines[n] }'
-}
-
-# Bounded polls, looking every 0.1 s: 120 s at most, for a sanitized build
-# on a busy machine (a poll ends as soon as its state holds).
-wait_seconds=120
-wait_until() {  # description, then a command that succeeds once it holds
-  local what=$1 end=$((SECONDS + wait_seconds))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
 # Each check captures the screen once and looks at that text.
 screen_has() { local s; s=$(screen); [[ $s == *"$1"* ]]; }
 screen_matches() { local s; s=$(screen); grep -qE -- "$1" <<<"$s"; }
@@ -80,7 +38,7 @@ wait_for_screen() {
       printf '%s\n' "$expected"
       fail "the screen is not exactly $what"
     fi
-    sleep 0.1
+    sleep "$poll_seconds"
   done
 }
 first_line_matches() {

@@ -12,55 +12,15 @@
 set -euo pipefail
 
 program=${1:?usage: terminal_test.sh PROGRAM}
-for tool in tmux bash iconv; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../support/tmux.sh" bash iconv
 program=$(realpath "$program")
-
-export LC_ALL=C.UTF-8
-unset TMUX
-work=$(mktemp -d)
-socket="$work/tmux.sock"
 run_dir="$work/run"
 mkdir "$run_dir"
-
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 tm new-session -d -s shell -x 80 -y 24 "env -i HOME=$work HISTFILE=/dev/null TERM=screen LC_ALL=C.UTF-8 PS1='$ ' bash --norc --noprofile"
 tm set-option -t shell window-size manual >/dev/null 2>&1 || true
 pane=shell:0.0
 
-# The pane's window and scrollback, without the empty rows below the text.
-screen() {
-  tm capture-pane -p -t "$pane" -S - -E - | awk '
-    { lines[NR] = $0; if ($0 != "") last = NR }
-    END { for (n = 1; n <= last; n++) print lines[n] }'
-}
-window() { tm capture-pane -p -t "$pane"; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  screen
-  exit 1
-}
-# Bounded polls, looking every 0.1 s: 120 s at most, for a sanitized build
-# on a busy machine (a poll ends as soon as its state holds).
-wait_until() {  # description, then a command that succeeds once it holds
-  local what=$1 end=$((SECONDS + 120))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || fail "timed out waiting for $what"
-    sleep 0.1
-  done
-}
 window_has() { local s; s=$(window); [[ $s == *"$1"* ]]; }
 window_lacks() { local s; s=$(window); [[ $s != *"$1"* ]]; }
 count_in_window() { local s; s=$(window); grep -cF -- "$1" <<<"$s" || true; }

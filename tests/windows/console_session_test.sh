@@ -12,17 +12,16 @@
 set -euo pipefail
 program=$(realpath "${1:?usage: console_session_test.sh WINDOWS_PROGRAM}")
 source "$(dirname "$0")/wine.sh"
-if ! command -v tmux >/dev/null; then
-  echo "SKIP: tmux is not installed"
-  exit 77
-fi
-
-export LC_ALL=C.UTF-8
-unset TMUX
-work=$(mktemp -d)
-socket="$work/tmux.sock"
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/tmux.sh" iconv
+pane=s:0.0
+# Wine's console draws its window in place: the window alone is what it shows.
+screen() { window; }
+# Polls look every 0.2 s for 180 s at most, for Wine's slow start (a new
+# prefix is made at the first) on a busy machine. The console draws the
+# window a piece at a time, and after the program's end, so what must be
+# gone is waited for too.
+wait_seconds=180
+poll_seconds=0.2
 
 # Starts the program, with these arguments, in a new tmux session `s`, in a
 # fresh working directory; its exit status lands in $work/status.
@@ -37,25 +36,6 @@ start() {
   tm new-session -d -s s -x 100 -y 50 "$inner"
 }
 
-screen() { tm capture-pane -p -t s:0.0; }
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen ---"
-  screen
-  exit 1
-}
-# Bounded polls, looking every 0.2 s: 180 s at most, for Wine's slow start
-# (a new prefix is made at the first) on a busy machine; a poll ends as soon
-# as its state holds. The console draws the window a piece at a time, and
-# after the program's end, so what must be gone is waited for too.
-wait_until() {  # description, then a command that succeeds once it holds
-  local what=$1 end=$((SECONDS + 180))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || fail "timed out waiting for $what"
-    sleep 0.2
-  done
-}
 shows() { [[ $(screen) == *"$1"* ]]; }
 lacks() { [[ $(screen) != *"$1"* ]]; }
 wait_for() { wait_until "\"$1\"" shows "$1"; }
