@@ -326,6 +326,7 @@ def scale_bench(program, rounds, work):
 
     def write_once():
         target = p("write", "select.txt")
+        os.sync()  # as for the removal: nothing else waits to be written back
         start = time.perf_counter()
         fd = os.open(target + ".new", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         os.write(fd, after_removal)
@@ -364,6 +365,7 @@ def scale_bench(program, rounds, work):
     def removal_after_menu():
         shutil.rmtree(removal, ignore_errors=True)
         shutil.copytree(big, removal)
+        os.sync()  # the copy's own write-back is no part of the removal's flushes
         return after_first_screen(resumed, p("removal.txt"), p("j.out"), c, removal)
 
     h, cat, i, ten, i10, ten10, j, w = paired_differences(paired_rounds, [
