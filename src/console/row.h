@@ -18,6 +18,7 @@ class Row {
   Row& operator=(const Row&) = delete;
 
   Row& add(std::string_view gbk) {
+    if (gbk.empty()) return *this;  // an empty view may have no bytes at all to copy from
     if (gbk.size() > capacity - size_) return add_in_parts(gbk);
     std::memcpy(bytes_ + size_, gbk.data(), gbk.size());
     size_ += gbk.size();
