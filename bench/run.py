@@ -24,9 +24,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 KIB = 1024
 
 
+def fresh_output(path):
+    """Opens a new file at path for a run's output. An old file of that name
+    is removed first, not truncated: the file system starts writing back a
+    file emptied and written again as soon as it is closed (its guard for
+    files replaced that way), and the gigabytes of output the runs write
+    would keep the disk busy under the later runs' flushes."""
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+    return open(path, "wb")
+
+
 def run(argv, stdin, stdout, env=None, cwd=None):
     """Runs argv once; gives (seconds, exit status)."""
-    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+    with open(stdin, "rb") as fin, fresh_output(stdout) as fout:
         start = time.perf_counter()
         status = subprocess.run(argv, stdin=fin, stdout=fout, env=env, cwd=cwd).returncode
         return time.perf_counter() - start, status
@@ -39,7 +52,7 @@ def after_first_screen(argv, stdin, stdout, env=None, cwd=None):
     screen, measured within the same run rather than in another beside it."""
     with open(stdin, "rb") as f:
         typed = f.read()
-    with open(stdout, "wb") as fout:
+    with fresh_output(stdout) as fout:
         proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
                                 cwd=cwd)
         out = proc.stdout.fileno()
@@ -72,7 +85,7 @@ def peak_rss(argv, stdin, stdout, env, cwd):
     """Peak RSS of a run in KiB, measured by GNU time: a child forked from
     this Python process would count Python's own pages as its own."""
     report = os.path.join(cwd, "rss.txt")
-    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+    with open(stdin, "rb") as fin, fresh_output(stdout) as fout:
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdin=fin,
                        stdout=fout, env=env, cwd=cwd, check=True)
     return int(open(report).read().split()[-1])
@@ -149,7 +162,7 @@ def middle_half(values):
 def strace_counts(argv, stdin, stdout, env, cwd):
     """Total system calls of a run, and its openat calls, from strace -c."""
     summary = os.path.join(cwd, "strace.txt")
-    with open(stdin, "rb") as fin, open(stdout, "wb") as fout:
+    with open(stdin, "rb") as fin, fresh_output(stdout) as fout:
         subprocess.run(["strace", "-f", "-c", "-o", summary] + argv, stdin=fin, stdout=fout,
                        env=env, cwd=cwd, check=True)
     total = opens = 0
