@@ -12,6 +12,7 @@
 
 #include "records/limits.h"
 #include "records/record_types.h"
+#include "records/text.h"
 
 namespace records {
 
@@ -19,7 +20,7 @@ template <class Record>
 struct Column {
   std::string_view title;
   int default_width;  // the most bytes of text without --width
-  std::string Record::*member;
+  Text Record::*member;
 };
 
 // The text columns in record order: the key first, the name second.

@@ -2,28 +2,28 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "records/text.h"
 
 namespace records {
 
 // Text fields are GBK bytes, at most as many as their column's width.
 struct student_info {
-  std::string stu_ID;  // student number, the key of a student
-  std::string stu_name;
-  std::string sex;
-  std::string age;
-  std::string collage;  // department
-  std::string grade;    // class
-  std::string contact;
+  Text stu_ID;  // student number, the key of a student
+  Text stu_name;
+  Text sex;
+  Text age;
+  Text collage;  // department
+  Text grade;    // class
+  Text contact;
 };
 
 struct course_info {
-  std::string course_ID;  // course code, the key of a course
-  std::string course_name;
-  std::string property;  // nature of the course
-  std::string period;    // total class hours
-  std::string credit;
-  std::string time;         // semester in which it is given
+  Text course_ID;  // course code, the key of a course
+  Text course_name;
+  Text property;  // nature of the course
+  Text period;    // total class hours
+  Text credit;
+  Text time;         // semester in which it is given
   std::int32_t people = 0;  // live selections that name this course
 };
 

@@ -16,6 +16,7 @@
 #include "records/key_index.h"
 #include "records/limits.h"
 #include "records/record_types.h"
+#include "records/text.h"
 
 namespace records {
 
@@ -23,7 +24,7 @@ namespace records {
 // The keys are also kept side by side in an array of their own, so that a
 // search compares keys without reaching into the records, which lie far
 // apart in a large table.
-template <class Record, std::string Record::*Key>
+template <class Record, Text Record::*Key>
 class KeyedTable {
  public:
   int size() const { return static_cast<int>(rows_.size()); }
@@ -45,11 +46,9 @@ class KeyedTable {
   void prefetch_key(KeyIndex::Hash h) const {
     int p = index_.likely_position(h);
     if (p < 0) return;
-    // The key's string, whose few bytes lie within it, may cross into the
-    // next cache line.
-    const char* key = reinterpret_cast<const char*>(&keys_[static_cast<std::size_t>(p)]);
-    __builtin_prefetch(key);
-    __builtin_prefetch(key + sizeof(std::string) - 1);
+    // A key of the default widths lies within its sixteen bytes, which
+    // lie within one cache line.
+    __builtin_prefetch(&keys_[static_cast<std::size_t>(p)]);
   }
 
   // Adds a record at the end; its key is held by no other record.
@@ -106,7 +105,7 @@ class KeyedTable {
 
  private:
   std::vector<Record> rows_;
-  std::vector<std::string> keys_;  // keys_[p] is rows_[p].*Key
+  std::vector<Text> keys_;  // keys_[p] is rows_[p].*Key
   KeyIndex index_;
 };
 

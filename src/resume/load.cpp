@@ -86,12 +86,12 @@ std::optional<std::string_view> in_gbk(std::string_view cell, Encoding encoding,
 // Checks a cell as a text column of that title and width takes it and
 // stores it in `field`.
 Fault take_cell(std::string_view cell, std::string_view title, std::size_t width, Encoding encoding,
-                std::string& field) {
+                records::Text& field) {
   std::string converted;
   std::optional<std::string_view> gbk = in_gbk(cell, encoding, converted);
   if (!gbk) return faults::not_in_gbk(title);
   if (Fault fault = cell_fault(*gbk, title, width)) return fault;
-  field.assign(*gbk);
+  field = *gbk;
   return std::nullopt;
 }
 
