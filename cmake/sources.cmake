@@ -19,6 +19,9 @@ set(COURSE_SELECT_SOURCES
   src/resume/select_file.cpp
   src/resume/gbk_word.cpp
   src/resume/fault_texts.cpp
+  src/resume/line_checks.cpp
+  src/resume/work_pool.cpp
+  src/resume/selection_lines.cpp
   src/resume/load.cpp
   src/resume/read_files.cpp
   src/resume/kept_files.cpp

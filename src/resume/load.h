@@ -11,6 +11,7 @@
 // course does not rewrite it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -89,13 +90,24 @@ struct Refused {
 
 using LoadOutcome = std::variant<Loaded, Refused>;
 
+// How a load spreads the checks of select.txt's lines: over `threads`
+// threads besides the one that reads, `batch_lines` lines at a time. The
+// outcome is the same whatever they are.
+struct LoadWork {
+  int threads = 0;
+  std::size_t batch_lines = 4096;
+};
+
 // Builds the tables of a run under the limits from the three contents in
 // one pass over each, and only then installs them whole: records in file
 // order, selections naming the loaded positions, every people counted
 // from the selections. A table holds at most the capacity, a value at
 // most its column's width. On the first fault, in the order student.txt,
 // course.txt, select.txt and line by line, it changes nothing.
+// A large select.txt is checked on a few threads, a small one on this one.
 LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits);
+LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits,
+                        const LoadWork& work);
 
 // The same for contents held whole.
 LoadOutcome load_tables(const SavedFiles& files, const records::Limits& limits = {});

@@ -495,6 +495,16 @@ std::vector<BadCase> bad_cases() {
        "记录超过10条（可用 --capacity 放宽）"},
       {"eleven selections", with_selections(many_selections(11)), "select.txt", 12,
        "记录超过10条（可用 --capacity 放宽）"},
+      // A full table of selections is the fault of the line past it, whatever
+      // that line holds; the fault of a line within the table comes first.
+      {"eleven selections, the last of an unknown student",
+       with_selections(select_file({"S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1",
+                                    "S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1", "S9\tC1"})),
+       "select.txt", 12, "记录超过10条（可用 --capacity 放宽）"},
+      {"eleven selections, the tenth of an unknown student",
+       with_selections(select_file({"S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1", "S1\tC1",
+                                    "S1\tC1", "S1\tC1", "S1\tC1", "S9\tC1", "S1\tC1"})),
+       "select.txt", 11, "没有学号为S9的学生"},
       {"a selection of an unknown student", with_selections(select_file({"S1\tC1", "S9\tC1"})),
        "select.txt", 3, "没有学号为S9的学生"},
       {"a selection of an unknown course", with_selections(select_file({"S1\tC9"})), "select.txt",
@@ -632,13 +642,21 @@ std::vector<BadCase> faults_among_many_selections() {
   return out;
 }
 
-TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
+// Sound files, each kind of refused file, faults among many selections, a
+// full table of selections and what an editor leaves.
+std::vector<SavedFiles> every_kind_of_file() {
   std::vector<SavedFiles> all{good_files()};
   for (const BadCase& c : bad_cases()) all.push_back(c.files);
   for (const BadCase& c : faults_among_many_selections()) all.push_back(c.files);
   all.push_back(with_selections(select_file(std::vector<std::string>(10, "S2\tC1"))));
   all.push_back({with_lf_only(good_students) + "\n\n", as_utf8_with_mark(good_courses),
                  without_final_line_end(good_selections)});
+  all.push_back(with_selections(gbk_to_utf8(select_file(std::vector<std::string>(12, "S1\tC2")))));
+  return all;
+}
+
+TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
+  const std::vector<SavedFiles> all = every_kind_of_file();
   for (const records::Limits& limits : {records::Limits{}, records::Limits{100, 16}}) {
     for (std::size_t n = 0; n < all.size(); ++n) {
       records::reset_tables();
@@ -653,6 +671,31 @@ TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
         EXPECT_EQ(readable(outcome_of(outcome)), readable(whole))
             << "case " << n << ", blocks of " << block << ", capacity " << limits.capacity;
       }
+    }
+  }
+}
+
+// The selections checked in batches of any size, on threads or not, load
+// as line by line: the same records, or the same first fault, also when a
+// full table of selections falls within a batch.
+TEST_F(ResumeLoad, SelectionsCheckedOnThreadsInBatchesOfAnySizeLoadAsLineByLine) {
+  const std::vector<SavedFiles> all = every_kind_of_file();
+  for (const records::Limits& limits :
+       {records::Limits{}, records::Limits{5, std::nullopt}, records::Limits{100, 16}}) {
+    for (std::size_t n = 0; n < all.size(); ++n) {
+      const resume::SavedSources sources{resume::whole(all[n].students),
+                                         resume::whole(all[n].courses),
+                                         resume::whole(all[n].selections)};
+      records::reset_tables();
+      const std::string one_by_one = outcome_of(resume::load_tables(sources, limits, {0, 1}));
+      for (int threads : {0, 1, 3})
+        for (std::size_t batch : {1u, 2u, 3u, 7u, 4096u}) {
+          records::reset_tables();
+          const resume::LoadOutcome outcome = resume::load_tables(sources, limits, {threads, batch});
+          EXPECT_EQ(readable(outcome_of(outcome)), readable(one_by_one))
+              << "case " << n << ", " << threads << " threads, batches of " << batch
+              << ", capacity " << limits.capacity;
+        }
     }
   }
 }
