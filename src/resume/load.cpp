@@ -1,10 +1,8 @@
 #include "resume/load.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -18,6 +16,7 @@
 #include "resume/file_format.h"
 #include "resume/file_lines.h"
 #include "resume/line_checks.h"
+#include "resume/record_batches.h"
 #include "resume/selection_lines.h"
 
 namespace resume {
@@ -69,56 +68,57 @@ const std::span<const records::Column<records::student_info>> student_columns{
 const std::span<const records::Column<records::course_info>> course_columns{
     records::course_columns};
 
-Fault add_student(std::string_view text, Encoding encoding, records::Tables& t) {
+// A student line: the text cells.
+Fault student_fault(std::string_view text, Encoding encoding, const records::Limits& limits,
+                    records::student_info& s) {
   const Cells cells = cells_of(text);
   if (cells.count != student_columns.size())
     return faults::cell_count(student_columns.size(), cells.count);
-  records::student_info s;
-  if (Fault f = store_cells(cells, student_columns, t.limits, encoding, s)) return f;
-  if (!t.stu.push_back_if_new(std::move(s)))
-    return faults::duplicate_key(student_columns[records::key_column].title);
-  return std::nullopt;
+  return store_cells(cells, student_columns, limits, encoding, s);
 }
 
 // A course line: the text cells, an empty cell, the count.
-Fault add_course(std::string_view text, Encoding encoding, records::Tables& t) {
+Fault course_fault(std::string_view text, Encoding encoding, const records::Limits& limits,
+                   records::course_info& c) {
   const std::size_t empty_cell = course_columns.size();
   const std::size_t count_cell = course_columns.size() + 1;
   const Cells cells = cells_of(text);
   if (cells.count != count_cell + 1) return faults::cell_count(count_cell + 1, cells.count);
-  records::course_info c;
-  if (Fault f = store_cells(cells, course_columns, t.limits, encoding, c)) return f;
+  if (Fault f = store_cells(cells, course_columns, limits, encoding, c)) return f;
   if (!cells[empty_cell].empty()) return faults::cell_not_empty(empty_cell + 1);
-  if (Fault f = count_fault(cells[count_cell])) return f;
-  if (!t.cou.push_back_if_new(std::move(c)))
-    return faults::duplicate_key(course_columns[records::key_column].title);
-  return std::nullopt;
+  return count_fault(cells[count_cell]);
 }
 
-// What every record line is checked for before its cells: a lone CR, and
-// room in its table.
-Fault record_line_fault(std::string_view text, int held, int capacity) {
-  if (Fault fault = line_fault(text)) return fault;
-  if (held >= capacity) return faults::too_many_records(capacity);
-  return std::nullopt;
-}
-
-// Takes the record lines of a student or course file one at a time, as
-// they come.
-template <class AddRecord, class Held>
-struct LineByLine {
-  AddRecord add;
-  Held held;
+// The lines of student.txt or course.txt: a lone CR is a fault before the
+// table's room; then the cells, and the key, which no record before holds.
+template <class Record, auto Table, auto RecordFault, const auto& Columns>
+struct KeyedLines {
+  using Checked = Record;
   records::Tables& t;
 
-  std::optional<LineFault> take(const Line& line, Encoding encoding) {
-    Fault fault = record_line_fault(line.text, held(), t.limits.capacity);
-    if (!fault) fault = add(line.text, encoding, t);
-    if (fault) return LineFault{line.number, std::move(*fault)};
+  void check(LineBatch<Record>& b) const {
+    const records::Limits& limits = t.limits;
+    check_each(b, [&](std::string_view text, Encoding encoding, Record& r, bool& before_room) {
+      before_room = true;
+      if (Fault fault = line_fault(text)) return fault;
+      before_room = false;
+      return RecordFault(text, encoding, limits, r);
+    });
+  }
+  std::optional<Refusal> add(std::span<Record> checked) {
+    for (std::size_t k = 0; k < checked.size(); ++k)
+      if (!(t.*Table).push_back_if_new(std::move(checked[k])))
+        return Refusal{k, faults::duplicate_key(Columns[records::key_column].title)};
     return std::nullopt;
   }
-  std::optional<LineFault> finish() { return std::nullopt; }
+  std::size_t held() const { return static_cast<std::size_t>((t.*Table).size()); }
+  int capacity() const { return t.limits.capacity; }
 };
+
+using StudentLines = KeyedLines<records::student_info, &records::Tables::stu, student_fault,
+                                records::student_columns>;
+using CourseLines =
+    KeyedLines<records::course_info, &records::Tables::cou, course_fault, records::course_columns>;
 
 // The encoding the header line is written in, or nothing when it is the
 // header in neither GBK nor UTF-8 (with or without a byte-order mark).
@@ -182,11 +182,6 @@ Parsed parse(const FileSource& file, std::string_view header, Records&& records)
   return own ? Form::own : Form::forgiven;
 }
 
-template <class AddRecord, class Held>
-LineByLine<AddRecord, Held> line_by_line(AddRecord add, Held held, records::Tables& t) {
-  return {add, held, t};
-}
-
 Refused refused(std::string_view file, LineFault fault) {
   return {file, fault.line, std::move(fault.message)};
 }
@@ -200,20 +195,22 @@ std::size_t most_records(const FileSource& file, std::uint64_t shortest, int cap
       std::min<std::uint64_t>(file.bytes / shortest, static_cast<std::uint64_t>(capacity)));
 }
 
-// Threads pay for themselves only once the lines are many: from about
-// 60,000 selections. One thread reads; a few more keep up with it.
-LoadWork work_for(const FileSource& selections) {
+// Threads pay for themselves on select.txt once its lines are many, from
+// about 60,000: one thread reads, a few more keep up with it. The lines of
+// student.txt are longer and fewer, and their records many times larger:
+// made on other threads, they would cost more memory than time saved.
+LoadWork work_for(const SavedSources& files) {
   constexpr std::uint64_t large_file = std::uint64_t{1} << 20;
   constexpr int most_threads = 3;
-  if (selections.bytes < large_file) return {};
+  if (files.selections.bytes < large_file) return {};
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return {std::clamp(processors - 1, 0, most_threads)};
+  return {.selection_threads = std::clamp(processors - 1, 0, most_threads)};
 }
 
 }  // namespace
 
 LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits) {
-  return load_tables(files, limits, work_for(files.selections));
+  return load_tables(files, limits, work_for(files));
 }
 
 LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits,
@@ -230,18 +227,17 @@ LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits
   memory::prefer_large_pages(t.stu.room(), t.stu.room_bytes());
   memory::prefer_large_pages(t.sel.data(), t.sel.capacity() * sizeof(records::select));
   Parsed students = parse(files.students, student_header(),
-                          line_by_line(
-                              add_student, [&] { return t.stu.size(); }, t));
+                          InBatches<StudentLines>({t}, work.student_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&students))
     return refused(student_file_name, std::move(*fault));
   Parsed courses = parse(files.courses, course_header(),
-                         line_by_line(
-                             add_course, [&] { return t.cou.size(); }, t));
+                         InBatches<CourseLines>({t}, work.course_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&courses))
     return refused(course_file_name, std::move(*fault));
   // The counts in course.txt lag behind the choices: they are counted again.
   Parsed selections =
-      parse(files.selections, select_header(), SelectionsInBatches(t, work));
+      parse(files.selections, select_header(),
+            InBatches<SelectionLines>({t}, work.selection_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&selections))
     return refused(select_file_name, std::move(*fault));
   const Loaded loaded{

@@ -90,11 +90,13 @@ struct Refused {
 
 using LoadOutcome = std::variant<Loaded, Refused>;
 
-// How a load spreads the checks of select.txt's lines: over `threads`
+// How a load spreads the checks of each file's lines: over so many
 // threads besides the one that reads, `batch_lines` lines at a time. The
 // outcome is the same whatever they are.
 struct LoadWork {
-  int threads = 0;
+  int student_threads = 0;
+  int course_threads = 0;
+  int selection_threads = 0;
   std::size_t batch_lines = 4096;
 };
 

@@ -13,33 +13,6 @@
 
 namespace resume {
 
-// Lines handed to a thread at once, and what it made of them: the
-// selections of the sound lines before the first faulty one, and that
-// line's fault.
-struct SelectionBatch {
-  struct Entry {
-    int number;
-    std::uint32_t begin, size;  // within `bytes`
-    Encoding encoding;
-  };
-  std::string bytes;  // the lines' texts, one after another
-  std::vector<Entry> lines;
-
-  std::vector<records::select> chosen;
-  std::optional<LineFault> fault;
-  std::future<void> done;
-
-  std::string_view text(const Entry& e) const {
-    return std::string_view(bytes).substr(e.begin, e.size);
-  }
-  void clear() {
-    bytes.clear();
-    lines.clear();
-    chosen.clear();
-    fault.reset();
-  }
-};
-
 namespace {
 
 // The hashes of a selection line's two keys, when they were taken ahead.
@@ -138,21 +111,21 @@ Fault select_of(std::string_view text, Encoding encoding, const Prepared& p,
 // Checks the batch's lines in order up to the first faulty one. A line is
 // looked up `ahead` lines after its first look, by when its index slots
 // are in the cache; halfway, the keys those slots name are asked for.
-void check_batch(SelectionBatch& b, const records::Tables& t) {
+void check_in_turn(LineBatch<records::select>& b, const records::Tables& t) {
   constexpr std::size_t ahead = 32;
   const std::size_t n = b.lines.size();
   std::array<Prepared, ahead> prepared;
-  b.chosen.reserve(n);
+  b.checked.reserve(n);
   for (std::size_t k = 0; k < n + ahead; ++k) {
     Prepared& slot = prepared[k % ahead];  // line k's, once line k - ahead is done with it
     if (k >= ahead) {
-      const SelectionBatch::Entry& line = b.lines[k - ahead];
+      const LineBatch<records::select>::Entry& line = b.lines[k - ahead];
       records::select chosen{};
       if (Fault fault = select_of(b.text(line), line.encoding, slot, t, chosen)) {
         b.fault = LineFault{line.number, std::move(*fault)};
         return;
       }
-      b.chosen.push_back(chosen);
+      b.checked.push_back(chosen);
     }
     if (k < n) slot = prepare(b.text(b.lines[k]), b.lines[k].encoding, t);
     if (k >= ahead / 2 && k - ahead / 2 < n) {
@@ -167,64 +140,6 @@ void check_batch(SelectionBatch& b, const records::Tables& t) {
 
 }  // namespace
 
-SelectionsInBatches::SelectionsInBatches(records::Tables& t, const LoadWork& work)
-    : t_(t),
-      batch_lines_(std::max<std::size_t>(work.batch_lines, 1)),
-      most_in_flight_(static_cast<std::size_t>(std::max(work.threads, 0)) * 2 + 1),
-      filling_(std::make_unique<SelectionBatch>()),
-      pool_(std::max(work.threads, 0)) {}
-
-SelectionsInBatches::~SelectionsInBatches() = default;
-
-std::optional<LineFault> SelectionsInBatches::take(const Line& line, Encoding encoding) {
-  SelectionBatch& b = *filling_;
-  b.lines.push_back({line.number, static_cast<std::uint32_t>(b.bytes.size()),
-                     static_cast<std::uint32_t>(line.text.size()), encoding});
-  b.bytes += line.text;
-  if (b.lines.size() < batch_lines_) return std::nullopt;
-  hand_over();
-  if (in_flight_.size() < most_in_flight_) return std::nullopt;
-  return add_oldest();
-}
-
-std::optional<LineFault> SelectionsInBatches::finish() {
-  if (!filling_->lines.empty()) hand_over();
-  while (!in_flight_.empty())
-    if (std::optional<LineFault> fault = add_oldest()) return fault;
-  return std::nullopt;
-}
-
-void SelectionsInBatches::hand_over() {
-  std::unique_ptr<SelectionBatch> b = std::move(filling_);
-  SelectionBatch* batch = b.get();
-  const records::Tables* tables = &t_;
-  batch->done = pool_.run([batch, tables] { check_batch(*batch, *tables); });
-  in_flight_.push_back(std::move(b));
-  if (spare_.empty()) {
-    filling_ = std::make_unique<SelectionBatch>();
-  } else {
-    filling_ = std::move(spare_.back());
-    spare_.pop_back();
-  }
-}
-
-// Adds the oldest batch's selections once it is checked. Each line is
-// first checked for room in the table, as when lines are taken one by
-// one: a full table is the fault of the first line past it, unless a
-// fault of the line's own comes before.
-std::optional<LineFault> SelectionsInBatches::add_oldest() {
-  std::unique_ptr<SelectionBatch> b = std::move(in_flight_.front());
-  in_flight_.pop_front();
-  b->done.get();
-  const std::size_t room = static_cast<std::size_t>(t_.limits.capacity) - t_.sel.size();
-  if (room < b->lines.size() && room <= b->chosen.size())
-    return LineFault{b->lines[room].number, faults::too_many_records(t_.limits.capacity)};
-  if (b->fault) return std::move(b->fault);
-  t_.sel.insert(t_.sel.end(), b->chosen.begin(), b->chosen.end());
-  for (const records::select& s : b->chosen) t_.cou.unkeyed(s.c).people += 1;
-  b->clear();
-  spare_.push_back(std::move(b));
-  return std::nullopt;
-}
+void SelectionLines::check(LineBatch<records::select>& b) const { check_in_turn(b, t); }
 
 }  // namespace resume

@@ -495,6 +495,14 @@ std::vector<BadCase> bad_cases() {
        "记录超过10条（可用 --capacity 放宽）"},
       {"eleven selections", with_selections(many_selections(11)), "select.txt", 12,
        "记录超过10条（可用 --capacity 放宽）"},
+      // A lone CR in a student line is found before the table is full; in a
+      // selection line, after.
+      {"eleven students, the last with a lone CR",
+       with_students(many_students(10) + "S99\t名\t男\t19\t系\t班\t1\r2\r\n"), "student.txt", 12,
+       "行中有单独的回车符"},
+      {"eleven selections, the last with a lone CR",
+       with_selections(many_selections(10) + "S1\tC\r1\r\n"), "select.txt", 12,
+       "记录超过10条（可用 --capacity 放宽）"},
       // A full table of selections is the fault of the line past it, whatever
       // that line holds; the fault of a line within the table comes first.
       {"eleven selections, the last of an unknown student",
@@ -675,10 +683,10 @@ TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
   }
 }
 
-// The selections checked in batches of any size, on threads or not, load
-// as line by line: the same records, or the same first fault, also when a
-// full table of selections falls within a batch.
-TEST_F(ResumeLoad, SelectionsCheckedOnThreadsInBatchesOfAnySizeLoadAsLineByLine) {
+// Lines checked in batches of any size, on threads or not, load as line by
+// line: the same records, or the same first fault, also when a full table
+// falls within a batch.
+TEST_F(ResumeLoad, LinesCheckedOnThreadsInBatchesOfAnySizeLoadAsLineByLine) {
   const std::vector<SavedFiles> all = every_kind_of_file();
   for (const records::Limits& limits :
        {records::Limits{}, records::Limits{5, std::nullopt}, records::Limits{100, 16}}) {
@@ -687,11 +695,12 @@ TEST_F(ResumeLoad, SelectionsCheckedOnThreadsInBatchesOfAnySizeLoadAsLineByLine)
                                          resume::whole(all[n].courses),
                                          resume::whole(all[n].selections)};
       records::reset_tables();
-      const std::string one_by_one = outcome_of(resume::load_tables(sources, limits, {0, 1}));
+      const std::string one_by_one = outcome_of(resume::load_tables(sources, limits, {0, 0, 0, 1}));
       for (int threads : {0, 1, 3})
         for (std::size_t batch : {1u, 2u, 3u, 7u, 4096u}) {
           records::reset_tables();
-          const resume::LoadOutcome outcome = resume::load_tables(sources, limits, {threads, batch});
+          const resume::LoadOutcome outcome =
+              resume::load_tables(sources, limits, {threads, threads, threads, batch});
           EXPECT_EQ(readable(outcome_of(outcome)), readable(one_by_one))
               << "case " << n << ", " << threads << " threads, batches of " << batch
               << ", capacity " << limits.capacity;
