@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -108,11 +109,22 @@ enum class Made {
   write_failed,  // the content did not go in whole; the file is gone
 };
 
+// A content made piece by piece as it is written, so that a large one is
+// never held whole: it gives each piece in order to `put`, which answers
+// false once a write has failed, and then it stops.
+using PieceSink = std::function<bool(std::string_view piece)>;
+using ContentPieces = std::function<void(const PieceSink& put)>;
+
 // Creates the file at path afresh (whatever stood there is removed first,
 // and a link is never followed), gives it the owner and permissions of
 // `like` when that is a regular file, writes the content and flushes it to
 // the disk.
-Made write_new_file(const std::string& path, std::string_view content, const Target& like);
+Made write_new_file(const std::string& path, const ContentPieces& content, const Target& like);
+
+inline Made write_new_file(const std::string& path, std::string_view content, const Target& like) {
+  return write_new_file(
+      path, [content](const PieceSink& put) { put(content); }, like);
+}
 
 // Renames `from` over `to` in one step.
 enum class Moved { moved, failed };

@@ -218,7 +218,7 @@ Target find_target(const char* name) {
 // The new file is only ever created: whatever stands at its name (a
 // leftover, or a link planted to send the write elsewhere) is removed
 // first.
-Made write_new_file(const std::string& path, std::string_view content, const Target& like) {
+Made write_new_file(const std::string& path, const ContentPieces& content, const Target& like) {
   ::unlink(path.c_str());
   Descriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
@@ -227,7 +227,11 @@ Made write_new_file(const std::string& path, std::string_view content, const Tar
     ::unlink(path.c_str());
     return Made::not_made;
   }
-  bool whole = write_all(fd.get(), content) == Written::written && fsync(fd.get()) == 0;
+  bool whole = true;
+  content([&](std::string_view piece) {
+    return whole = write_all(fd.get(), piece) == Written::written;
+  });
+  whole = whole && fsync(fd.get()) == 0;
   if (fd.close() != Written::written) whole = false;
   if (whole) return Made::made;
   ::unlink(path.c_str());

@@ -237,7 +237,7 @@ Target find_target(const char* name) {
 
 // The new file is only ever created, never opened where it stands; what
 // a killed save left there is removed first.
-Made write_new_file(const std::string& name, std::string_view content, const Target&) {
+Made write_new_file(const std::string& name, const ContentPieces& content, const Target&) {
   std::wstring path = wide_name(name.c_str());
   Handle h = create_new(path);
   if (!h.is_open() && stands_where_named(path)) {
@@ -245,7 +245,11 @@ Made write_new_file(const std::string& name, std::string_view content, const Tar
     h = create_new(path);
   }
   if (!h.is_open()) return Made::not_made;
-  bool whole = write_all(h.get(), content) == Written::written && FlushFileBuffers(h.get());
+  bool whole = true;
+  content([&](std::string_view piece) {
+    return whole = write_all(h.get(), piece) == Written::written;
+  });
+  whole = whole && FlushFileBuffers(h.get());
   if (h.close() != Written::written) whole = false;
   if (whole) return Made::made;
   DeleteFileW(path.c_str());

@@ -10,6 +10,7 @@
 #include "saving/whole_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace record_screens {
@@ -36,7 +37,20 @@ struct Due {
   std::string name;
   std::string content;
   resume::Lag lag = resume::Lag::unsaved;
+  // When set, the content is made piece by piece as it is written, and
+  // made whole only when it has to wait for a later save.
+  std::function<void(const files::PieceSink&)> pieces = {};
+  std::string (*whole)() = nullptr;
 };
+
+// select.txt as a change rewrites it: never held whole unless it must wait.
+Due select_file_due() {
+  return {select_name,
+          {},
+          resume::Lag::unsaved,
+          resume::select_file_pieces,
+          resume::select_file_content};
+}
 
 // Commits the files of a change together with every file behind the
 // tables, and notes what the disk then holds.
@@ -47,7 +61,7 @@ console::Flow commit_with_behind(std::vector<Due> due) {
     if (!in_change) due.push_back({b.name, b.content, b.lag});
   }
   std::vector<saving::NewContent> contents;
-  for (const Due& d : due) contents.push_back({d.name.c_str(), d.content});
+  for (const Due& d : due) contents.push_back({d.name.c_str(), d.content, d.pieces});
   saving::Committed committed = saving::commit(contents);
   bool made =
       committed == saving::Committed::saved || committed == saving::Committed::renames_pending;
@@ -55,7 +69,7 @@ console::Flow commit_with_behind(std::vector<Due> due) {
     if (made)
       resume::note_saved(d.name);
     else
-      resume::note_behind(d.name, std::move(d.content), d.lag);
+      resume::note_behind(d.name, d.whole ? d.whole() : std::move(d.content), d.lag);
   }
   switch (committed) {
     case saving::Committed::saved: break;
@@ -109,8 +123,7 @@ console::Flow save_change(const Kind& k, Rewrites rewrites) {
   if (!resume::selections_kept())
     return report_saved(saving::replace(k.file_name, export_content(k), saving::InPlace::allowed));
   std::vector<Due> due{{k.file_name, export_content(k)}};
-  if (rewrites == Rewrites::with_selections)
-    due.push_back({select_name, resume::select_file_content()});
+  if (rewrites == Rewrites::with_selections) due.push_back(select_file_due());
   return commit_with_behind(std::move(due));
 }
 

@@ -43,6 +43,23 @@ std::string select_file_content() {
   return out;
 }
 
+void select_file_pieces(const files::PieceSink& put) {
+  constexpr std::size_t piece_bytes = std::size_t{256} << 10;
+  const records::Tables& t = records::tables();
+  std::string piece = select_header() + std::string(line_end);
+  const std::size_t header = piece.size();
+  piece.resize(std::max(piece_bytes, header));
+  char* at = piece.data() + header;
+  for (const records::select& chosen : t.sel) {
+    if (piece.data() + piece.size() - at < static_cast<std::ptrdiff_t>(line_length(t, chosen))) {
+      if (!put(std::string_view(piece.data(), static_cast<std::size_t>(at - piece.data())))) return;
+      at = piece.data();
+    }
+    at = put_line(at, t, chosen);
+  }
+  put(std::string_view(piece.data(), static_cast<std::size_t>(at - piece.data())));
+}
+
 std::string select_line(int a) {
   const records::Tables& t = records::tables();
   const records::select& chosen = t.sel[static_cast<std::size_t>(a)];

@@ -82,13 +82,15 @@ const unsigned char* bytes_of(std::string_view bytes) {
 
 }  // namespace
 
-std::uint32_t checksum_of(std::string_view bytes) {
-  if (!has_instruction()) return checksum_by_table(bytes);
-  return remainder_by_instruction(0xFFFFFFFFu, bytes_of(bytes), bytes.size()) ^ 0xFFFFFFFFu;
+// The remainder starts as all ones and the checksum is it inverted, so the
+// remainder after earlier bytes is their checksum inverted.
+std::uint32_t checksum_of(std::string_view bytes, std::uint32_t before) {
+  if (!has_instruction()) return checksum_by_table(bytes, before);
+  return remainder_by_instruction(~before, bytes_of(bytes), bytes.size()) ^ 0xFFFFFFFFu;
 }
 
-std::uint32_t checksum_by_table(std::string_view bytes) {
-  return remainder_by_table(0xFFFFFFFFu, bytes_of(bytes), bytes.size()) ^ 0xFFFFFFFFu;
+std::uint32_t checksum_by_table(std::string_view bytes, std::uint32_t before) {
+  return remainder_by_table(~before, bytes_of(bytes), bytes.size()) ^ 0xFFFFFFFFu;
 }
 
 }  // namespace saving

@@ -29,9 +29,45 @@ bool in_working_directory(const std::string& path) {
 // One file of a commit, once its target is known.
 struct Staged {
   files::Target target;
-  std::string saving;        // its new content waits here
-  std::string_view content;  // for a device, written where it stands
+  std::string saving;          // its new content waits here
+  CommittedFile listed;        // the content's length and checksum, for the record
+  std::string device_content;  // for a device, written where it stands
 };
+
+// The whole of a content, however it is given.
+std::string whole_content(const NewContent& f) {
+  if (!f.pieces) return std::string(f.content);
+  std::string out;
+  f.pieces([&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
+
+// Writes a new content into the file at path, measuring and checksumming
+// it as it goes.
+files::Made write_counted(const std::string& path, const NewContent& f, const files::Target& like,
+                          CommittedFile& listed) {
+  listed = {like.path, 0, 0};
+  auto count = [&](std::string_view piece) {
+    listed.length += piece.size();
+    listed.checksum = checksum_of(piece, listed.checksum);
+  };
+  if (!f.pieces) {
+    count(f.content);
+    return files::write_new_file(path, f.content, like);
+  }
+  return files::write_new_file(
+      path,
+      [&](const files::PieceSink& put) {
+        f.pieces([&](std::string_view piece) {
+          count(piece);
+          return put(piece);
+        });
+      },
+      like);
+}
 
 void remove_all(const std::vector<Staged>& staged) {
   for (const Staged& s : staged)
@@ -80,16 +116,19 @@ bool clear_pieces(std::span<const std::string_view> names) {
 // Writes the hidden new content of each file; nothing visible changes.
 std::optional<Committed> stage_all(std::span<const NewContent> files, std::vector<Staged>& staged) {
   for (const NewContent& f : files) {
-    Staged s{files::find_target(f.name), {}, f.content};
+    Staged s{files::find_target(f.name), {}, {}, {}};
     switch (s.target.found) {
       case files::Found::missing:
       case files::Found::regular: break;
-      case files::Found::device: staged.push_back(std::move(s)); continue;
+      case files::Found::device:
+        s.device_content = whole_content(f);
+        staged.push_back(std::move(s));
+        continue;
       case files::Found::dangling:
       case files::Found::cannot_open: remove_all(staged); return Committed::cannot_open;
     }
     s.saving = files::saving_path(s.target.path);
-    files::Made made = files::write_new_file(s.saving, f.content, s.target);
+    files::Made made = write_counted(s.saving, f, s.target, s.listed);
     if (made != files::Made::made) {
       remove_all(staged);
       return made == files::Made::not_made ? Committed::cannot_open : Committed::write_failed;
@@ -105,7 +144,7 @@ bool make_record_count(const std::vector<Staged>& staged) {
   std::vector<CommittedFile> listed;
   for (const Staged& s : staged) {
     if (s.saving.empty()) continue;
-    listed.push_back(committed(s.target.path, s.content));
+    listed.push_back(s.listed);
     if (!in_working_directory(s.target.path)) files::flush_directory(s.target.path);
   }
   std::optional<std::string> record = record_bytes(listed);
@@ -135,7 +174,10 @@ bool settle_left(std::span<const NewContent> files) {
 Committed commit(std::span<const NewContent> files) {
   if (!settle_left(files)) return Committed::write_failed;
   if (files.size() == 1) {
-    switch (replace(files[0].name, files[0].content, InPlace::refused)) {
+    std::string collected;
+    const std::string_view content =
+        files[0].pieces ? std::string_view(collected = whole_content(files[0])) : files[0].content;
+    switch (replace(files[0].name, content, InPlace::refused)) {
       case files::Saved::saved: return Committed::saved;
       case files::Saved::cannot_open: return Committed::cannot_open;
       case files::Saved::write_failed: return Committed::write_failed;
@@ -152,7 +194,7 @@ Committed commit(std::span<const NewContent> files) {
   bool pending = false;
   for (const Staged& s : staged) {
     if (s.saving.empty()) {
-      (void)files::rewrite_in_place(s.target.path, s.content);
+      (void)files::rewrite_in_place(s.target.path, s.device_content);
     } else if (files::move_over(s.saving, s.target.path) != files::Moved::moved) {
       pending = true;
     }

@@ -9,12 +9,16 @@
 #include <span>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace saving {
 
-// A file of a change and its whole new content.
+// A file of a change and its new content: whole, or made piece by piece
+// as it is written when `pieces` is set.
 struct NewContent {
   const char* name;
   std::string_view content;
+  files::ContentPieces pieces = {};
 };
 
 enum class Committed {

@@ -102,6 +102,16 @@ TEST(CommitRecord, TheChecksumIsCrc32cByInstructionAndByTableAlike) {
       EXPECT_EQ(saving::checksum_by_table(part), crc32c_bit_by_bit(part))
           << "start " << start << ", length " << length;
     }
+  // A content checksummed piece by piece, cut anywhere, as in one piece.
+  const std::string_view whole = std::string_view(counting).substr(3, 700);
+  for (std::size_t cut : {0u, 1u, 7u, 8u, 9u, 350u, 699u, 700u}) {
+    const std::string_view head = whole.substr(0, cut), tail = whole.substr(cut);
+    EXPECT_EQ(saving::checksum_of(tail, saving::checksum_of(head)), crc32c_bit_by_bit(whole))
+        << "cut at " << cut;
+    EXPECT_EQ(saving::checksum_by_table(tail, saving::checksum_by_table(head)),
+              crc32c_bit_by_bit(whole))
+        << "cut at " << cut;
+  }
   EXPECT_TRUE(saving::holds(saving::committed("f", "abc"), "abc"));
   EXPECT_FALSE(saving::holds(saving::committed("f", "abc"), "abd"));
   EXPECT_FALSE(saving::holds(saving::committed("f", "abc"), "abcd"));
@@ -152,6 +162,26 @@ TEST_F(Committing, EveryFileTakesItsNewContentAndNoPieceIsLeft) {
   expect_files("new students", "new selections");
   EXPECT_EQ(file("course.txt"), "new courses");
   EXPECT_EQ(hidden(), std::vector<std::string>{});
+}
+
+// A content made piece by piece as it is written is committed as the same
+// content given whole, alone or with other files.
+TEST_F(Committing, AContentGivenInPiecesIsCommittedAsTheWholeOne) {
+  put_old();
+  auto pieces = [](const files::PieceSink& put) {
+    for (std::string_view piece : {"new ", "", "selec", "tions"})
+      if (!put(piece)) return;
+  };
+  const std::array<saving::NewContent, 2> change = {
+      {{"student.txt", "new students"}, {"select.txt", {}, pieces}}};
+  EXPECT_EQ(saving::commit(change), Committed::saved);
+  expect_files("new students", "new selections");
+  EXPECT_EQ(hidden(), std::vector<std::string>{});
+
+  const std::array<saving::NewContent, 1> alone = {{{"select.txt", {}, pieces}}};
+  write_file("select.txt", "old");
+  EXPECT_EQ(saving::commit(alone), Committed::saved);
+  EXPECT_EQ(file("select.txt"), "new selections");
 }
 
 TEST_F(Committing, AFailureBeforeTheRecordLeavesEveryFileAsItWas) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "filled_tables.h"
 #include "records/tables.h"
@@ -52,6 +54,45 @@ TEST_F(SelectFile, OnlyTheLiveSelectionsAreWritten) {
   records::remove_course(0);
   EXPECT_EQ(readable(resume::select_file_content()),
             readable(std::string(header_line) + "S1\tC2\r\n"));
+}
+
+// A large content, given in pieces as a save writes it, is the whole
+// content cut into pieces of at most 256 KiB; a piece that cannot be
+// written is the last one given.
+TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
+  records::reset_tables({100000, std::nullopt});
+  put_student("S1", "张三");
+  put_student("20230003", "王五");
+  put_course("C1", "数学");
+  put_course("课程二", "英语");
+  Pairs pairs;
+  for (int k = 0; k < 60000; ++k) pairs.emplace_back(k % 2, k % 3 == 0 ? 1 : 0);
+  set_selections(pairs);
+  std::vector<std::string> pieces;
+  resume::select_file_pieces([&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    EXPECT_LE(piece.size(), std::size_t{256} << 10);
+    joined += piece;
+  }
+  EXPECT_GT(pieces.size(), 2u);
+  EXPECT_EQ(joined, resume::select_file_content());
+
+  int given = 0;
+  resume::select_file_pieces([&](std::string_view) { return ++given < 2; });
+  EXPECT_EQ(given, 2);
+}
+
+TEST_F(SelectFile, TheHeaderAloneIsOnePiece) {
+  std::vector<std::string> pieces;
+  resume::select_file_pieces([&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  });
+  EXPECT_EQ(pieces, std::vector<std::string>{header_line});
 }
 
 }  // namespace
