@@ -56,6 +56,12 @@ struct LineBatch {
   }
 };
 
+// A checked record that cannot be added: its place among those given, and why.
+struct Refusal {
+  std::size_t at;
+  std::string message;
+};
+
 // What a kind of record line gives:
 //   using Checked = ...;                        what a sound line comes to
 //   void check(LineBatch<Checked>&) const;      on any thread, reading no table
@@ -66,12 +72,6 @@ struct LineBatch {
 //                                               that cannot be added
 //   std::size_t held() const;                   records in its table
 //   int capacity() const;
-// A checked record that cannot be added: its place among those given, and why.
-struct Refusal {
-  std::size_t at;
-  std::string message;
-};
-
 template <class Kind>
 class InBatches {
  public:
@@ -81,7 +81,8 @@ class InBatches {
   // small one does: memory first touched is dear.
   InBatches(Kind kind, int threads, std::size_t batch_lines)
       : kind_(std::move(kind)),
-        batch_lines_(std::clamp<std::size_t>(batch_lines, 1, threads > 0 ? batch_lines : 64)),
+        batch_lines_(std::max<std::size_t>(
+            1, threads > 0 ? batch_lines : std::min<std::size_t>(batch_lines, 64))),
         most_in_flight_(static_cast<std::size_t>(std::max(threads, 0)) * 2 + 1),
         filling_(std::make_unique<Batch>()),
         pool_(std::max(threads, 0)) {}
