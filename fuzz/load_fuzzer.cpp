@@ -11,7 +11,9 @@
 // The data:
 //   byte 0     bit 0, 1, 2: student.txt, course.txt, select.txt is missing;
 //              bit 3: the capacity is 3, not 10; bit 4: every field is 16
-//              bytes wide
+//              bytes wide; bit 5: the files are loaded once more with their
+//              lines checked on a thread in batches of two, which must
+//              come to the same tables or the same refusal
 //   byte 1,2   the length of student.txt's bytes, then 3,4 course.txt's
 //   the rest   student.txt, course.txt, then select.txt to the end
 // A length past the data's end takes what is there.
@@ -87,6 +89,13 @@ bool fields_clean() {
   return true;
 }
 
+// What a load came to: its refusal, or the tables it left.
+std::string outcome_text(const resume::LoadOutcome& outcome) {
+  if (const auto* refused = std::get_if<resume::Refused>(&outcome))
+    return "refused " + resume::refusal_text(*refused);
+  return "loaded " + snapshot();
+}
+
 std::string_view take(std::string_view& rest, std::size_t n) {
   std::string_view part = rest.substr(0, n);
   rest.remove_prefix(part.size());
@@ -120,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fill_before(limits);
   const std::string before = snapshot();
   resume::LoadOutcome outcome = resume::load_tables(files, limits);
+  if (missing & 32) {
+    const std::string line_by_line = outcome_text(outcome);
+    fill_before(limits);
+    const resume::SavedSources sources{resume::whole(files.students), resume::whole(files.courses),
+                                       resume::whole(files.selections)};
+    if (outcome_text(resume::load_tables(sources, limits, {1, 1, 1, 2})) != line_by_line)
+      fail("lines checked on a thread in batches loaded otherwise than line by line");
+  }
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
     if (snapshot() != before) fail("a refusal changed the tables");
     if (refused->file != "student.txt" && refused->file != "course.txt" &&

@@ -136,6 +136,39 @@ TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
   EXPECT_EQ(course_counts(), (std::vector<int>{2, 0, 2}));
 }
 
+// Files of many lines, so that every way of taking them in batches reuses
+// its batches: the tables come back as the files hold them.
+TEST_F(ResumeLoad, ManyLinesComeBackInEveryWayOfCheckingThem) {
+  const records::Limits limits{1000, std::nullopt};
+  records::reset_tables(limits);
+  for (int k = 0; k < 300; ++k) put_student("S" + std::to_string(k), "名");
+  for (int k = 0; k < 7; ++k) put_course("C" + std::to_string(k), "课");
+  Pairs pairs;
+  std::vector<int> counts(7, 0);
+  for (int k = 0; k < 900; ++k) {
+    pairs.emplace_back(k * 7 % 300, k % 7);
+    counts[static_cast<std::size_t>(k % 7)] += 1;
+  }
+  set_selections(pairs);
+  const auto students_before = live_students();
+  const auto courses_before = live_courses();
+  const SavedFiles files = saved_from_tables();
+  const resume::SavedSources sources{resume::whole(files.students), resume::whole(files.courses),
+                                     resume::whole(files.selections)};
+  for (int threads : {0, 2})
+    for (std::size_t batch : {1u, 5u, 64u, 4096u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, batches of " + std::to_string(batch));
+      records::reset_tables(limits);
+      const resume::LoadOutcome outcome =
+          resume::load_tables(sources, limits, {threads, threads, threads, batch});
+      ASSERT_TRUE(std::holds_alternative<Loaded>(outcome));
+      EXPECT_EQ(live_students(), students_before);
+      EXPECT_EQ(live_courses(), courses_before);
+      EXPECT_EQ(live_selections(), pairs);
+      EXPECT_EQ(course_counts(), counts);
+    }
+}
+
 TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
   for (int k = 0; k < records::default_capacity; ++k)
     put_student({"2023000" + std::to_string(k), "欧阳", "ABCDEFGH", "十九岁半", "计算机系",
