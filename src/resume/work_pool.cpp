@@ -1,11 +1,21 @@
 #include "resume/work_pool.h"
 
+#include <system_error>
 #include <utility>
 
 namespace resume {
 
+// A thread the system will not start (a limit on processes or on memory)
+// leaves the pool with fewer: with none, the jobs run on the caller's
+// thread, and the outcome is the same.
 WorkPool::WorkPool(int threads) {
-  for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { serve(); });
+  for (int k = 0; k < threads; ++k) {
+    try {
+      threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 WorkPool::~WorkPool() {
