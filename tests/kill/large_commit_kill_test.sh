@@ -20,23 +20,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 1,000 students, 10 courses, 30,000 selections (select.txt about 420 KB);
+# 1,000 students, 30 courses, 30,000 selections (select.txt about 420 KB);
 # the first course is named by 1,000 of them.
-mkdir "$work/base"
-{
-  printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n'
-  seq -f $'S%04g\t张三\t男\t19\t系\t班\t1\r' 0 999
-} | iconv -f UTF-8 -t GBK >"$work/base/student.txt"
-{
-  printf '代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n'
-  seq -f $'C%05g\t课\t必修\t64\t4\t春\t\t0\r' 0 9
-} | iconv -f UTF-8 -t GBK >"$work/base/course.txt"
-{
-  printf '学号\t课程号\r\n'
-  for course in 0 1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2; do
-    seq -f "S%04g"$'\t'"C0000$course"$'\r' 0 999
-  done
-} | iconv -f UTF-8 -t GBK >"$work/base/select.txt"
+source "$(dirname "$0")/../support/saved_files.sh"
+write_saved_files "$work/base" 1000 30
 
 # What a start says it loaded, in UTF-8.
 loaded() {
@@ -44,8 +31,8 @@ loaded() {
     grep -o '已载入.*条。'
 }
 
-before='已载入学生 1000 条、课程 10 条、选课记录 30000 条。'
-after='已载入学生 1000 条、课程 9 条、选课记录 29000 条。'
+before='已载入学生 1000 条、课程 30 条、选课记录 30000 条。'
+after='已载入学生 1000 条、课程 29 条、选课记录 29000 条。'
 [ "$(loaded "$work/base")" = "$before" ] || { echo "FAIL: the files made do not load"; exit 1; }
 
 failed=0

@@ -30,19 +30,9 @@ if as_limited timeout 10 true 2>/dev/null; then
 fi
 
 # 2,000 students, 40 courses, 80,000 selections: select.txt is 1.1 MB.
-mkdir "$work/files" && chmod 777 "$work/files"
-{
-  printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n'
-  seq -f $'S%04g\t张三\t男\t19\t系\t班\t1\r' 0 1999
-} | iconv -f UTF-8 -t GBK >"$work/files/student.txt"
-{
-  printf '代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n'
-  seq -f $'C%05g\t课\t必修\t64\t4\t春\t\t0\r' 0 39
-} | iconv -f UTF-8 -t GBK >"$work/files/course.txt"
-{
-  printf '学号\t课程号\r\n'
-  for course in $(seq 0 39); do seq -f "S%04g"$'\t'"$(printf 'C%05d' "$course")"$'\r' 0 1999; done
-} | iconv -f UTF-8 -t GBK >"$work/files/select.txt"
+source "$(dirname "$0")/../support/saved_files.sh"
+write_saved_files "$work/files" 2000 40
+chmod 777 "$work/files"
 chmod 666 "$work/files/"*.txt
 
 # A copy the limited user may run, wherever the build stands.

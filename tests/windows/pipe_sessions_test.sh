@@ -243,19 +243,9 @@ run_both unassigned unassigned --resume
 # Files large enough that select.txt (about 1.1 MB) is checked on threads
 # and a removal writes it in pieces: statistics of every selection, then
 # the removal of a course that 2,000 of them name, leave the same bytes.
-mkdir -p "$work/large/posix" "$work/large/windows"
-{
-  printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n'
-  seq -f $'S%04g\t张三\t男\t19\t系\t班\t1\r' 0 1999
-} | iconv -f UTF-8 -t GBK > "$work/large/posix/student.txt"
-{
-  printf '代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n'
-  seq -f $'C%05g\t课\t必修\t64\t4\t春\t\t0\r' 0 39
-} | iconv -f UTF-8 -t GBK > "$work/large/posix/course.txt"
-{
-  printf '学号\t课程号\r\n'
-  for course in $(seq 0 39); do seq -f "S%04g"$'\t'"$(printf 'C%05d' "$course")"$'\r' 0 1999; done
-} | iconv -f UTF-8 -t GBK > "$work/large/posix/select.txt"
+source "$(dirname "$0")/../support/saved_files.sh"
+mkdir -p "$work/large/windows"
+write_saved_files "$work/large/posix" 2000 40
 cp "$work/large/posix/"*.txt "$work/large/windows/"
 printf '4\n\n2\n3\n2\nC00000\n\n4\n5\n' > "$work/large/input"
 run_both large large --resume --capacity 100000
