@@ -126,6 +126,16 @@ inline Made write_new_file(const std::string& path, std::string_view content, co
       path, [content](const PieceSink& put) { put(content); }, like);
 }
 
+// The whole of a content made in pieces, where it must be held at once.
+inline std::string whole_of(const ContentPieces& content) {
+  std::string out;
+  content([&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
+}
+
 // Renames `from` over `to` in one step.
 enum class Moved { moved, failed };
 Moved move_over(const std::string& from, const std::string& to);

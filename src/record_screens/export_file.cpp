@@ -10,7 +10,6 @@
 #include "saving/whole_file.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace record_screens {
@@ -39,17 +38,12 @@ struct Due {
   resume::Lag lag = resume::Lag::unsaved;
   // When set, the content is made piece by piece as it is written, and
   // made whole only when it has to wait for a later save.
-  std::function<void(const files::PieceSink&)> pieces = {};
-  std::string (*whole)() = nullptr;
+  files::ContentPieces pieces = {};
 };
 
 // select.txt as a change rewrites it: never held whole unless it must wait.
 Due select_file_due() {
-  return {select_name,
-          {},
-          resume::Lag::unsaved,
-          resume::select_file_pieces,
-          resume::select_file_content};
+  return {select_name, {}, resume::Lag::unsaved, resume::select_file_pieces};
 }
 
 // Commits the files of a change together with every file behind the
@@ -69,7 +63,8 @@ console::Flow commit_with_behind(std::vector<Due> due) {
     if (made)
       resume::note_saved(d.name);
     else
-      resume::note_behind(d.name, d.whole ? d.whole() : std::move(d.content), d.lag);
+      resume::note_behind(d.name, d.pieces ? files::whole_of(d.pieces) : std::move(d.content),
+                          d.lag);
   }
   switch (committed) {
     case saving::Committed::saved: break;

@@ -23,7 +23,7 @@ struct course_info {
   Text property;  // nature of the course
   Text period;    // total class hours
   Text credit;
-  Text time;         // semester in which it is given
+  Text time;                // semester in which it is given
   std::int32_t people = 0;  // live selections that name this course
 };
 

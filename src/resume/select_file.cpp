@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/large_pages.h"
 #include "records/tables.h"
 #include "resume/file_format.h"
 
@@ -28,20 +27,7 @@ char* put_line(char* at, const records::Tables& t, const records::select& chosen
 
 }  // namespace
 
-std::string select_file_content() {
-  const records::Tables& t = records::tables();
-  const std::string header = select_header() + std::string(line_end);
-  // Its length first, so that the content is written once into its room.
-  std::size_t length = header.size();
-  for (const records::select& chosen : t.sel) length += line_length(t, chosen);
-  std::string out;
-  out.reserve(length);
-  memory::prefer_large_pages(out.data(), length);  // a large file's room, in few faults
-  out.resize(length);
-  char* at = std::copy(header.begin(), header.end(), out.data());
-  for (const records::select& chosen : t.sel) at = put_line(at, t, chosen);
-  return out;
-}
+std::string select_file_content() { return files::whole_of(select_file_pieces); }
 
 void select_file_pieces(const files::PieceSink& put) {
   constexpr std::size_t piece_bytes = std::size_t{256} << 10;

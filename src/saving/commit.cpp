@@ -36,13 +36,7 @@ struct Staged {
 
 // The whole of a content, however it is given.
 std::string whole_content(const NewContent& f) {
-  if (!f.pieces) return std::string(f.content);
-  std::string out;
-  f.pieces([&](std::string_view piece) {
-    out += piece;
-    return true;
-  });
-  return out;
+  return f.pieces ? files::whole_of(f.pieces) : std::string(f.content);
 }
 
 // Writes a new content into the file at path, measuring and checksumming

@@ -15,16 +15,7 @@ program=$(realpath "$1")
 jobs=${2:-$(nproc)}
 calls=openat,write,fsync,fdatasync,rename,renameat2,unlink,unlinkat,ftruncate
 
-command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
-strace -o /dev/null true 2>/dev/null || { echo "skipped: strace may not trace here"; exit 77; }
-
-export LC_ALL=C
-# A program built with AddressSanitizer: its leak check cannot run under
-# ptrace, and would stop every traced run.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-# KEEP_WORK=1 keeps the work directory, for a look after a failure.
-trap 'if [ -n "${KEEP_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi' EXIT
+source "$(dirname "$0")/../support/traced.sh"
 export program work calls
 
 # What the first run leaves: three students, two courses, four selections.

@@ -12,13 +12,7 @@
 set -u
 program=$(realpath "$1")
 
-command -v strace >/dev/null || { echo "skipped: strace is not installed"; exit 77; }
-strace -o /dev/null true 2>/dev/null || { echo "skipped: strace may not trace here"; exit 77; }
-
-export LC_ALL=C
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/traced.sh"
 
 # 1,000 students, 30 courses, 30,000 selections (select.txt about 420 KB);
 # the first course is named by 1,000 of them.

@@ -65,8 +65,13 @@ TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
   put_student("20230003", "王五");
   put_course("C1", "数学");
   put_course("课程二", "英语");
+  const std::string student_keys[] = {"S1", "20230003"}, course_keys[] = {"C1", "课程二"};
   Pairs pairs;
-  for (int k = 0; k < 60000; ++k) pairs.emplace_back(k % 2, k % 3 == 0 ? 1 : 0);
+  std::string expected = header_line;
+  for (int k = 0; k < 60000; ++k) {
+    pairs.emplace_back(k % 2, k % 3 == 0 ? 1 : 0);
+    expected += student_keys[k % 2] + "\t" + course_keys[k % 3 == 0 ? 1 : 0] + "\r\n";
+  }
   set_selections(pairs);
   std::vector<std::string> pieces;
   resume::select_file_pieces([&](std::string_view piece) {
@@ -79,6 +84,7 @@ TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
     joined += piece;
   }
   EXPECT_GT(pieces.size(), 2u);
+  EXPECT_TRUE(joined == expected);
   EXPECT_EQ(joined, resume::select_file_content());
 
   int given = 0;
