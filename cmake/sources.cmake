@@ -42,6 +42,17 @@ set(COURSE_SELECT_SOURCES
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
 )
+# The --database store on SQLite, and what stands in for it in a Windows
+# program built without SQLite.
+set(COURSE_SELECT_SQLITE_SOURCES
+  src/store/sqlite_handles.cpp
+  src/store/schema.cpp
+  src/store/database_file.cpp
+  src/store/database.cpp
+)
+set(COURSE_SELECT_NO_SQLITE_SOURCES
+  src/store/database_absent.cpp
+)
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES
   src/command_line/options.cpp

@@ -1,5 +1,6 @@
 // The columns of each kind of record, described once: a text column's
-// title, its width by default and the member that holds it. The export
+// title, its width by default, the member that holds it and its name in
+// the database (ASCII, as SQL names are best kept). The export
 // files' headers and lines, the loader, the entry titles, the list and
 // edit headers and the checks of a value's width are all made from these
 // descriptions.
@@ -21,20 +22,32 @@ struct Column {
   std::string_view title;
   int default_width;  // the most bytes of text without --width
   Text Record::*member;
+  std::string_view name;  // the database column
 };
 
 // The text columns in record order: the key first, the name second.
 inline constexpr Column<student_info> student_columns[] = {
-    {"学号", 8, &student_info::stu_ID},      {"姓名", 4, &student_info::stu_name},
-    {"性别", 8, &student_info::sex},         {"年龄", 8, &student_info::age},
-    {"系别", 8, &student_info::collage},     {"班级", 8, &student_info::grade},
-    {"联系方式", 8, &student_info::contact},
+    {"学号", 8, &student_info::stu_ID, "stu_ID"},
+    {"姓名", 4, &student_info::stu_name, "stu_name"},
+    {"性别", 8, &student_info::sex, "sex"},
+    {"年龄", 8, &student_info::age, "age"},
+    {"系别", 8, &student_info::collage, "collage"},
+    {"班级", 8, &student_info::grade, "grade"},
+    {"联系方式", 8, &student_info::contact, "contact"},
 };
 inline constexpr Column<course_info> course_columns[] = {
-    {"代码", 8, &course_info::course_ID}, {"名称", 8, &course_info::course_name},
-    {"性质", 8, &course_info::property},  {"总学时", 8, &course_info::period},
-    {"学分", 8, &course_info::credit},    {"开课学期", 8, &course_info::time},
+    {"代码", 8, &course_info::course_ID, "course_ID"},
+    {"名称", 8, &course_info::course_name, "course_name"},
+    {"性质", 8, &course_info::property, "property"},
+    {"总学时", 8, &course_info::period, "period"},
+    {"学分", 8, &course_info::credit, "credit"},
+    {"开课学期", 8, &course_info::time, "time"},
 };
+
+// The database's table of each kind of record.
+inline constexpr std::string_view student_table_name = "student";
+inline constexpr std::string_view course_table_name = "course";
+inline constexpr std::string_view selection_table_name = "selection";
 
 inline constexpr int key_column = 0;
 inline constexpr int name_column = 1;

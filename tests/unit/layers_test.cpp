@@ -20,9 +20,10 @@ const std::map<std::string, int> rank_of = {
     {"records", 0},        {"platform", 0},  //
     {"console", 1},        {"saving", 1},    //
     {"screens", 2},        {"resume", 2},    //
-    {"record_screens", 3},                   //
-    {"students", 4},       {"courses", 4},   //
-    {"selection", 5},      {"menus", 5},    {"command_line", 5}, {"app", 6},
+    {"store", 3},                            //
+    {"record_screens", 4},                   //
+    {"students", 5},       {"courses", 5},   //
+    {"selection", 6},      {"menus", 6},    {"command_line", 6}, {"app", 7},
 };
 
 struct Include {

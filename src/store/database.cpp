@@ -1,0 +1,493 @@
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "records/columns.h"
+#include "resume/gbk_word.h"
+#include "store/database_file.h"
+#include "store/schema.h"
+#include "store/sqlite_handles.h"
+
+namespace store {
+
+namespace fs = std::filesystem;
+
+struct Database::Connection {
+  sqlite::Connection db;
+  sqlite::Statement add_student, add_course, replace_student, replace_course;
+  sqlite::Statement remove_student, remove_course, add_selection, add_selection_by_seq;
+  sqlite::Statement add_student_at, add_course_at;
+};
+
+namespace {
+
+using records::course_columns;
+using records::course_info;
+using records::student_columns;
+using records::student_info;
+
+const std::string student_table(records::student_table_name);
+const std::string course_table(records::course_table_name);
+const std::string selection_table(records::selection_table_name);
+
+std::string named(const std::string& path, std::string_view what) {
+  return "数据库 " + path + " " + std::string(what);
+}
+
+// Runs a statement that gives one integer, such as a pragma's value.
+std::optional<std::int64_t> one_integer(sqlite::Connection& c, const char* sql) {
+  sqlite::Statement s;
+  if (!s.prepare(c, sql) || s.step() != sqlite::Step::row) return std::nullopt;
+  return s.int_at(0);
+}
+
+// The line for a failure SQLite reported while reading the file.
+std::string read_failure(const std::string& path, const sqlite::Connection& c) {
+  switch (c.code()) {
+    case SQLITE_NOTADB: return path + " 不是数据库文件。";
+    case SQLITE_CORRUPT: return named(path, "已损坏（" + c.message() + "）。");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return named(path, "正被另一个程序占用，等待超时。");
+    default: return "无法读取数据库 " + path + "（" + c.message() + "）。";
+  }
+}
+
+template <class Record>
+void bind_record(sqlite::Statement& s, const Record& r,
+                 std::span<const records::Column<Record>> columns) {
+  int k = 1;
+  for (const records::Column<Record>& c : columns) s.bind_blob(k++, r.*(c.member));
+}
+
+// Runs a prepared statement to its end and readies it for the next run.
+bool run_to_end(sqlite::Statement& s) {
+  bool done = s.step() == sqlite::Step::done;
+  s.reset();
+  return done;
+}
+
+// The widths stored for the columns of one table, in column order.
+template <class Record>
+std::optional<std::vector<int>> stored_widths(sqlite::Connection& c, const std::string& table,
+                                              std::span<const records::Column<Record>> columns) {
+  sqlite::Statement s;
+  if (!s.prepare(c, "SELECT width FROM column_width WHERE record = ?1 AND name = ?2"))
+    return std::nullopt;
+  std::vector<int> widths;
+  for (const records::Column<Record>& col : columns) {
+    s.bind_text(1, table);
+    s.bind_text(2, col.name);
+    if (s.step() != sqlite::Step::row) return std::nullopt;
+    widths.push_back(static_cast<int>(s.int_at(0)));
+    s.reset();
+  }
+  return widths;
+}
+
+// The limits that stored widths come to: every column's default width,
+// or one width for all. Anything else this program never writes.
+struct StoredWidth {
+  bool sound;                // the widths are of a form this program writes
+  std::optional<int> width;  // as records::Limits holds it
+};
+
+StoredWidth width_of_columns(const std::vector<int>& stu, const std::vector<int>& cou) {
+  bool defaults = true;
+  for (std::size_t k = 0; k < stu.size(); ++k)
+    defaults = defaults && stu[k] == student_columns[k].default_width;
+  for (std::size_t k = 0; k < cou.size(); ++k)
+    defaults = defaults && cou[k] == course_columns[k].default_width;
+  if (defaults) return {true, std::nullopt};
+  int w = stu.front();
+  bool uniform = std::all_of(stu.begin(), stu.end(), [w](int x) { return x == w; }) &&
+      std::all_of(cou.begin(), cou.end(), [w](int x) { return x == w; });
+  if (!uniform || w < records::least_width || w > records::most_width) return {false, std::nullopt};
+  return {true, w};
+}
+
+// The widest of the stored widths.
+int widest(const std::vector<int>& a, const std::vector<int>& b) {
+  return std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+}
+
+}  // namespace
+
+Database::Database() : c_(std::make_unique<Connection>()) {}
+
+Database::~Database() {
+  c_.reset();  // SQLite lets go of the file before the hold does
+  release_hold(hold_);
+}
+
+std::string Database::last_error() const { return c_->db.message(); }
+
+Database::Opening Database::open(const std::string& given, const RequestedLimits& requested) {
+  Opening out;
+  std::unique_ptr<Database> d(new Database());
+  // A later change of directory (an export) must not lose the file.
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(given), ec);
+  d->path_ = ec ? given : absolute.string();
+
+  bool fresh = false;
+  switch (look_at(d->path_)) {
+    case Found::directory: out.refusal = given + " 是目录，不是数据库文件。"; return out;
+    case Found::not_a_file: out.refusal = given + " 不是数据库文件。"; return out;
+    case Found::cannot_look: out.refusal = "无法访问数据库 " + given + "。"; return out;
+    case Found::missing:
+      if (create_private(d->path_) != Created::created) {
+        out.refusal = "无法创建数据库 " + given + "（所在目录不存在或不可写）。";
+        return out;
+      }
+      fresh = true;
+      break;
+    case Found::empty: fresh = true; break;
+    case Found::file: break;
+  }
+  if (!writable_with_journal(d->path_)) {
+    out.refusal = "无法写入数据库 " + given + " 或它所在的目录。";
+    return out;
+  }
+  switch (take_hold(d->path_, d->hold_)) {
+    case Hold::taken: break;
+    case Hold::held_elsewhere:
+      out.refusal = "另一个 course-select 正在使用此数据库（" + given + "），请等它退出后再试。";
+      return out;
+    case Hold::failed: out.refusal = "无法访问数据库 " + given + "。"; return out;
+  }
+  if (!fresh) {
+    if (auto fault = header_fault(d->path_)) {
+      out.refusal = given + *fault;
+      return out;
+    }
+  }
+
+  sqlite::Connection& db = d->c_->db;
+  if (!db.open(d->path_)) {
+    out.refusal = "无法打开数据库 " + given + "（" + db.message() + "）。";
+    return out;
+  }
+  sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+#ifdef _WIN32
+  // Without a lock of its own beside SQLite's: the connection keeps the
+  // file locked from its first write to its close.
+  if (!db.run("PRAGMA locking_mode = EXCLUSIVE")) {
+    out.refusal = read_failure(given, db);
+    return out;
+  }
+#endif
+  if (!fresh) {
+    std::optional<std::int64_t> id = one_integer(db, "PRAGMA application_id");
+    std::optional<std::int64_t> version = one_integer(db, "PRAGMA user_version");
+    if (!id || !version) {
+      out.refusal = read_failure(given, db);
+      return out;
+    }
+    if (*id != application_id) {
+      out.refusal = given + " 不是 course-select 的数据库。";
+      return out;
+    }
+    if (*version != schema_version) {
+      out.refusal = named(given,
+                          "的版本为 " + std::to_string(*version) + "，本程序只能使用版本 " +
+                              std::to_string(schema_version) + "。");
+      return out;
+    }
+  }
+  if (!db.run("PRAGMA journal_mode = WAL") || !db.run("PRAGMA synchronous = FULL") ||
+      !db.run("PRAGMA foreign_keys = ON")) {
+    out.refusal = read_failure(given, db);
+    return out;
+  }
+  if (fresh) {
+    sqlite::Transaction t(db);
+    // A new database takes the run's limits, the defaults otherwise.
+    std::string ids = "PRAGMA application_id = " + std::to_string(application_id) +
+        "; PRAGMA user_version = " + std::to_string(schema_version) + ";";
+    if (requested.capacity)
+      ids += "UPDATE capacity SET records = " + std::to_string(*requested.capacity) + ";";
+    if (requested.width)
+      ids += "UPDATE column_width SET width = " + std::to_string(*requested.width) + ";";
+    if (!t.begin() || !db.run(schema_statements().c_str()) || !db.run(ids.c_str()) || !t.commit()) {
+      out.refusal = "无法创建数据库 " + given + "（" + db.message() + "）。";
+      return out;
+    }
+  }
+  if (auto refusal = d->settle_limits(requested, given)) {
+    out.refusal = *refusal;
+    return out;
+  }
+  if (!d->prepare_statements()) {
+    out.refusal = read_failure(given, db);
+    return out;
+  }
+  out.database = std::move(d);
+  return out;
+}
+
+std::optional<std::string> Database::settle_limits(const RequestedLimits& requested,
+                                                   const std::string& given) {
+  sqlite::Connection& db = c_->db;
+  std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
+  auto stu = stored_widths<student_info>(db, student_table, student_columns);
+  auto cou = stored_widths<course_info>(db, course_table, course_columns);
+  if (!capacity || !stu || !cou) return read_failure(given, db);
+  StoredWidth width = width_of_columns(*stu, *cou);
+  if (!width.sound || *capacity < records::least_capacity || *capacity > records::most_capacity)
+    return named(given, "中保存的容量或栏宽不是本程序所写。");
+  int now = static_cast<int>(*capacity);
+  if (requested.capacity && *requested.capacity < now)
+    return named(given,
+                 "的容量为 " + std::to_string(now) + " 条，--capacity 不能把它减小到 " +
+                     std::to_string(*requested.capacity) + "。");
+  if (requested.width && *requested.width < widest(*stu, *cou))
+    return named(given,
+                 "中有的栏宽为 " + std::to_string(widest(*stu, *cou)) +
+                     " 字节，--width 不能把它减小到 " + std::to_string(*requested.width) + "。");
+  bool raise_capacity = requested.capacity && *requested.capacity > now;
+  bool raise_width = requested.width && (!width.width || *width.width < *requested.width);
+  if (raise_capacity || raise_width) {
+    sqlite::Transaction t(db);
+    std::string sql;
+    if (raise_capacity)
+      sql += "UPDATE capacity SET records = " + std::to_string(*requested.capacity) + ";";
+    if (raise_width)
+      sql += "UPDATE column_width SET width = " + std::to_string(*requested.width) +
+          " WHERE width < " + std::to_string(*requested.width) + ";";
+    if (!t.begin() || !db.run(sql.c_str()) || !t.commit())
+      return "无法写入数据库 " + given + "（" + db.message() + "）。";
+  }
+  limits_.capacity = raise_capacity ? *requested.capacity : now;
+  limits_.width = raise_width ? requested.width : width.width;
+  return std::nullopt;
+}
+
+bool Database::prepare_statements() {
+  Connection& c = *c_;
+  const std::span<const records::Column<student_info>> stu = student_columns;
+  const std::span<const records::Column<course_info>> cou = course_columns;
+  const std::string stu_key(stu[records::key_column].name);
+  const std::string cou_key(cou[records::key_column].name);
+  return c.add_student.prepare(c.db, insert_statement(student_table, stu)) &&
+      c.add_course.prepare(c.db, insert_statement(course_table, cou)) &&
+      c.replace_student.prepare(c.db, update_statement(student_table, stu)) &&
+      c.replace_course.prepare(c.db, update_statement(course_table, cou)) &&
+      c.remove_student.prepare(c.db,
+                               "DELETE FROM " + student_table + " WHERE " + stu_key + " = ?1") &&
+      c.remove_course.prepare(c.db,
+                              "DELETE FROM " + course_table + " WHERE " + cou_key + " = ?1") &&
+      c.add_selection.prepare(c.db,
+                              "INSERT INTO " + selection_table +
+                                  " (student, course) SELECT s.seq, c.seq FROM " + student_table +
+                                  " s, " + course_table + " c WHERE s." + stu_key + " = ?1 AND c." +
+                                  cou_key + " = ?2") &&
+      c.add_selection_by_seq.prepare(
+          c.db, "INSERT INTO " + selection_table + " (student, course) VALUES (?1, ?2)") &&
+      c.add_student_at.prepare(c.db, insert_statement(student_table, stu, With::seq)) &&
+      c.add_course_at.prepare(c.db, insert_statement(course_table, cou, With::seq));
+}
+
+Outcome Database::in_one_transaction(const std::function<bool()>& body) {
+  sqlite::Transaction t(c_->db);
+  if (!t.begin() || !body() || !t.commit()) return Outcome::failed;
+  return Outcome::committed;
+}
+
+Outcome Database::add(const student_info& r) {
+  return in_one_transaction([&] {
+    bind_record<student_info>(c_->add_student, r, student_columns);
+    return run_to_end(c_->add_student);
+  });
+}
+
+Outcome Database::add(const course_info& r) {
+  return in_one_transaction([&] {
+    bind_record<course_info>(c_->add_course, r, course_columns);
+    return run_to_end(c_->add_course);
+  });
+}
+
+namespace {
+
+// Runs an UPDATE or DELETE of one record: false unless exactly one row
+// was touched, since the screens only change a record that is there.
+bool one_row(sqlite::Connection& db, sqlite::Statement& s) {
+  return run_to_end(s) && sqlite3_changes(db.get()) == 1;
+}
+
+}  // namespace
+
+Outcome Database::replace(std::string_view old_key, const student_info& r) {
+  return in_one_transaction([&] {
+    bind_record<student_info>(c_->replace_student, r, student_columns);
+    c_->replace_student.bind_blob(std::size(student_columns) + 1, old_key);
+    return one_row(c_->db, c_->replace_student);
+  });
+}
+
+Outcome Database::replace(std::string_view old_key, const course_info& r) {
+  return in_one_transaction([&] {
+    bind_record<course_info>(c_->replace_course, r, course_columns);
+    c_->replace_course.bind_blob(std::size(course_columns) + 1, old_key);
+    return one_row(c_->db, c_->replace_course);
+  });
+}
+
+Outcome Database::remove_student(std::string_view key) {
+  return in_one_transaction([&] {
+    c_->remove_student.bind_blob(1, key);
+    return one_row(c_->db, c_->remove_student);
+  });
+}
+
+Outcome Database::remove_course(std::string_view key) {
+  return in_one_transaction([&] {
+    c_->remove_course.bind_blob(1, key);
+    return one_row(c_->db, c_->remove_course);
+  });
+}
+
+Outcome Database::add_selection(std::string_view student_key, std::string_view course_key) {
+  return in_one_transaction([&] {
+    c_->add_selection.bind_blob(1, student_key);
+    c_->add_selection.bind_blob(2, course_key);
+    return one_row(c_->db, c_->add_selection);
+  });
+}
+
+bool Database::holds_records() {
+  std::optional<std::int64_t> any =
+      one_integer(c_->db,
+                  ("SELECT EXISTS (SELECT 1 FROM " + student_table + ") OR EXISTS (SELECT 1 FROM " +
+                   course_table + ") OR EXISTS (SELECT 1 FROM " + selection_table + ")")
+                      .c_str());
+  return !any || *any != 0;  // unreadable counts as holding, so nothing is written over it
+}
+
+namespace {
+
+// Whether a stored value is one the screens could have taken under the
+// width: one GBK word, or empty.
+bool sound_value(std::string_view v, std::size_t width) {
+  return v.size() <= width && (v.empty() || resume::check_gbk_word(v) == resume::GbkWord::word);
+}
+
+// Reads one record table in sequence order into `table`, noting each
+// record's sequence number; the reason when a row cannot be taken.
+template <class Record, class Table>
+std::optional<std::string> read_records(sqlite::Connection& db, const std::string& name,
+                                        std::span<const records::Column<Record>> columns,
+                                        const records::Limits& limits, Table& table,
+                                        std::vector<std::int64_t>& seqs) {
+  sqlite::Statement s;
+  if (!s.prepare(db, "SELECT seq, " + column_list(columns) + " FROM " + name + " ORDER BY seq"))
+    return std::string();
+  sqlite::Step step;
+  while ((step = s.step()) == sqlite::Step::row) {
+    if (table.size() >= limits.capacity) return "的 " + name + " 表中的记录多于容量。";
+    Record r{};
+    int k = 1;
+    for (const records::Column<Record>& c : columns) {
+      std::string_view v = s.blob_at(k++);
+      if (s.is_null(k - 1) || !sound_value(v, records::width_of(c, limits)))
+        return "的 " + name + " 表中第 " + std::to_string(table.size() + 1) + " 条记录的 " +
+            std::string(c.name) + " 不是本程序能保存的值。";
+      r.*(c.member) = v;
+    }
+    seqs.push_back(s.int_at(0));
+    if (!table.push_back_if_new(std::move(r))) return "的 " + name + " 表中有重复的键。";
+  }
+  if (step == sqlite::Step::failed) return std::string();
+  return std::nullopt;
+}
+
+// The position of the record with this sequence number, or -1.
+int position_of(const std::vector<std::int64_t>& seqs, std::int64_t seq) {
+  auto it = std::lower_bound(seqs.begin(), seqs.end(), seq);
+  return it != seqs.end() && *it == seq ? static_cast<int>(it - seqs.begin()) : -1;
+}
+
+}  // namespace
+
+std::optional<std::string> Database::load(records::Tables& into) {
+  into = records::Tables{};
+  into.limits = limits_;
+  sqlite::Connection& db = c_->db;
+  // One read transaction, so that the three tables are of one moment.
+  if (!db.run("BEGIN")) return read_failure(path_, db);
+  std::vector<std::int64_t> stu_seqs, cou_seqs;
+  auto fail = [&](const std::optional<std::string>& why) {
+    std::string line = why->empty() ? read_failure(path_, db) : named(path_, *why);
+    db.run("ROLLBACK");
+    into = records::Tables{};
+    into.limits = limits_;
+    return line;
+  };
+  if (auto why = read_records<student_info>(db, student_table, student_columns, limits_, into.stu,
+                                            stu_seqs))
+    return fail(why);
+  if (auto why =
+          read_records<course_info>(db, course_table, course_columns, limits_, into.cou, cou_seqs))
+    return fail(why);
+  sqlite::Statement s;
+  if (!s.prepare(db, "SELECT student, course FROM " + selection_table + " ORDER BY seq"))
+    return fail(std::string());
+  sqlite::Step step;
+  while ((step = s.step()) == sqlite::Step::row) {
+    int st = position_of(stu_seqs, s.int_at(0));
+    int co = position_of(cou_seqs, s.int_at(1));
+    if (st < 0 || co < 0) return fail(std::string("的选课记录指向不存在的学生或课程。"));
+    if (static_cast<int>(into.sel.size()) >= limits_.capacity)
+      return fail(std::string("的选课记录多于容量。"));
+    into.sel.push_back({st, co});
+    into.cou.unkeyed(co).people += 1;
+  }
+  if (step == sqlite::Step::failed) return fail(std::string());
+  db.run("COMMIT");
+  return std::nullopt;
+}
+
+Outcome Database::import(const records::Tables& t,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  const std::int64_t all = t.stu.size() + t.cou.size() + static_cast<std::int64_t>(t.sel.size());
+  std::int64_t done = 0;
+  auto tell = [&] {
+    if (progress && ++done % 4096 == 0) progress(done, all);
+  };
+  return in_one_transaction([&] {
+    // Each record takes its position as its sequence number, so that a
+    // selection names its records by their positions plus one.
+    for (int p = 0; p < t.stu.size(); ++p) {
+      c_->add_student_at.bind_int(1, p + 1);
+      int k = 2;
+      for (const auto& c : student_columns) c_->add_student_at.bind_blob(k++, t.stu[p].*(c.member));
+      if (!run_to_end(c_->add_student_at)) return false;
+      tell();
+    }
+    for (int p = 0; p < t.cou.size(); ++p) {
+      c_->add_course_at.bind_int(1, p + 1);
+      int k = 2;
+      for (const auto& c : course_columns) c_->add_course_at.bind_blob(k++, t.cou[p].*(c.member));
+      if (!run_to_end(c_->add_course_at)) return false;
+      tell();
+    }
+    for (const records::select& s : t.sel) {
+      c_->add_selection_by_seq.bind_int(1, s.s + 1);
+      c_->add_selection_by_seq.bind_int(2, s.c + 1);
+      if (!run_to_end(c_->add_selection_by_seq)) return false;
+      tell();
+    }
+    if (progress) progress(all, all);
+    return true;
+  });
+}
+
+}  // namespace store

@@ -1,0 +1,322 @@
+// The database store on a real SQLite file: what a new one holds, every
+// change as one transaction that the next open reads back, the limits it
+// keeps, and the files it refuses without changing a byte of them.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "records/tables.h"
+#include "store/database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using records::course_info;
+using records::student_info;
+using store::Database;
+using store::Outcome;
+using store::RequestedLimits;
+using testing_support::read_bytes;
+using testing_support::write_bytes;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "database_test.XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    path_ = dir_ + "/office.db";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<Database> open(RequestedLimits limits = {}) {
+    Database::Opening o = Database::open(path_, limits);
+    EXPECT_TRUE(o.database) << o.refusal;
+    return std::move(o.database);
+  }
+
+  // The refusal of opening the path, which must refuse.
+  std::string refusal(RequestedLimits limits = {}) {
+    Database::Opening o = Database::open(path_, limits);
+    EXPECT_FALSE(o.database);
+    return o.refusal;
+  }
+
+  records::Tables loaded(Database& d) {
+    records::Tables t;
+    std::optional<std::string> fault = d.load(t);
+    EXPECT_FALSE(fault) << *fault;
+    return t;
+  }
+
+  // Runs SQL on the file with the sqlite3 library directly, as another tool.
+  void run_sql(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  std::string dir_, path_;
+};
+
+student_info student(const char* key, const char* name = "n") {
+  return {key, name, "m", "19", "cs", "c1", "101"};
+}
+course_info course(const char* key) { return {key, "math", "req", "64", "4", "1", 0}; }
+
+TEST_F(DatabaseTest, ANewDatabaseIsPrivateInWalModeWithOurIdAndVersion) {
+  {
+    auto d = open();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->limits().capacity, records::default_capacity);
+    EXPECT_FALSE(d->limits().width);
+    EXPECT_FALSE(d->holds_records());
+    EXPECT_EQ(d->add(student("S1")), Outcome::committed);
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((path_ + "-wal").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  auto integer = [&](const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_ROW) << sql;
+    std::int64_t v = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return v;
+  };
+  EXPECT_EQ(integer("PRAGMA application_id"), store::application_id);
+  EXPECT_EQ(integer("PRAGMA user_version"), store::schema_version);
+  EXPECT_EQ(integer("SELECT count(*) FROM student"), 1);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "wal");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) {
+  {
+    auto d = open({50, std::nullopt});
+    for (const char* k : {"S1", "S2", "S3"}) ASSERT_EQ(d->add(student(k)), Outcome::committed);
+    for (const char* k : {"C1", "C2"}) ASSERT_EQ(d->add(course(k)), Outcome::committed);
+    ASSERT_EQ(d->add_selection("S1", "C1"), Outcome::committed);
+    ASSERT_EQ(d->add_selection("S2", "C2"), Outcome::committed);
+    ASSERT_EQ(d->add_selection("S3", "C1"), Outcome::committed);
+    ASSERT_EQ(d->add_selection("S2", "C2"), Outcome::committed);  // the same pair twice
+    // A key edit: the selections follow the new key.
+    ASSERT_EQ(d->replace("S2", student("S9", "zz")), Outcome::committed);
+    // A removal takes its selections with it and leaves a gap.
+    ASSERT_EQ(d->remove_student("S1"), Outcome::committed);
+    ASSERT_EQ(d->add(student("S4")), Outcome::committed);
+  }
+  auto d = open();
+  records::Tables t = loaded(*d);
+  ASSERT_EQ(t.stu.size(), 3);
+  EXPECT_EQ(t.stu.key_at(0), "S9");
+  EXPECT_EQ(std::string_view(t.stu[0].stu_name), "zz");
+  EXPECT_EQ(t.stu.key_at(1), "S3");
+  EXPECT_EQ(t.stu.key_at(2), "S4");
+  ASSERT_EQ(t.sel.size(), 3u);
+  EXPECT_EQ(t.sel[0].s, 0);  // S9 C2
+  EXPECT_EQ(t.sel[0].c, 1);
+  EXPECT_EQ(t.sel[1].s, 1);  // S3 C1
+  EXPECT_EQ(t.sel[1].c, 0);
+  EXPECT_EQ(t.sel[2].s, 0);
+  EXPECT_EQ(t.cou[0].people, 1);
+  EXPECT_EQ(t.cou[1].people, 2);
+  EXPECT_EQ(t.limits.capacity, 50);
+  // A course removal takes its selections too.
+  ASSERT_EQ(d->remove_course("C2"), Outcome::committed);
+  t = loaded(*d);
+  EXPECT_EQ(t.sel.size(), 1u);
+  EXPECT_EQ(t.cou.size(), 1);
+}
+
+TEST_F(DatabaseTest, AChangeTheDatabaseRefusesLeavesItAsItWas) {
+  auto d = open();
+  ASSERT_EQ(d->add(student("S1")), Outcome::committed);
+  ASSERT_EQ(d->add(student("S2")), Outcome::committed);
+  EXPECT_EQ(d->add(student("S1")), Outcome::failed);            // key held
+  EXPECT_EQ(d->replace("S2", student("S1")), Outcome::failed);  // key held
+  EXPECT_EQ(d->replace("S7", student("S8")), Outcome::failed);  // no such record
+  EXPECT_EQ(d->remove_student("S7"), Outcome::failed);          // no such record
+  EXPECT_EQ(d->add_selection("S1", "C1"), Outcome::failed);     // no such course
+  records::Tables t = loaded(*d);
+  ASSERT_EQ(t.stu.size(), 2);
+  EXPECT_EQ(t.stu.key_at(1), "S2");
+  EXPECT_TRUE(t.sel.empty());
+  // Nothing was left open: the next change commits.
+  EXPECT_EQ(d->add(student("S3")), Outcome::committed);
+}
+
+TEST_F(DatabaseTest, ValuesThatSqlWouldReadGoInAsBytes) {
+  const std::vector<std::string> odd = {"a'b", "x\";--", "%", "_", "a;DROP", "');DELETE", ""};
+  {
+    auto d = open({10, 255});
+    std::string wide(255, 'w');
+    for (std::size_t k = 0; k < odd.size(); ++k) {
+      student_info r = student(("K" + std::to_string(k)).c_str());
+      r.stu_name = odd[k];
+      r.contact = wide;
+      ASSERT_EQ(d->add(r), Outcome::committed) << odd[k];
+    }
+    student_info quoted = student("q'%_;");
+    ASSERT_EQ(d->add(quoted), Outcome::committed);
+    ASSERT_EQ(d->add(course("c'%")), Outcome::committed);
+    ASSERT_EQ(d->add_selection("q'%_;", "c'%"), Outcome::committed);
+    // LIKE's and a quote's characters must match only themselves.
+    EXPECT_EQ(d->remove_student("q%"), Outcome::failed);
+    EXPECT_EQ(d->remove_student("K_"), Outcome::failed);
+  }
+  auto d = open();
+  records::Tables t = loaded(*d);
+  ASSERT_EQ(t.stu.size(), static_cast<int>(odd.size()) + 1);
+  for (std::size_t k = 0; k < odd.size(); ++k) {
+    EXPECT_EQ(std::string_view(t.stu[static_cast<int>(k)].stu_name), odd[k]);
+    EXPECT_EQ(std::string_view(t.stu[static_cast<int>(k)].contact).size(), 255u);
+  }
+  EXPECT_EQ(t.stu.find("q'%_;"), static_cast<int>(odd.size()));
+  EXPECT_EQ(t.sel.size(), 1u);
+}
+
+TEST_F(DatabaseTest, LimitsAreStoredAndOnlyRaised) {
+  { auto d = open({20, std::nullopt}); }
+  {
+    auto d = open();
+    EXPECT_EQ(d->limits().capacity, 20);
+    EXPECT_FALSE(d->limits().width);
+  }
+  EXPECT_NE(refusal({19, std::nullopt}).find("--capacity"), std::string::npos);
+  {
+    auto d = open({records::most_capacity, 8});
+    EXPECT_EQ(d->limits().capacity, records::most_capacity);
+    EXPECT_EQ(d->limits().width, 8);  // the name column raised from 4
+  }
+  {
+    auto d = open({std::nullopt, records::most_width});
+    EXPECT_EQ(d->limits().width, records::most_width);
+  }
+  std::string before = read_bytes(path_);
+  EXPECT_NE(refusal({std::nullopt, 200}).find("--width"), std::string::npos);
+  EXPECT_EQ(read_bytes(path_), before);
+  auto d = open({std::nullopt, records::most_width});
+  EXPECT_EQ(d->limits().capacity, records::most_capacity);
+}
+
+TEST_F(DatabaseTest, LoadRefusesRecordsBeyondTheStoredLimits) {
+  {
+    auto d = open({2, std::nullopt});
+    ASSERT_EQ(d->add(student("S1")), Outcome::committed);
+  }
+  // Another tool made the name wider than its column, then added too many.
+  run_sql("UPDATE student SET stu_name = X'4142434445'");
+  {
+    auto d = open();
+    records::Tables t;
+    EXPECT_TRUE(d->load(t));
+    EXPECT_EQ(t.stu.size(), 0);
+  }
+  run_sql(
+      "UPDATE student SET stu_name = 'ab'; INSERT INTO student (stu_ID, stu_name, sex, age, "
+      "collage, grade, contact) VALUES ('S2','a','','','','',''), ('S3','a','','','','','')");
+  auto d = open();
+  records::Tables t;
+  std::optional<std::string> fault = d->load(t);
+  ASSERT_TRUE(fault);
+  EXPECT_NE(fault->find("容量"), std::string::npos) << *fault;
+}
+
+TEST_F(DatabaseTest, AZeroByteFileIsNewAndAMissingDirectoryIsRefused) {
+  write_bytes(path_, "");
+  {
+    auto d = open();
+    EXPECT_FALSE(d->holds_records());
+  }
+  path_ = dir_ + "/no/such/office.db";
+  refusal();
+  EXPECT_FALSE(fs::exists(dir_ + "/no"));
+}
+
+TEST_F(DatabaseTest, ASecondOpenIsRefusedWhileTheFirstHoldsIt) {
+  auto first = open();
+  std::string line = refusal();
+  EXPECT_NE(line.find("另一个 course-select"), std::string::npos) << line;
+  first.reset();
+  EXPECT_TRUE(open());
+}
+
+// Files that are no database of ours, each refused and left byte for byte.
+TEST_F(DatabaseTest, FilesThatAreNoDatabaseOfOursAreRefusedUnchanged) {
+  {
+    auto d = open();
+    ASSERT_EQ(d->add(student("S1")), Outcome::committed);
+  }
+  run_sql("PRAGMA wal_checkpoint(TRUNCATE)");
+  const std::string ours = read_bytes(path_);
+  std::string random_first_page = ours;
+  for (std::size_t k = 0; k < 4096 && k < random_first_page.size(); ++k)
+    random_first_page[k] = static_cast<char>((k * 7919 + 13) % 251);
+  std::string random_root_page = ours;  // the second page: the first table's root
+  for (std::size_t k = 4096; k < 8192 && k < random_root_page.size(); ++k)
+    random_root_page[k] = static_cast<char>((k * 7919 + 13) % 251);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* sql;  // run on a database of ours first, when set
+  };
+  const std::vector<Case> cases = {
+      {"a text file", "学号\t姓名\r\nS1\tn\r\n", nullptr},
+      {"truncated", ours.substr(0, ours.size() / 2), nullptr},
+      {"random first page", random_first_page, nullptr},
+      {"another program's", {}, "PRAGMA application_id = 7"},
+      {"an older version", {}, "PRAGMA user_version = 0"},
+      {"a newer version", {}, "PRAGMA user_version = 2"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_ + "-wal");
+    fs::remove(path_ + "-shm");
+    write_bytes(path_, c.sql ? ours : c.bytes);
+    if (c.sql) {
+      run_sql(std::string(c.sql) + "; PRAGMA wal_checkpoint(TRUNCATE)");
+      fs::remove(path_ + "-wal");
+      fs::remove(path_ + "-shm");
+    }
+    const std::string before = read_bytes(path_);
+    Database::Opening o = Database::open(path_, {});
+    if (o.database) {
+      // SQLite may take a page of noise for a database: then reading the
+      // tables must refuse it.
+      records::Tables t;
+      EXPECT_TRUE(o.database->load(t)) << c.what;
+      o.database.reset();
+    } else {
+      EXPECT_NE(o.refusal.find(path_), std::string::npos) << c.what << ": " << o.refusal;
+    }
+    EXPECT_EQ(read_bytes(path_), before) << c.what;
+  }
+  // The root page of a table overwritten: opened, refused by the load.
+  write_bytes(path_, random_root_page);
+  Database::Opening o = Database::open(path_, {});
+  if (o.database) {
+    records::Tables t;
+    EXPECT_TRUE(o.database->load(t));
+  }
+  fs::remove(path_);
+  fs::create_directory(path_);
+  EXPECT_NE(refusal().find("目录"), std::string::npos);
+}
+
+}  // namespace
