@@ -53,6 +53,20 @@ set(COURSE_SELECT_SQLITE_SOURCES
 set(COURSE_SELECT_NO_SQLITE_SOURCES
   src/store/database_absent.cpp
 )
+# The --database store on a PostgreSQL server, and what stands in for it
+# in the Windows program, which has no libpq.
+set(COURSE_SELECT_POSTGRES_SOURCES
+  src/store/pg_handles.cpp
+  src/store/server_uri.cpp
+  src/store/change_log.cpp
+  src/store/server_schema.cpp
+  src/store/server_database.cpp
+)
+set(COURSE_SELECT_NO_POSTGRES_SOURCES
+  src/store/server_uri.cpp
+  src/store/change_log.cpp
+  src/store/server_absent.cpp
+)
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES
   src/command_line/options.cpp

@@ -1,0 +1,724 @@
+#include "store/server_database.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+#include <span>
+
+#include <unistd.h>
+
+#include "records/columns.h"
+#include "resume/gbk_word.h"
+#include "store/pg_handles.h"
+#include "store/server_schema.h"
+#include "store/server_uri.h"
+
+namespace store {
+
+using records::course_columns;
+using records::course_info;
+using records::student_columns;
+using records::student_info;
+using server::table;
+
+struct ServerDatabase::Connection {
+  pg::Connection db;
+};
+
+namespace {
+
+const std::string lock_statement =
+    "SELECT pg_advisory_xact_lock(" + std::to_string(server::writers_lock) + ")";
+
+const std::string student_name(records::student_table_name);
+const std::string course_name(records::course_table_name);
+const std::string selection_name(records::selection_table_name);
+
+std::string key_name(std::string_view record) {
+  return std::string(record == student_name ? student_columns[records::key_column].name
+                                            : course_columns[records::key_column].name);
+}
+
+// 128 random bits in hexadecimal: the run's id in the change log.
+std::string new_run_id() {
+  std::random_device random;
+  std::string id;
+  const char* digits = "0123456789abcdef";
+  for (int k = 0; k < 32; ++k) id += digits[random() & 15];
+  return id;
+}
+
+std::string read_failure(const std::string& name, const std::string& why) {
+  return "无法读取数据库 " + name + "（" + why + "）。";
+}
+
+// Whether a stored value is one the screens could have taken under the
+// width: one GBK word, or empty.
+bool sound_value(std::string_view v, std::size_t width) {
+  return v.size() <= width && (v.empty() || resume::check_gbk_word(v) == resume::GbkWord::word);
+}
+
+// The limits that stored widths come to: every column's default width,
+// or one width for all. Anything else this program never writes.
+struct StoredWidth {
+  bool sound;
+  std::optional<int> width;
+};
+
+StoredWidth width_of_columns(const std::vector<int>& stu, const std::vector<int>& cou) {
+  bool defaults = true;
+  for (std::size_t k = 0; k < stu.size(); ++k)
+    defaults = defaults && stu[k] == student_columns[k].default_width;
+  for (std::size_t k = 0; k < cou.size(); ++k)
+    defaults = defaults && cou[k] == course_columns[k].default_width;
+  if (defaults) return {true, std::nullopt};
+  int w = stu.front();
+  bool uniform = std::all_of(stu.begin(), stu.end(), [w](int x) { return x == w; }) &&
+      std::all_of(cou.begin(), cou.end(), [w](int x) { return x == w; });
+  if (!uniform || w < records::least_width || w > records::most_width) return {false, std::nullopt};
+  return {true, w};
+}
+
+int widest(const std::vector<int>& a, const std::vector<int>& b) {
+  return std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+}
+
+template <class Record>
+std::optional<std::vector<int>> stored_widths(pg::Connection& db, const std::string& record,
+                                              std::span<const records::Column<Record>> columns) {
+  std::vector<int> widths;
+  for (const records::Column<Record>& col : columns) {
+    pg::Result r =
+        db.run("SELECT width FROM " + table("column_width") + " WHERE record = $1 AND name = $2",
+               {record, col.name});
+    if (!r.ok() || r.rows() != 1) return std::nullopt;
+    widths.push_back(static_cast<int>(r.integer(0, 0)));
+  }
+  return widths;
+}
+
+struct StoredLimits {
+  std::int64_t capacity;
+  std::vector<int> stu, cou;
+};
+
+std::optional<StoredLimits> stored_limits(pg::Connection& db) {
+  pg::Result c = db.run("SELECT records FROM " + table("capacity"), {});
+  auto stu = stored_widths<student_info>(db, student_name, student_columns);
+  auto cou = stored_widths<course_info>(db, course_name, course_columns);
+  if (!c.ok() || c.rows() != 1 || !stu || !cou) return std::nullopt;
+  return StoredLimits{c.integer(0, 0), *stu, *cou};
+}
+
+// The limits the stored ones come to, or nothing when they are not of a
+// form this program writes.
+std::optional<records::Limits> limits_of(const StoredLimits& s) {
+  StoredWidth width = width_of_columns(s.stu, s.cou);
+  if (!width.sound || s.capacity < records::least_capacity || s.capacity > records::most_capacity)
+    return std::nullopt;
+  return records::Limits{static_cast<int>(s.capacity), width.width};
+}
+
+// The statement that logs a change and announces it, in the transaction
+// that makes it: its number comes from the sequence while the writers'
+// lock is held, so numbers rise in the order changes commit.
+const std::string log_statement = "WITH l AS (INSERT INTO " + table("change_log") +
+    " (seq, run_id, change_no, kind, record_key, course_key, fields) VALUES (nextval('" +
+    table("change_seq") +
+    "'), $1, $2, $3, $4, $5, $6) RETURNING seq) SELECT l.seq, "
+    "k.pruned_through, k.keep_rows, pg_notify('" +
+    std::string(server::channel) + "', l.seq::text) FROM l, " + table("log_kept") + " k";
+
+// Logs the change as this run's change number `change_no`; the log's
+// number in `seq`. Prunes the log now and then, keeping its newest rows.
+bool log_change(pg::Connection& db, const std::string& run_id, std::int64_t change_no,
+                const LoggedChange& c, std::int64_t& seq) {
+  pg::Result r =
+      db.run(log_statement,
+             {run_id, pg::bigint(change_no), kind_name(c.kind), c.key, c.other_key, c.fields});
+  if (!r.ok() || r.rows() != 1) return false;
+  seq = r.integer(0, 0);
+  std::int64_t pruned = r.integer(0, 1), keep = r.integer(0, 2);
+  if (seq - pruned <= keep + std::max<std::int64_t>(1, keep / 16)) return true;
+  std::string cut = pg::bigint(seq - keep);
+  return db.run("DELETE FROM " + table("change_log") + " WHERE seq <= $1", {cut}).ok() &&
+      db.run("UPDATE " + table("log_kept") + " SET pruned_through = $1", {cut}).ok();
+}
+
+// Reads one record table in sequence order into `table` through a cursor,
+// noting each record's sequence number; the reason when a row cannot be
+// taken, empty for the server's own failure.
+template <class Record, class Table>
+std::optional<std::string> read_records(pg::Connection& db, const std::string& name,
+                                        std::span<const records::Column<Record>> columns,
+                                        const records::Limits& limits, Table& into,
+                                        std::vector<std::int64_t>& seqs) {
+  if (!db.run(("DECLARE rows NO SCROLL CURSOR FOR SELECT seq, " + server::column_list(columns) +
+               " FROM " + table(name) + " ORDER BY seq")
+                  .c_str())
+           .ok())
+    return std::string();
+  for (;;) {
+    pg::Result r = db.run("FETCH 20000 FROM rows", {});
+    if (!r.ok()) return std::string();
+    if (r.rows() == 0) break;
+    for (int row = 0; row < r.rows(); ++row) {
+      if (into.size() >= limits.capacity) return "的 " + name + " 表中的记录多于容量。";
+      Record rec{};
+      int k = 1;
+      for (const records::Column<Record>& c : columns) {
+        std::string_view v = r.bytes(row, k);
+        if (r.is_null(row, k++) || !sound_value(v, records::width_of(c, limits)))
+          return "的 " + name + " 表中第 " + std::to_string(into.size() + 1) + " 条记录的 " +
+              std::string(c.name) + " 不是本程序能保存的值。";
+        rec.*(c.member) = v;
+      }
+      seqs.push_back(r.integer(row, 0));
+      if (!into.push_back_if_new(std::move(rec))) return "的 " + name + " 表中有重复的键。";
+    }
+  }
+  if (!db.run("CLOSE rows").ok()) return std::string();
+  return std::nullopt;
+}
+
+// Milliseconds on the monotonic clock. (<chrono> cannot be compiled to
+// GBK: it holds a literal outside it.)
+std::int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+int position_of(const std::vector<std::int64_t>& seqs, std::int64_t seq) {
+  auto it = std::lower_bound(seqs.begin(), seqs.end(), seq);
+  return it != seqs.end() && *it == seq ? static_cast<int>(it - seqs.begin()) : -1;
+}
+
+}  // namespace
+
+ServerDatabase::ServerDatabase() : c_(std::make_unique<Connection>()), run_id_(new_run_id()) {}
+
+ServerDatabase::~ServerDatabase() = default;
+
+namespace {
+
+// Connects once; the URI's own connect_timeout wins over `timeout_s`.
+bool connect(pg::Connection& db, const std::string& uri, int timeout_s) {
+  std::string timeout = std::to_string(timeout_s);
+  return db.open({{"connect_timeout", timeout.c_str()},
+                  {"application_name", "course-select"},
+                  {"dbname", uri.c_str()},
+                  {"client_encoding", "GBK"}});
+}
+
+}  // namespace
+
+ServerDatabase::Opening ServerDatabase::open(const std::string& given,
+                                             const RequestedLimits& requested) {
+  Opening out;
+  UriReading reading = read_server_uri(given);
+  if (!reading.uri) {
+    out.refusal = reading.refusal;
+    return out;
+  }
+  std::unique_ptr<ServerDatabase> d(new ServerDatabase());
+  d->uri_ = given;
+  d->name_ = given;
+  d->connect_timeout_s_ = reading.uri->connect_timeout_s;
+  pg::Connection& db = d->c_->db;
+  if (!connect(db, given, default_connect_timeout_s)) {
+    const char* host = db.get() ? PQhost(db.get()) : nullptr;
+    const char* port = db.get() ? PQport(db.get()) : nullptr;
+    out.refusal = "无法连接到数据库服务器（" + server_place(host ? host : "", port ? port : "") +
+        "）：" + connection_reason(db.message());
+    return out;
+  }
+  if (auto refusal = d->settle_schema(requested)) {
+    out.refusal = *refusal;
+    return out;
+  }
+  if (!d->listen()) {
+    out.refusal = read_failure(given, db.message());
+    return out;
+  }
+  out.database = std::move(d);
+  return out;
+}
+
+bool ServerDatabase::listen() {
+  return c_->db.run(("LISTEN " + std::string(server::channel)).c_str()).ok();
+}
+
+std::optional<std::string> ServerDatabase::settle_schema(const RequestedLimits& requested) {
+  pg::Connection& db = c_->db;
+  pg::Transaction t(db);
+  // Under the writers' lock, so that two first runs do not both make it.
+  if (!t.begin(lock_statement)) return read_failure(name_, db.message());
+  pg::Result found = db.run(
+      "SELECT EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = $1), to_regclass($2) IS NOT NULL",
+      {server::schema, table("meta")});
+  if (!found.ok()) return read_failure(name_, found.message());
+  bool has_schema = found.integer(0, 0) != 0, has_meta = found.integer(0, 1) != 0;
+  if (!has_schema) {
+    std::string sql = server::schema_statements();
+    if (requested.capacity)
+      sql += "UPDATE " + table("capacity") +
+          " SET records = " + std::to_string(*requested.capacity) + ";";
+    if (requested.width)
+      sql += "UPDATE " + table("column_width") +
+          " SET width = " + std::to_string(*requested.width) + ";";
+    pg::Result made = db.run(sql.c_str());
+    if (!made.ok())
+      return "无法在数据库 " + name_ + " 中建立 course_select 模式（" + made.message() + "）。";
+  } else {
+    if (!has_meta)
+      return "数据库 " + name_ +
+          " 中已有 course_select 模式，但其中没有 course_select.meta 表：它不是 course-select "
+          "所建，未作任何改动。";
+    pg::Result meta = db.run("SELECT application, version FROM " + table("meta"), {});
+    if (!meta.ok()) return read_failure(name_, meta.message());
+    if (meta.rows() != 1 || meta.bytes(0, 0) != server::application)
+      return "数据库 " + name_ + " 中的 course_select 模式属于另一个程序（course_select.meta 的 " +
+          "application 不是 course-select），未作任何改动。";
+    std::int64_t v = meta.integer(0, 1);
+    if (v != server::version)
+      return "数据库 " + name_ + " 中 course_select 模式的版本为 " + std::to_string(v) +
+          "，本程序只能使用版本 " + std::to_string(server::version) + "。";
+  }
+  if (auto refusal = settle_limits(requested)) return refusal;
+  if (!t.commit()) return "无法写入数据库 " + name_ + "（" + db.message() + "）。";
+  return std::nullopt;
+}
+
+std::optional<std::string> ServerDatabase::settle_limits(const RequestedLimits& requested) {
+  pg::Connection& db = c_->db;
+  std::optional<StoredLimits> stored = stored_limits(db);
+  if (!stored) return read_failure(name_, db.message());
+  std::optional<records::Limits> now = limits_of(*stored);
+  if (!now) return "数据库 " + name_ + " 中保存的容量或栏宽不是本程序所写。";
+  if (requested.capacity && *requested.capacity < now->capacity)
+    return "数据库 " + name_ + " 的容量为 " + std::to_string(now->capacity) +
+        " 条，--capacity 不能把它减小到 " + std::to_string(*requested.capacity) + "。";
+  int wide = widest(stored->stu, stored->cou);
+  if (requested.width && *requested.width < wide)
+    return "数据库 " + name_ + " 中有的栏宽为 " + std::to_string(wide) +
+        " 字节，--width 不能把它减小到 " + std::to_string(*requested.width) + "。";
+  bool raise_capacity = requested.capacity && *requested.capacity > now->capacity;
+  bool raise_width = requested.width && (!now->width || *now->width < *requested.width);
+  limits_ = {raise_capacity ? *requested.capacity : now->capacity,
+             raise_width ? requested.width : now->width};
+  if (!raise_capacity && !raise_width) return std::nullopt;
+  // The other runs learn of raised limits from the log.
+  std::int64_t seq = 0;
+  bool ok = db.run("UPDATE " + table("capacity") + " SET records = $1::bigint",
+                   {pg::bigint(limits_.capacity)})
+                .ok() &&
+      (!raise_width ||
+       db.run(
+             "UPDATE " + table("column_width") + " SET width = $1::bigint WHERE width < $1::bigint",
+             {pg::bigint(*limits_.width)})
+           .ok()) &&
+      log_change(db, run_id_, ++change_no_, {ChangeKind::limits_raised, {}, {}, fields_of(limits_)},
+                 seq);
+  if (!ok) return "无法写入数据库 " + name_ + "（" + db.message() + "）。";
+  return std::nullopt;
+}
+
+std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
+  pg::Connection& db = c_->db;
+  // In a change's transaction the writers' lock holds the tables still;
+  // otherwise one snapshot gives the tables and the log of one moment.
+  bool own = PQtransactionStatus(db.get()) == PQTRANS_IDLE;
+  if (own && !db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) return std::string();
+  auto fail = [&](std::optional<std::string> why) {
+    if (own) db.run("ROLLBACK");
+    into = records::Tables{};
+    into.limits = limits_;
+    return why;
+  };
+  pg::Result mark = db.run("SELECT coalesce((SELECT max(seq) FROM " + table("change_log") +
+                               "), pruned_through) FROM " + table("log_kept"),
+                           {});
+  if (!mark.ok() || mark.rows() != 1) return fail(std::string());
+  std::optional<StoredLimits> stored = stored_limits(db);
+  if (!stored) return fail(std::string());
+  std::optional<records::Limits> limits = limits_of(*stored);
+  if (!limits) return fail(std::string("中保存的容量或栏宽不是本程序所写。"));
+  into = records::Tables{};
+  into.limits = *limits;
+  std::vector<std::int64_t> stu_seqs, cou_seqs;
+  if (auto why = read_records<student_info>(db, student_name, student_columns, *limits, into.stu,
+                                            stu_seqs))
+    return fail(why);
+  if (auto why =
+          read_records<course_info>(db, course_name, course_columns, *limits, into.cou, cou_seqs))
+    return fail(why);
+  if (!db.run(("DECLARE rows NO SCROLL CURSOR FOR SELECT student, course FROM " +
+               table(selection_name) + " ORDER BY seq")
+                  .c_str())
+           .ok())
+    return fail(std::string());
+  for (;;) {
+    pg::Result r = db.run("FETCH 50000 FROM rows", {});
+    if (!r.ok()) return fail(std::string());
+    if (r.rows() == 0) break;
+    for (int row = 0; row < r.rows(); ++row) {
+      int st = position_of(stu_seqs, r.integer(row, 0));
+      int co = position_of(cou_seqs, r.integer(row, 1));
+      if (st < 0 || co < 0) return fail(std::string("的选课记录指向不存在的学生或课程。"));
+      if (static_cast<int>(into.sel.size()) >= limits->capacity)
+        return fail(std::string("的选课记录多于容量。"));
+      into.sel.push_back({st, co});
+      into.cou.unkeyed(co).people += 1;
+    }
+  }
+  if (!db.run("CLOSE rows").ok()) return fail(std::string());
+  if (own && !db.run("COMMIT").ok()) return fail(std::string());
+  limits_ = *limits;
+  last_seen_ = mark.integer(0, 0);
+  return std::nullopt;
+}
+
+std::optional<std::string> ServerDatabase::load(records::Tables& into) {
+  tables_ = &into;
+  if (auto why = read_tables(into)) {
+    return why->empty() ? read_failure(name_, c_->db.message()) : "数据库 " + name_ + *why;
+  }
+  return std::nullopt;
+}
+
+bool ServerDatabase::holds_records() {
+  pg::Result r = c_->db.run("SELECT EXISTS (SELECT 1 FROM " + table(student_name) +
+                                ") OR EXISTS (SELECT 1 FROM " + table(course_name) +
+                                ") OR EXISTS (SELECT 1 FROM " + table(selection_name) + ")",
+                            {});
+  return !r.ok() || r.rows() != 1 || r.integer(0, 0) != 0;  // unknown counts as holding
+}
+
+std::int64_t ServerDatabase::window_end() const {
+  int s = connect_timeout_s_ > 0 ? std::max(connect_timeout_s_, 2) : default_connect_timeout_s;
+  return now_ms() + std::int64_t{s} * 1000;
+}
+
+bool ServerDatabase::reconnect(std::int64_t deadline) {
+  pg::Connection& db = c_->db;
+  for (;;) {
+    std::int64_t left_s = (deadline - now_ms()) / 1000;
+    if (connect(db, uri_, static_cast<int>(std::max<std::int64_t>(2, left_s))) && listen())
+      return true;
+    last_error_ = db.message();
+    if (now_ms() + 100 >= deadline) return false;
+    usleep(100 * 1000);
+  }
+}
+
+std::vector<std::string> ServerDatabase::look() {
+  if (!tables_) return {};
+  pg::Connection& db = c_->db;
+  bool news = false;
+  if (db.usable()) {
+    // Reads what the server has sent, without waiting and without asking.
+    PQconsumeInput(db.get());
+    while (PGnotify* n = PQnotifies(db.get())) {
+      if (n->be_pid != PQbackendPID(db.get())) news = true;
+      PQfreemem(n);
+    }
+  }
+  // A connection lost between screens is made again at once, once: what
+  // was announced meanwhile never reached it.
+  if (!db.usable()) news = reconnect(now_ms());
+  if (news) catch_up();
+  return std::move(notes_);
+}
+
+ServerDatabase::CaughtUp ServerDatabase::catch_up() {
+  pg::Connection& db = c_->db;
+  pg::Result r =
+      db.run("SELECT seq, run_id, change_no, kind, record_key, course_key, fields FROM " +
+                 table("change_log") + " WHERE seq > $1 ORDER BY seq",
+             {pg::bigint(last_seen_)});
+  if (!r.ok()) return CaughtUp::no;
+  bool whole = false;
+  if (r.rows() > 0 && r.integer(0, 0) > last_seen_ + 1) {
+    // A gap is a change rolled back, unless the rows were pruned.
+    pg::Result kept = db.run("SELECT pruned_through FROM " + table("log_kept"), {});
+    if (!kept.ok() || kept.rows() != 1) return CaughtUp::no;
+    whole = kept.integer(0, 0) > last_seen_;
+  }
+  for (int row = 0; row < r.rows() && !whole; ++row) {
+    std::optional<ChangeKind> kind = kind_named(r.bytes(row, 3));
+    LoggedChange c{kind.value_or(ChangeKind::imported), std::string(r.bytes(row, 4)),
+                   std::string(r.bytes(row, 5)), std::string(r.bytes(row, 6))};
+    if (c.kind == ChangeKind::imported || !apply(*tables_, c)) {
+      whole = true;
+      break;
+    }
+    std::int64_t number = r.integer(row, 2);
+    if (r.bytes(row, 1) == run_id_ && told_failed_.erase(number))
+      notes_.push_back("注意：先前提示写入失败的修改（" + describe(c) + "）其实已经保存。");
+    last_seen_ = r.integer(row, 0);
+  }
+  if (whole) {
+    std::int64_t from = last_seen_;
+    if (read_tables(*tables_)) return CaughtUp::no;
+    if (!told_failed_.empty()) {
+      pg::Result own = db.run("SELECT change_no, kind, record_key, course_key FROM " +
+                                  table("change_log") + " WHERE run_id = $1 AND seq > $2",
+                              {run_id_, pg::bigint(from)});
+      for (int row = 0; own.ok() && row < own.rows(); ++row) {
+        LoggedChange c{kind_named(own.bytes(row, 1)).value_or(ChangeKind::imported),
+                       std::string(own.bytes(row, 2)),
+                       std::string(own.bytes(row, 3)),
+                       {}};
+        if (told_failed_.erase(own.integer(row, 0)))
+          notes_.push_back("注意：先前提示写入失败的修改（" + describe(c) + "）其实已经保存。");
+      }
+    }
+  }
+  limits_ = tables_->limits;
+  return CaughtUp::yes;
+}
+
+ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::function<bool()>& write) {
+  pg::Connection& db = c_->db;
+  last_error_.clear();
+  // A connection found lost before anything of the change is sent is
+  // simply made again.
+  if (!db.usable() && !reconnect(window_end())) return ChangeOutcome::failed;
+  const std::int64_t number = ++change_no_;
+  {
+    pg::Transaction t(db);
+    bool ok = t.begin(lock_statement) && catch_up() == CaughtUp::yes;
+    if (ok) {
+      ChangeOutcome verdict = check(*tables_, change);
+      if (verdict != ChangeOutcome::committed) return verdict;
+    }
+    std::int64_t seq = 0;
+    ok = ok && write() && log_change(db, run_id_, number, change, seq) && t.commit();
+    if (ok) {
+      apply(*tables_, change);
+      last_seen_ = seq;
+      return ChangeOutcome::committed;
+    }
+    last_error_ = db.message();
+  }
+  if (!db.usable()) return settle_lost(number);
+  return ChangeOutcome::failed;
+}
+
+ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
+  pg::Connection& db = c_->db;
+  const std::int64_t deadline = window_end();
+  while (now_ms() < deadline && reconnect(deadline)) {
+    std::int64_t left = deadline - now_ms();
+    pg::Transaction t(db);
+    // Under the writers' lock the change's own transaction, if the server
+    // still runs it, has ended: what the log says now is final.
+    bool locked =
+        t.begin("SET LOCAL lock_timeout = " + std::to_string(std::max<std::int64_t>(1, left)) +
+                ";" + lock_statement);
+    pg::Result found;
+    if (locked)
+      found =
+          db.run("SELECT 1 FROM " + table("change_log") + " WHERE run_id = $1 AND change_no = $2",
+                 {run_id_, pg::bigint(number)});
+    if (locked && found.ok()) {
+      bool made = found.rows() > 0;
+      catch_up();  // a change that was made comes in with the others
+      t.commit();
+      return made ? ChangeOutcome::committed : ChangeOutcome::failed;
+    }
+    if (db.usable()) break;  // the lock was not had in time
+  }
+  told_failed_.insert(number);
+  return ChangeOutcome::failed;
+}
+
+namespace {
+
+// Runs an INSERT, UPDATE or DELETE; whether it touched exactly one row.
+bool one_row(pg::Connection& db, const std::string& sql, std::initializer_list<pg::Param> params) {
+  pg::Result r = db.run(sql, params);
+  return r.ok() && r.command().ends_with(" 1");
+}
+
+}  // namespace
+
+ChangeOutcome ServerDatabase::add(const student_info& r) {
+  return make(entered(r), [&] {
+    return one_row(c_->db, server::insert_statement<student_info>(student_name, student_columns),
+                   {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
+                    r.collage.view(), r.grade.view(), r.contact.view()});
+  });
+}
+
+ChangeOutcome ServerDatabase::add(const course_info& r) {
+  return make(entered(r), [&] {
+    return one_row(c_->db, server::insert_statement<course_info>(course_name, course_columns),
+                   {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
+                    r.credit.view(), r.time.view()});
+  });
+}
+
+ChangeOutcome ServerDatabase::replace(std::string_view old_key, const student_info& r) {
+  return make(replaced(old_key, r), [&] {
+    return one_row(c_->db, server::update_statement<student_info>(student_name, student_columns),
+                   {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
+                    r.collage.view(), r.grade.view(), r.contact.view(), old_key});
+  });
+}
+
+ChangeOutcome ServerDatabase::replace(std::string_view old_key, const course_info& r) {
+  return make(replaced(old_key, r), [&] {
+    return one_row(c_->db, server::update_statement<course_info>(course_name, course_columns),
+                   {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
+                    r.credit.view(), r.time.view(), old_key});
+  });
+}
+
+ChangeOutcome ServerDatabase::remove_student(std::string_view key) {
+  return make(student_removed(key), [&] {
+    return one_row(
+        c_->db, "DELETE FROM " + table(student_name) + " WHERE " + key_name(student_name) + " = $1",
+        {key});
+  });
+}
+
+ChangeOutcome ServerDatabase::remove_course(std::string_view key) {
+  return make(course_removed(key), [&] {
+    return one_row(
+        c_->db, "DELETE FROM " + table(course_name) + " WHERE " + key_name(course_name) + " = $1",
+        {key});
+  });
+}
+
+ChangeOutcome ServerDatabase::add_selection(std::string_view student_key,
+                                            std::string_view course_key) {
+  return make(selection_made(student_key, course_key), [&] {
+    return one_row(c_->db,
+                   "INSERT INTO " + table(selection_name) +
+                       " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
+                       " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
+                       " = $1 AND c." + key_name(course_name) + " = $2",
+                   {student_key, course_key});
+  });
+}
+
+namespace {
+
+// COPY's text form of a bytea value: \\x and its bytes in hexadecimal.
+void put_bytes(std::string& out, std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  out += "\\\\x";
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+}
+
+// Sends rows to a COPY ... FROM STDIN in pieces; whether the server took
+// them all.
+class CopyIn {
+ public:
+  explicit CopyIn(pg::Connection& db) : db_(db) {}
+  bool start(const std::string& sql) {
+    pg::Result r = db_.run(sql.c_str());
+    return r.copying_in();
+  }
+  bool add(const std::string& row) {
+    pending_ += row;
+    return pending_.size() < (1 << 20) || flush();
+  }
+  bool finish() {
+    if (!flush() || PQputCopyEnd(db_.get(), nullptr) != 1) return false;
+    bool ok = true;
+    while (PGresult* r = PQgetResult(db_.get())) {
+      pg::Result owned(r);
+      ok = ok && owned.ok();
+    }
+    return ok;
+  }
+
+ private:
+  bool flush() {
+    bool ok = pending_.empty() ||
+        PQputCopyData(db_.get(), pending_.data(), static_cast<int>(pending_.size())) == 1;
+    pending_.clear();
+    return ok;
+  }
+  pg::Connection& db_;
+  std::string pending_;
+};
+
+template <class Record, class Table>
+bool copy_records(pg::Connection& db, const std::string& name,
+                  std::span<const records::Column<Record>> columns, const Table& t,
+                  const std::function<void()>& tell) {
+  CopyIn copy(db);
+  if (!copy.start("COPY " + table(name) + " (seq, " + server::column_list(columns) +
+                  ") FROM STDIN"))
+    return false;
+  std::string row;
+  for (int p = 0; p < t.size(); ++p) {
+    row = std::to_string(p + 1);
+    for (const records::Column<Record>& c : columns) {
+      row += '\t';
+      put_bytes(row, t[p].*(c.member));
+    }
+    row += '\n';
+    if (!copy.add(row)) return false;
+    tell();
+  }
+  return copy.finish();
+}
+
+}  // namespace
+
+ChangeOutcome ServerDatabase::import(
+    const records::Tables& t, const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  pg::Connection& db = c_->db;
+  const std::int64_t all = t.stu.size() + t.cou.size() + static_cast<std::int64_t>(t.sel.size());
+  std::int64_t done = 0;
+  std::function<void()> tell = [&] {
+    if (progress && ++done % 4096 == 0) progress(done, all);
+  };
+  pg::Transaction tx(db);
+  // Each record takes its position as its sequence number, so that a
+  // selection names its records by their positions plus one.
+  bool ok = tx.begin(lock_statement) &&
+      copy_records<student_info>(db, student_name, student_columns, t.stu, tell) &&
+      copy_records<course_info>(db, course_name, course_columns, t.cou, tell);
+  if (ok) {
+    CopyIn copy(db);
+    ok = copy.start("COPY " + table(selection_name) + " (student, course) FROM STDIN");
+    for (std::size_t k = 0; ok && k < t.sel.size(); ++k) {
+      ok = copy.add(std::to_string(t.sel[k].s + 1) + '\t' + std::to_string(t.sel[k].c + 1) + '\n');
+      tell();
+    }
+    ok = ok && copy.finish();
+  }
+  // The identities go on after the numbers taken.
+  for (const std::string* name : {&student_name, &course_name}) {
+    ok = ok &&
+        db.run(
+              "SELECT setval(pg_get_serial_sequence($1, 'seq'), greatest(max(seq), 1), "
+              "max(seq) IS NOT NULL) FROM " +
+                  table(*name),
+              {table(*name)})
+            .ok();
+  }
+  std::int64_t seq = 0;
+  ok = ok && log_change(db, run_id_, ++change_no_, {ChangeKind::imported, {}, {}, {}}, seq) &&
+      tx.commit();
+  if (!ok) {
+    last_error_ = db.message();
+    return ChangeOutcome::failed;
+  }
+  if (progress) progress(all, all);
+  last_seen_ = seq;
+  return ChangeOutcome::committed;
+}
+
+}  // namespace store

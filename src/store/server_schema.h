@@ -1,0 +1,69 @@
+// The schema of a PostgreSQL database that keeps the records: one schema of
+// its own, course_select, made from the column descriptions of the records
+// (records/columns.h), so that the files, the screens and the server name
+// the same columns in the same order. Documented in docs/postgresql.md.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "records/columns.h"
+
+namespace store::server {
+
+inline constexpr std::string_view schema = "course_select";
+// course_select.meta's one row: the application and the schema's version.
+inline constexpr std::string_view application = "course-select";
+inline constexpr int version = 1;
+// The key of the transaction-level advisory lock that every change
+// takes first: one writer at a time, in the order of the log.
+inline constexpr std::int64_t writers_lock = 0x43534442;
+// The channel on which each committed change is announced.
+inline constexpr std::string_view channel = "course_select_changes";
+// The rows the change log keeps at least.
+inline constexpr std::int64_t kept_log_rows = 100000;
+
+// "course_select.student": a table of the schema.
+std::string table(std::string_view name);
+
+// Every statement that makes the schema, its tables and their first rows.
+std::string schema_statements();
+
+// The column names after the sequence number: "stu_ID, stu_name, ...".
+template <class Record>
+std::string column_list(std::span<const records::Column<Record>> columns) {
+  std::string out;
+  for (const records::Column<Record>& c : columns) {
+    if (!out.empty()) out += ", ";
+    out += c.name;
+  }
+  return out;
+}
+
+// "INSERT INTO course_select.student (stu_ID, ...) VALUES ($1, ...)".
+template <class Record>
+std::string insert_statement(std::string_view name,
+                             std::span<const records::Column<Record>> columns) {
+  std::string values;
+  for (std::size_t k = 1; k <= columns.size(); ++k)
+    values += (k > 1 ? ", $" : "$") + std::to_string(k);
+  return "INSERT INTO " + table(name) + " (" + column_list(columns) + ") VALUES (" + values + ")";
+}
+
+// "UPDATE course_select.student SET stu_ID = $1, ... WHERE stu_ID = $8".
+template <class Record>
+std::string update_statement(std::string_view name,
+                             std::span<const records::Column<Record>> columns) {
+  std::string sets;
+  std::size_t k = 1;
+  for (const records::Column<Record>& c : columns) {
+    if (k > 1) sets += ", ";
+    sets += std::string(c.name) + " = $" + std::to_string(k++);
+  }
+  return "UPDATE " + table(name) + " SET " + sets + " WHERE " +
+      std::string(columns[records::key_column].name) + " = $" + std::to_string(k);
+}
+
+}  // namespace store::server
