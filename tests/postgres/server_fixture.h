@@ -9,8 +9,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "records/tables.h"
 #include "store/server_database.h"
@@ -109,6 +109,17 @@ inline std::string dump(const records::Tables& t) {
     out += "X " + std::string(t.stu[s.s].stu_ID.view()) + " " +
         std::string(t.cou[s.c].course_ID.view()) + "\n";
   return out;
+}
+
+// Where two dumps part: the first line that differs in each, or nothing.
+inline std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  if (k == a.size() && k == b.size()) return {};
+  std::size_t from = a.rfind('\n', k == 0 ? 0 : k - 1);
+  from = from == std::string::npos ? 0 : from + 1;
+  auto line = [&](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
+  return "\"" + line(a) + "\" against \"" + line(b) + "\"";
 }
 
 }  // namespace server_tests
