@@ -77,9 +77,17 @@ TEST_F(ServerTest, AnotherRunsChangeReachesThisRunAtItsNextLook) {
   ASSERT_EQ(a->db->add_selection("S1", "C1"), ChangeOutcome::committed);
   EXPECT_TRUE(look_until(*b, [&] { return b->tables.sel.size() == 1; }));
   EXPECT_EQ(dump(b->tables), dump(a->tables));
+  // Removals from the middle: the later records and selections move down.
+  ASSERT_EQ(a->db->add(student("S2")), ChangeOutcome::committed);
+  ASSERT_EQ(a->db->add(course("C2")), ChangeOutcome::committed);
+  ASSERT_EQ(a->db->add_selection("S2", "C2"), ChangeOutcome::committed);
+  ASSERT_EQ(a->db->remove_student("S1"), ChangeOutcome::committed);
   ASSERT_EQ(a->db->remove_course("C1"), ChangeOutcome::committed);
-  EXPECT_TRUE(look_until(*b, [&] { return b->tables.cou.size() == 0; }));
+  EXPECT_TRUE(look_until(*b, [&] { return b->tables.cou.size() == 1; }));
   EXPECT_EQ(dump(b->tables), dump(a->tables));
+  EXPECT_EQ(dump(b->tables),
+            "capacity 10 width -\nS S2\tn\tm\t19\tcs\tc1\t101\n"
+            "C C2\tmath\treq\t64\t4\t1 1\nX S2 C2\n");
   // A run's own changes are not read back again.
   std::int64_t seen = a->db->last_seen();
   a->db->look();
