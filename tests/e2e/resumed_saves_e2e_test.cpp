@@ -109,10 +109,11 @@ TEST(ResumedSaves, AKeyEditAsTheLastChangeLeavesSelectTxtNamingTheNewKey) {
 // A number that fills its field: the student's line grows by six bytes.
 const Student s1_longer = {"S1234567", "张三", "男", "19", "计算机", "一班", "1001"};
 
-// A file size limit that the files of put_first_records fit under, and the
-// edit to s1_longer does not.
+// A file size limit that the files of put_first_records and the commit
+// record of a change to two of them fit under, and the edit to s1_longer
+// (six bytes more) does not.
 std::function<void()> size_limit_for(const ProgramDir& dir) {
-  rlim_t limit = dir.file("student.txt").size() + 3;
+  rlim_t limit = dir.file("student.txt").size() + 5;
   return [limit] {
     rlimit r{limit, limit};
     setrlimit(RLIMIT_FSIZE, &r);
@@ -345,8 +346,8 @@ TEST(ResumedSaves, ARecordThatCannotBeSettledStopsEveryStart) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "course-select: 上次运行留下的保存无法完成（.course-select.commit），"
-              "请确认本目录可以写入后再启动。\n");
+              "course-select: 上次运行留下的提交记录 .course-select.commit "
+              "无法读取，请确认本目录可以读取后再启动；未改动任何文件。\n");
     EXPECT_EQ(dir.files(), before);
   }
 }
