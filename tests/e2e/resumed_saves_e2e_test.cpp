@@ -106,6 +106,34 @@ TEST(ResumedSaves, AKeyEditAsTheLastChangeLeavesSelectTxtNamingTheNewKey) {
   }
 }
 
+// The identity of the file at the name: an append keeps it, a whole save
+// renames a new file over it.
+ino_t inode_of(const ProgramDir& dir, const char* name) {
+  struct stat st {};
+  EXPECT_EQ(stat((dir.path() + "/" + name).c_str(), &st), 0) << name;
+  return st.st_ino;
+}
+
+TEST(ResumedSaves, AnEntryWhoseLinesAllWentInLeavesOutTheRewriteAndTheFileIsTheSame) {
+  ProgramDir dir;
+  put_first_records(dir);
+  const ino_t before = inode_of(dir, "student.txt");
+  ProgramRun entry = resumed(dir, student_entry(s3_wang) + "5\n");
+  EXPECT_EQ(entry.exit_status, 0) << entry.err;
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, s2_li, s3_wang}));
+  EXPECT_EQ(inode_of(dir, "student.txt"), before) << "appended to, not rewritten";
+}
+
+TEST(ResumedSaves, ACourseEntryAfterAChoiceRewritesCourseTxtWithItsNewCounts) {
+  // course.txt's counts lag behind the choices, so its bytes differ from
+  // what a rewrite writes: the entry's end rewrites it, counts and all.
+  ProgramDir dir;
+  put_first_records(dir);
+  ProgramRun run = resumed(dir, choice("S2", "C1") + course_entry(c2_english) + "5\n");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 2}, {c2_english, 0}}));
+}
+
 // A number that fills its field: the student's line grows by six bytes.
 const Student s1_longer = {"S1234567", "张三", "男", "19", "计算机", "一班", "1001"};
 
