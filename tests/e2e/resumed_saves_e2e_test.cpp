@@ -126,12 +126,15 @@ TEST(ResumedSaves, AnEntryWhoseLinesAllWentInLeavesOutTheRewriteAndTheFileIsTheS
 
 TEST(ResumedSaves, ACourseEntryAfterAChoiceRewritesCourseTxtWithItsNewCounts) {
   // course.txt's counts lag behind the choices, so its bytes differ from
-  // what a rewrite writes: the entry's end rewrites it, counts and all.
+  // what a rewrite writes: the entry's end rewrites it, counts and all,
+  // even right after an entry that left it as a rewrite would.
+  const Course c3 = {"C3", "物理", "选修", "32", "2", "秋"};
   ProgramDir dir;
   put_first_records(dir);
-  ProgramRun run = resumed(dir, choice("S2", "C1") + course_entry(c2_english) + "5\n");
+  ProgramRun run = resumed(
+      dir, course_entry(c2_english) + choice("S2", "C1") + course_entry(c3) + "5\n");
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 2}, {c2_english, 0}}));
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 2}, {c2_english, 0}, {c3, 0}}));
 }
 
 // A number that fills its field: the student's line grows by six bytes.
