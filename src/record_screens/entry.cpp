@@ -73,28 +73,28 @@ Answer after_record(const Kind& k, EntryFile& file) {
 
 // The end of entry: the whole file rewritten from the table, then the main
 // menu.
-Screen finish(const Kind& k) {
-  if (rewrite_export(k) == Flow::input_ended) return Screen::end_of_run;
+Screen finish(EntryFile& file) {
+  if (file.end_visit() == Flow::input_ended) return Screen::end_of_run;
   console::clear_screen();
   return Screen::home;
 }
 
 // The end of entry once input has ended: what was accepted is saved.
-Screen end_of_input(const Kind& k, bool accepted_any) {
-  if (accepted_any) (void)rewrite_export(k);
+Screen end_of_input(EntryFile& file, bool accepted_any) {
+  if (accepted_any) (void)file.end_visit();
   return Screen::end_of_run;
 }
 
 // The table has no free slot: said, paused on, and the entry ends.
-Screen table_full(const Kind& k, bool accepted_any) {
+Screen table_full(const Kind& k, EntryFile& file, bool accepted_any) {
   console::Row full;
   full.add(k.records_of)
       .add("记录已满（最多")
       .add_number(k.capacity())
       .add("条），无法继续录入！\n");
   full.print();
-  if (console::pause_screen() == Flow::input_ended) return end_of_input(k, accepted_any);
-  return finish(k);
+  if (console::pause_screen() == Flow::input_ended) return end_of_input(file, accepted_any);
+  return finish(file);
 }
 
 }  // namespace
@@ -112,17 +112,17 @@ Screen entry(const Kind& k) {
   for (;;) {
     if (k.count() >= k.capacity()) {
       file.abandon();
-      return table_full(k, accepted_any);
+      return table_full(k, file, accepted_any);
     }
     if (take_record(k) == Flow::input_ended) {
       file.abandon();
-      return end_of_input(k, accepted_any);
+      return end_of_input(file, accepted_any);
     }
     accepted_any = true;
     switch (after_record(k, file)) {
       case Answer::another: file.reopen(); break;
-      case Answer::last: return finish(k);
-      case Answer::input_ended: return end_of_input(k, accepted_any);
+      case Answer::last: return finish(file);
+      case Answer::input_ended: return end_of_input(file, accepted_any);
     }
   }
 }
