@@ -59,8 +59,7 @@ Settling settle_left_saves() {
       students::kind().file_name, courses::kind().file_name, resume::select_file_name};
   saving::Settlement settled = saving::settle(names);
   if (settled.outcome != saving::Settled::refused) return Settling::settled;
-  (void)console::write_text(console::Stream::err,
-                            "course-select: " + refusal_line(settled) + "\n");
+  (void)console::write_text(console::Stream::err, "course-select: " + refusal_line(settled) + "\n");
   return Settling::refused;
 }
 

@@ -32,10 +32,9 @@ void note_file_forms(const resume::FileForms& forms) {
        {std::pair{&students::kind(), forms.students}, std::pair{&courses::kind(), forms.courses}}) {
     if (form == Form::forgiven) {
       const record_screens::Kind& kind = *k;
-      resume::note_behind(kind.file_name, resume::Lag::forgiven,
-                          [&kind](const files::PieceSink& put) {
-                            record_screens::export_pieces(kind, put);
-                          });
+      resume::note_behind(
+          kind.file_name, resume::Lag::forgiven,
+          [&kind](const files::PieceSink& put) { record_screens::export_pieces(kind, put); });
     } else if (k->file_name != resume::course_file_name && is_there(k->file_name)) {
       resume::note_in_form(k->file_name);
     }

@@ -43,8 +43,7 @@ EntryFile::Began EntryFile::begin() {
 }
 
 Flow EntryFile::append(int pos) {
-  if (resume::selections_kept() && (!file_.is_open() || !export_in_step(k_)))
-    return save_whole();
+  if (resume::selections_kept() && (!file_.is_open() || !export_in_step(k_))) return save_whole();
   // A plain run appends only to a file it could open; the rewrite at the
   // end saves the rest.
   if (!file_.is_open()) return Flow::go_on;

@@ -51,8 +51,8 @@ console::Flow commit_with_behind(std::vector<Due> due) {
     bool in_change =
         std::any_of(due.begin(), due.end(), [&](const Due& d) { return d.name == b.name; });
     if (!in_change)
-      due.push_back({b.name, b.content,
-                     b.lag == resume::Lag::pending ? resume::Lag::unsaved : b.lag});
+      due.push_back(
+          {b.name, b.content, b.lag == resume::Lag::pending ? resume::Lag::unsaved : b.lag});
   }
   std::vector<saving::NewContent> contents;
   for (const Due& d : due) contents.push_back({d.name.c_str(), {}, d.pieces});
@@ -181,7 +181,8 @@ files::Written sync_export(const Kind& k) {
 }
 
 void note_export_behind(const Kind& k) {
-  if (resume::selections_kept()) resume::note_behind(k.file_name, resume::Lag::unsaved, export_of(k));
+  if (resume::selections_kept())
+    resume::note_behind(k.file_name, resume::Lag::unsaved, export_of(k));
 }
 
 }  // namespace record_screens

@@ -10,11 +10,12 @@
 #include "console/flow.h"
 #include "platform/file_system.h"
 #include "record_screens/kind.h"
+#include "store/store.h"
 
 namespace record_screens {
 
-inline constexpr std::string_view open_failed_text = "\n打开文件失败,无法保存至文件。";
-inline constexpr std::string_view write_failed_text = "\n写入文件失败,无法保存至文件。";
+using store::open_failed_text;
+using store::write_failed_text;
 
 // An export file open for appending lines.
 class ExportFile {
