@@ -44,6 +44,7 @@ set(COURSE_SELECT_SOURCES
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
   src/app/database_start.cpp
+  src/app/database_transfer.cpp
 )
 # The --database store on SQLite, and what stands in for it in a Windows
 # program built without SQLite.

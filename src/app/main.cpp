@@ -14,6 +14,7 @@
 #include "platform/posix_console.h"
 #endif
 #include "app/database_start.h"
+#include "app/database_transfer.h"
 #include "app/directory_claim.h"
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
@@ -59,10 +60,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<store::Database> database;
   std::string opening;
   if (parsed.request.database) {
-    app::DatabaseStart start = app::start_database_run(parsed.request);
+    const command_line::Request& r = parsed.request;
+    const bool transfer = r.export_to || r.import_from;
+    app::DatabaseStart start = app::start_database_run(r, !transfer);
     if (start.status == app::DatabaseStart::Status::refused)
       return static_cast<int>(command_line::ExitStatus::refused_file);
     database = std::move(start.database);
+    if (r.export_to) return app::export_records(*database, *r.export_to);
+    if (r.import_from) return app::import_records(*database, *r.import_from);
     store::DatabaseStore records_store(*database);
     return run_on_console(records_store, start.opening);
   }

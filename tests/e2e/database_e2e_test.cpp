@@ -137,4 +137,41 @@ TEST(Database, RefusedStartsSayWhyInOneLine) {
   EXPECT_FALSE(fs::exists(dir.path() + "/no"));
 }
 
+// The records go out to the three files and back into a new database,
+// and out again byte for byte; the files are what a resumed run loads.
+TEST(Database, ExportAndImportCarryTheRecordsAcross) {
+  ProgramDir dir;
+  fs::create_directory(dir.path() + "/out");
+  fs::create_directory(dir.path() + "/again");
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "a.db"}, .input = base_session}).exit_status, 0);
+  ProgramRun out = dir.run(Invocation{.args = {"-d", "a.db", "--export", "out"}});
+  EXPECT_EQ(out.exit_status, 0) << out.err;
+  EXPECT_EQ(out.out, "已导出学生 3 条、课程 2 条、选课记录 4 条到 out。\n");
+  // Each course's count is its selections.
+  EXPECT_NE(dir.file("out/course.txt").find("C1\tmath\tbx\t64\t4\tt1\t\t2\r\n"), std::string::npos);
+  ProgramRun in = dir.run(Invocation{.args = {"--import=out", "--database=b.db"}});
+  EXPECT_EQ(in.exit_status, 0) << in.err;
+  EXPECT_EQ(in.out, "已从 out 导入学生 3 条、课程 2 条、选课记录 4 条。\n");
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "b.db", "--export", "again"}}).exit_status, 0);
+  for (const char* name : {"student.txt", "course.txt", "select.txt"})
+    EXPECT_EQ(dir.file(std::string("again/") + name), dir.file(std::string("out/") + name)) << name;
+  // Both databases show the same screens.
+  EXPECT_EQ(dir.run(Invocation{.args = {"-d", "b.db"}, .input = look_session}).out,
+            dir.run(Invocation{.args = {"-d", "a.db"}, .input = look_session}).out);
+
+  // Refused: a database with records, a directory that is not there, files
+  // the loader refuses.
+  ProgramRun again = dir.run(Invocation{.args = {"-d", "b.db", "--import", "out"}});
+  EXPECT_EQ(again.exit_status, 2);
+  EXPECT_NE(again.err.find("已有记录"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.run(Invocation{.args = {"-d", "b.db", "--export", "nowhere"}}).exit_status, 2);
+  dir.write_file("out/select.txt", "学号\t课程号\r\nS8\tC1\r\n");
+  ProgramRun bad = dir.run(Invocation{.args = {"-d", "c.db", "--import", "out"}});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_NE(bad.err.find("select.txt"), std::string::npos) << bad.err;
+  ProgramRun empty = dir.run(Invocation{.args = {"-d", "c.db"}, .input = "4\n\n5\n"});
+  EXPECT_EQ(empty.exit_status, 0);
+  EXPECT_EQ(count_of(empty.out, "S1"), 0) << "a refused import left records";
+}
+
 }  // namespace
