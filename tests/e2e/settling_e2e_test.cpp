@@ -412,4 +412,159 @@ TEST(SettlingRefused, ARecordNamingAPathNoSaveWritesWritesNothingThere) {
   }
 }
 
+// --- A directory the run may not search -----------------------------------------
+
+TEST(UnsearchableDirectory, APlainRunGoesOnAndAResumedOneIsRefused) {
+  // Whether a record is there cannot be told; a plain run reads no file
+  // at its start and goes on, as it always has.
+  for (mode_t mode : {0666, 0600}) {
+    SCOPED_TRACE(std::to_string(mode));
+    ProgramDir dir;
+    put_first_records(dir);
+    ASSERT_EQ(chmod(dir.path().c_str(), mode), 0);
+    for (bool resumed_run : {false, true}) {
+      Invocation how;
+      if (resumed_run) how.args = resume;
+      how.input = "5\n";
+      how.as_ordinary_user = true;
+      how.kill_after_us = 60'000'000;
+      ProgramRun run = dir.run(how);
+      if (resumed_run) {
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("course-select: ") && run.err.ends_with("\n") &&
+                    run.err.find('\n') == run.err.size() - 1)
+            << run.err;
+      } else {
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.ends_with(home_menu + bye_and_reset)) << readable(run.out);
+      }
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  }
+}
+
+// --- Faults an earlier suite let through ----------------------------------------
+
+std::string course_edit(const std::string& key, const Course& now) {
+  return "2\n3\n1\n" + key + "\n" + typed(now) + "\n4\n";
+}
+
+TEST(FilesBehind, TheLatestOfTwoFailedSavesIsWhatALaterSaveWrites) {
+  // Something that is no file stands where student.txt's new content would
+  // be written, through two key edits; once it is gone, a course edit
+  // commits student.txt too, as the tables hold it now.
+  ProgramDir dir;
+  put_first_records(dir);
+  const fs::path blocker = fs::path(dir.path()) / ".student.txt.saving";
+  fs::create_directory(blocker);
+  dir.write_file(".student.txt.saving/inside", "cannot be removed by a save");
+  testing_support::PipePartner p(dir, resume);
+  p.answer("1\n3\n1\nS1\n" + typed(s7_zhang));
+  ASSERT_TRUE(p.wait_for_screen(open_failed_line + pause_prompt));
+  p.answer(std::string(failed) + "\n4\n1\n3\n1\nS7\n" + typed(s8_zhang));
+  ASSERT_TRUE(p.wait_for_screen(open_failed_line + pause_prompt));
+  fs::remove_all(blocker);
+  p.answer(std::string(failed) + "\n4\n" + course_edit("C1", c9_math) + "5\n");
+  EXPECT_EQ(p.exit_status(), 0);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s8_zhang, s2_li}));
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS8\tC9\r\n");
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c9_math, 1}}));
+  ProgramRun next = started(dir, resume, "5\n");
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+}
+
+TEST(FilesBehind, ACommitWhoseRecordCannotBeWrittenLeavesNoPieceOfIt) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot follow a program here";
+  const std::string draft = ".course-select.commit.saving";
+  // The draft's open is matched by its name; its write by the file the
+  // descriptor stands for, which strace knows by its full path.
+  struct Case {
+    const char* what;
+    const char* call;  // the draft's call that fails, or none: a directory at its name
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a directory at the draft's name", nullptr, nullptr},
+      {"the draft cannot be opened", "openat", "EIO"},
+      {"the draft cannot be written", "write", "ENOSPC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir dir;
+    put_first_records(dir);
+    if (!c.call) {
+      fs::create_directory(fs::path(dir.path()) / draft);
+      dir.write_file(draft + "/inside", "cannot be removed by a save");
+    }
+    const std::map<std::string, std::string> before = dir.files();
+    const std::string input = student_edit("S1", s7_zhang, failed) + "5\n";
+    const std::string call = c.call ? c.call : "";
+    ProgramRun run = !c.call
+        ? started(dir, resume, input)
+        : traced(dir, resume, input,
+                 {"-P", call == "write" ? dir.path() + "/" + draft : draft, "-e", "trace=" + call,
+                  "-e", "inject=" + call + ":error=" + c.error});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, changes_not_saved);
+    EXPECT_NE(run.out.find(write_failed_line), std::string::npos) << readable(run.out);
+    EXPECT_EQ(dir.files(), before) << "no file changed, no piece left";
+  }
+}
+
+// The index, among a trace's calls of `call`, of the nth whose line holds
+// `needle`; 0 when there is none.
+int call_holding(const std::string& trace, const std::string& call, const std::string& needle,
+                 int nth) {
+  int n = 0;
+  std::size_t at = 0;
+  for (std::size_t end; (end = trace.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = trace.substr(at, end - at);
+    if (!line.starts_with(call + "(")) continue;
+    ++n;
+    if (line.find(needle) != std::string::npos && --nth == 0) return n;
+  }
+  return 0;
+}
+
+TEST(FilesBehind, ARecordLeftByAFailedRenameIsSettledBeforeTheRunsNextCommit) {
+  // student.txt's rename fails; then a choice's commit stages select.txt
+  // and student.txt but cannot write its own record, and removes what it
+  // staged. Were the first record not settled before it, that record would
+  // be left naming a waiting copy the failed commit removed, and every
+  // later start would be refused.
+  if (!strace_works()) GTEST_SKIP() << "strace cannot follow a program here";
+  const std::string input =
+      student_edit("S1", s7_zhang, failed) + choice("S2", "C1", failed) + "5\n";
+  const std::string rename_fails = "inject=rename:error=EIO:when=" + std::to_string(student_rename);
+  ProgramDir look;
+  put_first_records(look);
+  const std::string trace = look.path() + "/.trace";
+  Invocation how;
+  how.args = resume;
+  how.input = input;
+  how.wrapper = {"strace", "-o", trace, "-e", "trace=openat,rename", "-e", rename_fails};
+  how.kill_after_us = 60'000'000;
+  (void)look.run(how);
+  // The choice's record draft: the second made in the run.
+  int draft = call_holding(look.file(".trace"), "openat", "\".course-select.commit.saving\"", 2);
+  ASSERT_GT(draft, 0) << look.file(".trace");
+
+  ProgramDir dir;
+  put_first_records(dir);
+  ProgramRun run = traced(dir, resume, input,
+                          {"-e", "trace=openat,rename", "-e", rename_fails, "-e",
+                           "inject=openat:error=EIO:when=" + std::to_string(draft)});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, changes_not_saved) << "the record was settled: no file waits in it";
+  ProgramRun next = started(dir, resume, "5\n");
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_TRUE(next.out.starts_with(start + loaded(2, 1, 1))) << readable(next.out);
+  EXPECT_EQ(dir.file("student.txt"), file_of({s7_zhang, s2_li}));
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\nS7\tC1\r\n");
+  EXPECT_EQ(dir.files().size(), 3u) << "no record, no waiting copy left";
+}
+
 }  // namespace
