@@ -83,8 +83,15 @@ const Course c9_math = {"C9", "数学", "必修", "64", "4", "秋"};
 // Whether strace can follow a program here (a container may forbid it).
 bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
 
+// In the child of a traced run: AddressSanitizer's leak check cannot run
+// under ptrace.
+void no_leak_check() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given ? std::string(given) + ":" : "";
+  setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+}
+
 // A run under strace with these options (what it traces and injects).
-// AddressSanitizer's leak check cannot run under ptrace.
 ProgramRun traced(const ProgramDir& dir, std::vector<std::string> args, std::string input,
                   std::vector<std::string> strace_options) {
   Invocation how;
@@ -92,11 +99,7 @@ ProgramRun traced(const ProgramDir& dir, std::vector<std::string> args, std::str
   how.input = std::move(input);
   how.wrapper = {"strace", "-o", "/dev/null"};
   how.wrapper.insert(how.wrapper.end(), strace_options.begin(), strace_options.end());
-  how.in_child = [] {
-    const char* given = std::getenv("ASAN_OPTIONS");
-    std::string options = given ? std::string(given) + ":" : "";
-    setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
-  };
+  how.in_child = no_leak_check;
   how.kill_after_us = 60'000'000;  // only a bound
   ProgramRun run = dir.run(how);
   // strace's own word of how it took a path given to -P is no part of
@@ -218,6 +221,7 @@ TEST(RenameFailedAfterTheCommit, AnEntryConfirmedAfterItIsOnTheDiskBeforeItsQues
   Invocation how;
   how.args = resume;
   how.input = input;
+  how.in_child = no_leak_check;
   how.wrapper = {"strace", "-o",        trace, "-xx", "-s", "100000", "-e", "trace=rename,write",
                  "-e",     rename_fails};
   how.kill_after_us = 60'000'000;
@@ -545,6 +549,7 @@ TEST(FilesBehind, ARecordLeftByAFailedRenameIsSettledBeforeTheRunsNextCommit) {
   Invocation how;
   how.args = resume;
   how.input = input;
+  how.in_child = no_leak_check;
   how.wrapper = {"strace", "-o", trace, "-e", "trace=openat,rename", "-e", rename_fails};
   how.kill_after_us = 60'000'000;
   (void)look.run(how);
