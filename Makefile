@@ -125,6 +125,7 @@ bench:
 	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target course-select
 	python3 bench/run.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
+	python3 bench/kept_saves.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -47,7 +47,7 @@ install(CODE "
   endif()")
 install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${chinese_manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
-install(FILES README.md packaging/debian/copyright ${changelog} DESTINATION ${doc_dir})
+install(FILES README.md docs/database.md packaging/debian/copyright ${changelog} DESTINATION ${doc_dir})
 # The Debian package alone says which lintian findings do not apply to it
 # (see packaging/per_generator.cmake); make install leaves it out.
 install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides

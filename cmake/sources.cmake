@@ -25,11 +25,13 @@ set(COURSE_SELECT_SOURCES
   src/resume/load.cpp
   src/resume/read_files.cpp
   src/resume/kept_files.cpp
+  src/store/database_store.cpp
   src/record_screens/fields.cpp
   src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp
   src/record_screens/entry_file.cpp
   src/record_screens/entry.cpp
+  src/record_screens/text_store.cpp
   src/record_screens/lookup.cpp
   src/record_screens/list_edit_delete.cpp
   src/students/student_kind.cpp
@@ -41,6 +43,8 @@ set(COURSE_SELECT_SOURCES
   src/app/directory_claim.cpp
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
+  src/app/database_start.cpp
+  src/app/database_transfer.cpp
 )
 # The --database store on SQLite, and what stands in for it in a Windows
 # program built without SQLite.

@@ -13,6 +13,8 @@
 
 #include "platform/posix_console.h"
 #endif
+#include "app/database_start.h"
+#include "app/database_transfer.h"
 #include "app/directory_claim.h"
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
@@ -24,9 +26,26 @@
 #include "platform/directory_lock.h"
 #include "platform/file_system.h"
 #include "records/tables.h"
+#include "store/database_store.h"
 
+#include <memory>
 #include <string>
 #include <utility>
+
+namespace {
+
+// The session on the console at standard input and output.
+int run_on_console(store::Store& records_store, std::string_view opening) {
+#ifdef _WIN32
+  console::WindowsConsole terminal;
+#else
+  console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
+#endif
+  console::use(terminal);
+  return app::run_session(records_store, opening);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything opens a file or writes a byte.
@@ -35,6 +54,23 @@ int main(int argc, char** argv) {
   const command_line::Parsed parsed = command_line::parse(console::gbk_arguments(argc, argv));
   if (parsed.verdict != command_line::Verdict::run_session)
     return static_cast<int>(command_line::answer(parsed));
+
+  // A database run keeps nothing in the working directory: no lock there,
+  // no record to settle, no file to read.
+  std::unique_ptr<store::Database> database;
+  std::string opening;
+  if (parsed.request.database) {
+    const command_line::Request& r = parsed.request;
+    const bool transfer = r.export_to || r.import_from;
+    app::DatabaseStart start = app::start_database_run(r, !transfer);
+    if (start.status == app::DatabaseStart::Status::refused)
+      return static_cast<int>(command_line::ExitStatus::refused_file);
+    database = std::move(start.database);
+    if (r.export_to) return app::export_records(*database, *r.export_to);
+    if (r.import_from) return app::import_records(*database, *r.import_from);
+    store::DatabaseStore records_store(*database);
+    return run_on_console(records_store, start.opening);
+  }
 
   const app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
   // Held to the end of the run; the system lets go of it however the run ends.
@@ -50,7 +86,6 @@ int main(int argc, char** argv) {
   const records::Limits limits{parsed.request.capacity.value_or(records::default_capacity),
                                parsed.request.width};
   records::reset_tables(limits);
-  std::string opening;
   if (mode == app::Mode::resumed) {
     app::ResumedStart start = app::start_resumed_run(limits);
     if (start.status == app::ResumedStart::Status::refused)
@@ -58,11 +93,6 @@ int main(int argc, char** argv) {
     opening = std::move(start.opening);
   }
 
-#ifdef _WIN32
-  console::WindowsConsole terminal;
-#else
-  console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
-#endif
-  console::use(terminal);
-  return app::status_after_saves(app::run_session(opening));
+  record_screens::TextStore files = app::text_store();
+  return app::status_after_saves(run_on_console(files, opening));
 }

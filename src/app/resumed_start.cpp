@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "courses/course_screens.h"
+#include "platform/file_system.h"
 #include "platform/plain_text.h"
 #include "record_screens/export_file.h"
 #include "resume/file_format.h"
@@ -16,18 +17,31 @@ namespace app {
 
 namespace {
 
+bool is_there(const char* name) {
+  return files::read_whole(name, 0).outcome != files::Read::missing;
+}
+
 // A file that loaded only by forgiveness is behind the tables in form:
 // the first save of a change, or an append, rewrites it whole first.
-void note_forgiven_files(const resume::FileForms& forms) {
+// A file in the program's own form holds what a rewrite would write, but
+// for course.txt, whose counts are counted again from select.txt and may
+// differ, and a missing file, which lacks even its header.
+void note_file_forms(const resume::FileForms& forms) {
   using resume::Form;
   for (auto [k, form] :
        {std::pair{&students::kind(), forms.students}, std::pair{&courses::kind(), forms.courses}}) {
-    if (form == Form::forgiven)
-      resume::note_behind(k->file_name, record_screens::export_content(*k), resume::Lag::forgiven);
+    if (form == Form::forgiven) {
+      const record_screens::Kind& kind = *k;
+      resume::note_behind(
+          kind.file_name, resume::Lag::forgiven,
+          [&kind](const files::PieceSink& put) { record_screens::export_pieces(kind, put); });
+    } else if (k->file_name != resume::course_file_name && is_there(k->file_name)) {
+      resume::note_in_form(k->file_name);
+    }
   }
   if (forms.selections == Form::forgiven)
-    resume::note_behind(resume::select_file_name, resume::select_file_content(),
-                        resume::Lag::forgiven);
+    resume::note_behind(resume::select_file_name, resume::Lag::forgiven,
+                        resume::select_file_pieces);
 }
 
 }  // namespace
@@ -41,7 +55,7 @@ ResumedStart start_resumed_run(const records::Limits& limits) {
   }
   const resume::Loaded& loaded = std::get<resume::Loaded>(outcome);
   resume::keep_selections();
-  note_forgiven_files(loaded.forms);
+  note_file_forms(loaded.forms);
   return {ResumedStart::Status::loaded, resume::loaded_summary(loaded)};
 }
 

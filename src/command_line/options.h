@@ -3,6 +3,7 @@
 // touched, so a bad command line can be refused before any session starts.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,30 +20,39 @@ struct Request {
   bool resume = false;          // start from the files the last run left, and keep select.txt
   std::optional<int> capacity;  // the most records of each table
   std::optional<int> width;     // the most bytes of every text field
+  std::optional<std::string> database;     // keep the records in this SQLite file
+  std::optional<std::string> export_to;    // write the database's records into this directory
+  std::optional<std::string> import_from;  // read this directory's files into the database
 };
 
-// A number an option takes: decimal digits only (leading zeros allowed),
-// from `least` to `most`.
+// The value an option takes, by the name --help shows it ("N", "FILE").
+// A number is decimal digits only (leading zeros allowed), from `least` to
+// `most`; a text is any argument that is not empty.
 struct ValueRange {
-  std::string_view name;  // as --help shows it: "N"
-  int least;
-  int most;
+  std::string_view name;
+  int least = 0;
+  int most = 0;
 };
 
-// One option: its one-letter and its long spelling, the field it sets and
-// the line of the usage text that describes it (GBK). A flag sets a bool;
-// an option with a value (the next argument, or after "=" in the long
-// spelling) sets a number, and may be given once only. An option is added
-// by adding a field above and a row to `options`.
+// One option: its one-letter spelling (none when '\0') and its long one,
+// the field it sets and the line of the usage text that describes it
+// (GBK). A flag sets a bool; an option with a value (the next argument, or
+// after "=" in the long spelling) sets a number or a text, and may be
+// given once only. An option may need another beside it, and may exclude
+// others (by their long names). An option is added by adding a field
+// above and a row to `options`.
 struct Option {
   char short_name;
   std::string_view long_name;
-  bool Request::*sets = nullptr;                 // a flag's field
-  std::optional<int> Request::*value = nullptr;  // or the field of a value
-  ValueRange range{};                            // with `value`
+  bool Request::*sets = nullptr;                        // a flag's field
+  std::optional<int> Request::*value = nullptr;         // or the field of a number
+  std::optional<std::string> Request::*text = nullptr;  // or the field of a text
+  ValueRange range{};                                   // with `value` or `text`
   std::string_view summary;
+  std::string_view needs{};                    // the option it is meaningless without
+  std::array<std::string_view, 2> excludes{};  // the options it cannot stand with
 
-  bool takes_value() const { return value != nullptr; }
+  bool takes_value() const { return value != nullptr || text != nullptr; }
 };
 
 inline constexpr Option options[] = {
@@ -65,6 +75,26 @@ inline constexpr Option options[] = {
      .value = &Request::width,
      .range = {"N", records::least_width, records::most_width},
      .summary = "学生和课程的每一栏最多 N 字节（8 至 255，默认姓名 4、其余 8）"},
+    {.short_name = 'd',
+     .long_name = "database",
+     .text = &Request::database,
+     .range = {"FILE"},
+     .summary = "把记录保存在 SQLite 数据库 FILE 中（见上文）",
+     .excludes = {"resume"}},
+    {.short_name = '\0',
+     .long_name = "export",
+     .text = &Request::export_to,
+     .range = {"DIR"},
+     .summary = "把数据库中的记录写成目录 DIR 中的三个文件，然后退出",
+     .needs = "database",
+     .excludes = {"resume", "import"}},
+    {.short_name = '\0',
+     .long_name = "import",
+     .text = &Request::import_from,
+     .range = {"DIR"},
+     .summary = "把目录 DIR 中的三个文件读入不含记录的数据库，然后退出",
+     .needs = "database",
+     .excludes = {"resume", "export"}},
 };
 
 // What the program does with its command line.
@@ -81,13 +111,16 @@ enum class UsageFault {
   missing_value,     // `option` ends the line, or its "=" has nothing after it
   bad_value,         // `offending` is no number in the option's range
   given_twice,       // `option` takes a value and stands twice
+  needs_other,       // `option` stands without the option named in `offending`
+  excludes_other,    // `option` stands with the option named in `offending`
 };
 
 struct Parsed {
   Verdict verdict = Verdict::run_session;
   Request request;
   // With usage_error: what is wrong, the option it concerns (none for an
-  // unknown argument) and the argument or value not understood.
+  // unknown argument) and the argument or value not understood (or the
+  // long name of the option it needs or excludes).
   UsageFault fault = UsageFault::unknown_argument;
   const Option* option = nullptr;
   std::string offending;
@@ -98,7 +131,9 @@ struct Parsed {
 // before it ("-c 50", "--capacity 50", "--capacity=50"); anything else, a
 // bare "-" or "--" and operands included, is a usage error. The whole line
 // is checked before anything is done, so a bad argument anywhere wins over
-// --help; --help wins over --version.
+// --help; --help wins over --version. Once every argument is read, an
+// option that lacks the one it needs, or stands with one it excludes, is a
+// usage error too (the first in the table's order).
 Parsed parse(std::span<const std::string> arguments);
 
 }  // namespace command_line

@@ -25,6 +25,11 @@ constexpr std::string_view usage_and_purpose =
     "修改或删除后更新 select.txt。缺少的文件算作空表；文件有误时程序不启动，\n"
     "在标准错误上指出文件、行号和错误，不改动任何文件。\n"
     "\n"
+    "用 --database FILE 时，记录保存在 SQLite 数据库 FILE 中（不存在时新建），\n"
+    "不读写当前目录中的这些文件；每次录入、选课、修改或删除都在显示成功之前\n"
+    "写入数据库。--export DIR 和 --import DIR 在数据库和目录 DIR 中的三个文件\n"
+    "之间复制记录，然后退出。\n"
+    "\n"
     "终端编码：在 Linux 终端中由区域设置决定（按 LC_ALL、LC_CTYPE、LANG\n"
     "的顺序取第一个非空的）：UTF-8 区域下收发 UTF-8，其他区域下收发 GBK。\n"
     "在 Windows 控制台窗口中总能正确显示中文；重定向到文件或管道时写出 GBK。\n"
@@ -35,8 +40,8 @@ constexpr std::string_view exit_statuses =
     "\n"
     "退出状态：\n"
     "  0      在主菜单选择退出，或显示了帮助或版本号\n"
-    "  1      写标准输出失败\n"
-    "  2      命令行用法错误，或 --resume 读入的文件有误\n"
+    "  1      写标准输出失败，运行结束时仍有修改文件尚未保存，或 --export、--import 写入失败\n"
+    "  2      命令行用法错误，--resume 读入的文件有误，上次运行留下的保存无法完成，或数据库无法使用\n"
     "  128+N  被编号为 N 的信号终止（如 Ctrl-C 为 130）\n"
     "\n"
     "完整的说明见手册页：man course-select\n";
@@ -51,9 +56,12 @@ constexpr std::string_view copyright_and_licence =
 
 // "-h, --help" for the row, "-c, --capacity N" for a row with a value.
 std::string spellings(const Option& o) {
-  std::string s = "-";
-  s += o.short_name;
-  s += ", --";
+  std::string s = "    --";
+  if (o.short_name != '\0') {
+    s = "-";
+    s += o.short_name;
+    s += ", --";
+  }
   s += o.long_name;
   if (o.takes_value()) {
     s += ' ';
@@ -112,6 +120,10 @@ std::string usage_error_text(const Parsed& parsed) {
     case UsageFault::missing_value:
       return option + " 缺少取值 " + std::string(o.range.name) + std::string(see_help);
     case UsageFault::given_twice: return option + " 只能给出一次" + std::string(see_help);
+    case UsageFault::needs_other:
+      return option + " 需要同时给出 --" + shown(parsed.offending) + std::string(see_help);
+    case UsageFault::excludes_other:
+      return option + " 不能与 --" + shown(parsed.offending) + " 一起使用" + std::string(see_help);
     case UsageFault::bad_value:
     case UsageFault::unknown_argument: break;
   }

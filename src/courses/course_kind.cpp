@@ -43,6 +43,7 @@ const std::string edit_header = "\n\n\t" + titles;
 
 const record_screens::Kind& kind() {
   static const record_screens::Kind k{
+      .table = store::Table::courses,
       .count = Access::count,
       .capacity = Access::capacity,
       .columns = Access::columns,
@@ -87,13 +88,19 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-screens::Screen input_cou() { return record_screens::entry(kind()); }
+screens::Screen input_cou(store::Store& records_store) {
+  return record_screens::entry(kind(), records_store);
+}
 screens::Screen search_cou() { return record_screens::search_mode(kind()); }
 screens::Screen search_cou_id() { return record_screens::lookup_by_key(kind()); }
 screens::Screen search_cou_name() { return record_screens::lookup_by_name(kind()); }
 screens::Screen show_cou() { return record_screens::show_list(kind()); }
-screens::Screen edit_cou() { return record_screens::edit_record(kind()); }
-screens::Screen delete_cou() { return record_screens::remove_record(kind()); }
+screens::Screen edit_cou(store::Store& records_store) {
+  return record_screens::edit_record(kind(), records_store);
+}
+screens::Screen delete_cou(store::Store& records_store) {
+  return record_screens::remove_record(kind(), records_store);
+}
 
 console::Flow renew_cou() { return record_screens::rewrite_export(kind()); }
 

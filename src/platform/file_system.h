@@ -145,7 +145,17 @@ enum class Removed { removed, missing, failed };
 Removed remove_file(const std::string& path);
 
 // Makes the renames and removals in the directory of path last on the disk.
-void flush_directory(const std::string& path);
+// failed when the directory cannot be opened or flushed: what was done
+// there may not last.
+enum class Flushed { flushed, failed };
+Flushed flush_directory(const std::string& path);
+
+// Whether names in the working directory can be looked up at all: a
+// directory without search permission lets no file in it be opened, so the
+// program cannot tell whether a file is there. Found on the directory
+// itself, not from a failure to open something in it.
+enum class Search { searchable, not_searchable };
+Search working_directory_search();
 
 // Empties the file at path and writes the content in its place, as a save
 // did where no file can be made beside the target, and as a device takes

@@ -249,10 +249,19 @@ Removed remove_file(const std::string& path) {
 
 // Without this a crash soon after a rename could bring back the old
 // directory entry.
-void flush_directory(const std::string& path) {
+Flushed flush_directory(const std::string& path) {
   std::string dir = split_path(path).first;
   Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.is_open()) (void)fsync(fd.get());
+  if (!fd.is_open()) return Flushed::failed;
+  bool flushed = fsync(fd.get()) == 0;
+  if (fd.close() != Written::written) flushed = false;
+  return flushed ? Flushed::flushed : Flushed::failed;
+}
+
+// The effective user's right, as the kernel will judge each open.
+Search working_directory_search() {
+  return faccessat(AT_FDCWD, ".", X_OK, AT_EACCESS) == 0 ? Search::searchable
+                                                          : Search::not_searchable;
 }
 
 Saved rewrite_in_place(const std::string& path, std::string_view content) {

@@ -272,7 +272,11 @@ Removed remove_file(const std::string& name) {
 
 // MoveFileExW with MOVEFILE_WRITE_THROUGH returns once the move is on the
 // disk: nothing more to flush.
-void flush_directory(const std::string&) {}
+// Windows makes a rename last with the file's own flush: nothing to do.
+Flushed flush_directory(const std::string&) { return Flushed::flushed; }
+
+// Windows keeps no search right apart from reading a directory.
+Search working_directory_search() { return Search::searchable; }
 
 Saved rewrite_in_place(const std::string& name, std::string_view content) {
   Handle h = create_file(wide_name(name.c_str()), GENERIC_WRITE, OPEN_ALWAYS);

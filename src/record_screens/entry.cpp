@@ -1,17 +1,17 @@
-// The entry screen: new records one after another into the next free slots,
-// each line appended to the export file as it is accepted (entry_file.h),
-// and the whole file rewritten at the end.
+// The entry screen: new records one after another into the next free
+// slots, each told to the store as it is accepted (a text store appends
+// its line, a database commits it), and the visit's end told at the end.
+#include <memory>
 #include <optional>
 
 #include "console/output.h"
 #include "console/read.h"
 #include "console/row.h"
 #include "console/screen_ops.h"
-#include "record_screens/entry_file.h"
-#include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
 #include "record_screens/fields.h"
 #include "record_screens/shared_screens.h"
+#include "store/store.h"
 
 namespace record_screens {
 
@@ -42,87 +42,92 @@ Flow read_new_record(const Kind& k, TypedRecord& r) {
   return Flow::go_on;
 }
 
-// Takes the next record into the table. When input ends halfway nothing
-// is added.
-Flow take_record(const Kind& k) {
+// Reads the next record and tells the store of it, which takes it into
+// the table. When input ends halfway nothing is added.
+struct Taken {
+  bool typed;  // false: input ended before the record was whole
+  store::Told told;
+};
+
+Taken take_record(const Kind& k, store::EntryVisit& visit) {
   TypedRecord typed{{}, k.columns().count};
-  if (read_new_record(k, typed) == Flow::input_ended) return Flow::input_ended;
-  k.append(typed.words());
-  return Flow::go_on;
+  if (read_new_record(k, typed) == Flow::input_ended)
+    return {false, {store::Change::not_made, Flow::input_ended}};
+  return {true, visit.add(typed.words(), [&] { k.append(typed.words()); })};
 }
 
 // What the answer after a record asks for.
 enum class Answer { another, last, input_ended };
 
-// Appends the record's line, asks whether to go on and closes the file.
-Answer after_record(const Kind& k, EntryFile& file) {
-  if (file.append(k.count() - 1) == Flow::input_ended) {
-    file.abandon();
-    return Answer::input_ended;
-  }
+// Asks whether to go on and closes the visit's file.
+Answer after_record(store::EntryVisit& visit) {
   console::print(continue_question);
   console::flush_input();
   std::optional<char> answer = console::read_char();
   if (!answer) {
-    file.abandon();
+    visit.abandon();
     return Answer::input_ended;
   }
-  if (file.close() == Flow::input_ended) return Answer::input_ended;
+  if (visit.close() == Flow::input_ended) return Answer::input_ended;
   return *answer == 'y' ? Answer::another : Answer::last;
 }
 
-// The end of entry: the whole file rewritten from the table, then the main
-// menu.
-Screen finish(const Kind& k) {
-  if (rewrite_export(k) == Flow::input_ended) return Screen::end_of_run;
+// The end of entry: the store ends the visit (a text store rewrites the
+// whole file from the table), then the main menu.
+Screen finish(store::EntryVisit& visit) {
+  if (visit.end_visit() == Flow::input_ended) return Screen::end_of_run;
   console::clear_screen();
   return Screen::home;
 }
 
 // The end of entry once input has ended: what was accepted is saved.
-Screen end_of_input(const Kind& k, bool accepted_any) {
-  if (accepted_any) (void)rewrite_export(k);
+Screen end_of_input(store::EntryVisit& visit, bool accepted_any) {
+  if (accepted_any) (void)visit.end_visit();
   return Screen::end_of_run;
 }
 
 // The table has no free slot: said, paused on, and the entry ends.
-Screen table_full(const Kind& k, bool accepted_any) {
+Screen table_full(const Kind& k, store::EntryVisit& visit, bool accepted_any) {
   console::Row full;
   full.add(k.records_of)
       .add("记录已满（最多")
       .add_number(k.capacity())
       .add("条），无法继续录入！\n");
   full.print();
-  if (console::pause_screen() == Flow::input_ended) return end_of_input(k, accepted_any);
-  return finish(k);
+  if (console::pause_screen() == Flow::input_ended) return end_of_input(visit, accepted_any);
+  return finish(visit);
 }
 
 }  // namespace
 
-Screen entry(const Kind& k) {
-  EntryFile file(k);
-  switch (file.begin()) {
-    case EntryFile::Began::open: break;
-    case EntryFile::Began::cannot_open: return open_failed(k);
-    case EntryFile::Began::input_ended: return Screen::end_of_run;
+Screen entry(const Kind& k, store::Store& records_store) {
+  std::unique_ptr<store::EntryVisit> visit = records_store.entry_visit(k.table);
+  switch (visit->begin()) {
+    case store::EntryVisit::Began::open: break;
+    case store::EntryVisit::Began::cannot_open: return open_failed(k);
+    case store::EntryVisit::Began::input_ended: return Screen::end_of_run;
   }
   console::print_line(k.entry_titles);
 
   bool accepted_any = false;
   for (;;) {
     if (k.count() >= k.capacity()) {
-      file.abandon();
-      return table_full(k, accepted_any);
+      visit->abandon();
+      return table_full(k, *visit, accepted_any);
     }
-    if (take_record(k) == Flow::input_ended) {
-      file.abandon();
-      return end_of_input(k, accepted_any);
+    Taken taken = take_record(k, *visit);
+    if (taken.typed && taken.told.change == store::Change::made) accepted_any = true;
+    if (taken.told.flow == Flow::input_ended) {
+      visit->abandon();
+      return end_of_input(*visit, accepted_any);
     }
-    accepted_any = true;
-    switch (after_record(k, file)) {
-      case Answer::another: file.reopen(); break;
-      case Answer::last: return finish(k);
-      case Answer::input_ended: return end_of_input(k, accepted_any);
+    // A record the store could not keep ends the visit without its
+    // success text; the failure has been shown.
+    if (taken.told.change == store::Change::not_made) return finish(*visit);
+    switch (after_record(*visit)) {
+      case Answer::another: visit->reopen(); break;
+      case Answer::last: return finish(*visit);
+      case Answer::input_ended: return end_of_input(*visit, accepted_any);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "resume/kept_files.h"
+
 namespace record_screens {
 
 using console::Flow;
@@ -20,9 +22,15 @@ Flow EntryFile::prepare() {
   ExportFile file;
   if (file.open(k_.file_name, files::Access::read_and_append) != files::Opened::opened)
     return Flow::go_on;
-  if (file.content() == files::Content::empty) file.write_line(k_.file_header);
+  bool header_only = false;
+  if (file.content() == files::Content::empty) {
+    file.write_line(k_.file_header);
+    header_only = true;
+  }
   line_end_due_ = file.last_line() == files::LastLine::unended;
   if (file.close() != files::Written::written) return report_file_failure(write_failed_text);
+  // An empty table's file is its header alone.
+  if (header_only && k_.count() == 0) resume::note_in_form(k_.file_name);
   return Flow::go_on;
 }
 
@@ -35,9 +43,10 @@ EntryFile::Began EntryFile::begin() {
 }
 
 Flow EntryFile::append(int pos) {
-  // A resumed run appends only to a file that holds the table up to this
-  // record; the rewrite at the end saves the rest.
-  if (!file_.is_open() || !export_in_step(k_)) return Flow::go_on;
+  if (resume::selections_kept() && (!file_.is_open() || !export_in_step(k_))) return save_whole();
+  // A plain run appends only to a file it could open; the rewrite at the
+  // end saves the rest.
+  if (!file_.is_open()) return Flow::go_on;
   std::string line(line_end_due_ ? line_end : "");
   k_.add_file_line(pos, line);
   file_.write_text(line);
@@ -48,6 +57,19 @@ Flow EntryFile::append(int pos) {
   note_export_behind(k_);
   failure_shown_ = true;
   return report_file_failure(write_failed_text);
+}
+
+// A resumed run's record that no append may take is saved with the whole
+// file, and the file opened again for the next one: the old file the
+// appends went to has been renamed over.
+Flow EntryFile::save_whole() {
+  abandon();
+  Flow shown = save_change(k_, Rewrites::table_file);
+  failure_shown_ = !export_in_step(k_);
+  line_end_due_ = false;
+  if (shown == Flow::input_ended) return Flow::input_ended;
+  (void)file_.open(k_.file_name, files::Access::append_only);
+  return Flow::go_on;
 }
 
 void EntryFile::reopen() {
@@ -65,6 +87,12 @@ Flow EntryFile::close() {
 
 void EntryFile::abandon() {
   if (file_.is_open()) (void)file_.close();
+}
+
+Flow EntryFile::end_visit() {
+  abandon();
+  if (export_in_form(k_) && sync_export(k_) == files::Written::written) return Flow::go_on;
+  return rewrite_export(k_);
 }
 
 }  // namespace record_screens

@@ -28,6 +28,10 @@ class EntryFile {
   Began begin();
 
   // Appends the line of the record at pos; a failure is shown with a pause.
+  // In a resumed run a file that is behind the table, or that could not be
+  // opened again, takes no line: the whole file is saved instead (after
+  // settling a commit record the run left), so that the record is kept
+  // before it is confirmed.
   [[nodiscard]] console::Flow append(int pos);
 
   // Opens the file again for the next record. One that cannot be opened
@@ -40,8 +44,14 @@ class EntryFile {
   // Closes the file without a word: the entry is ending anyway.
   void abandon();
 
+  // The end of the visit: the whole file rewritten from the table, as
+  // always, unless a resumed run's file already holds exactly that, when
+  // what was appended is only flushed to the disk.
+  [[nodiscard]] console::Flow end_visit();
+
  private:
   console::Flow prepare();
+  console::Flow save_whole();
 
   const Kind& k_;
   ExportFile file_;             // open from a record's start to its answer

@@ -29,42 +29,45 @@ console::Flow report_saved(files::Saved saved) {
   return console::Flow::go_on;
 }
 
-// One file of a resumed run's commit and its new content.
-// A file of the change itself lacks the change when the commit fails; a
-// file carried along stays behind as it was.
+// One file of a resumed run's commit, and how its new content is made
+// from the tables. A file of the change itself lacks the change when the
+// commit fails; a file carried along stays behind as it was.
 struct Due {
   std::string name;
-  std::string content;
+  files::ContentPieces pieces;
   resume::Lag lag = resume::Lag::unsaved;
-  // When set, the content is made piece by piece as it is written, and
-  // made whole only when it has to wait for a later save.
-  files::ContentPieces pieces = {};
 };
 
-// select.txt as a change rewrites it: never held whole unless it must wait.
-Due select_file_due() {
-  return {select_name, {}, resume::Lag::unsaved, resume::select_file_pieces};
+files::ContentPieces export_of(const Kind& k) {
+  return [&k](const files::PieceSink& put) { export_pieces(k, put); };
 }
 
 // Commits the files of a change together with every file behind the
-// tables, and notes what the disk then holds.
+// tables, and notes what the disk then holds: a file whose new content
+// still waits in the commit record stays behind, so that nothing is
+// appended to its old content before the record is settled.
 console::Flow commit_with_behind(std::vector<Due> due) {
   for (const resume::Behind& b : resume::files_behind()) {
     bool in_change =
         std::any_of(due.begin(), due.end(), [&](const Due& d) { return d.name == b.name; });
-    if (!in_change) due.push_back({b.name, b.content, b.lag});
+    if (!in_change)
+      due.push_back(
+          {b.name, b.content, b.lag == resume::Lag::pending ? resume::Lag::unsaved : b.lag});
   }
   std::vector<saving::NewContent> contents;
-  for (const Due& d : due) contents.push_back({d.name.c_str(), d.content, d.pieces});
+  for (const Due& d : due) contents.push_back({d.name.c_str(), {}, d.pieces});
   saving::Committed committed = saving::commit(contents);
-  bool made =
-      committed == saving::Committed::saved || committed == saving::Committed::renames_pending;
   for (Due& d : due) {
-    if (made)
-      resume::note_saved(d.name);
-    else
-      resume::note_behind(d.name, d.pieces ? files::whole_of(d.pieces) : std::move(d.content),
-                          d.lag);
+    switch (committed) {
+      case saving::Committed::saved: resume::note_saved(d.name); break;
+      case saving::Committed::renames_pending:
+        resume::note_behind(d.name, resume::Lag::pending, std::move(d.pieces));
+        break;
+      case saving::Committed::cannot_open:
+      case saving::Committed::write_failed:
+        resume::note_behind(d.name, d.lag, std::move(d.pieces));
+        break;
+    }
   }
   switch (committed) {
     case saving::Committed::saved: break;
@@ -108,17 +111,30 @@ console::Flow report_file_failure(std::string_view message) {
   return console::pause_screen();
 }
 
-std::string export_content(const Kind& k) {
-  std::string content = std::string(k.file_header) + std::string(line_end);
-  for (int pos = 0, n = k.count(); pos < n; ++pos) k.add_file_line(pos, content);
-  return content;
+std::string export_content(const Kind& k) { return files::whole_of(export_of(k)); }
+
+void export_pieces(const Kind& k, const files::PieceSink& put) {
+  constexpr std::size_t piece_bytes = std::size_t{256} << 10;
+  std::string piece = std::string(k.file_header) + std::string(line_end);
+  piece.reserve(piece_bytes + 4096);
+  for (int pos = 0, n = k.count(); pos < n; ++pos) {
+    k.add_file_line(pos, piece);
+    if (piece.size() >= piece_bytes) {
+      if (!put(piece)) return;
+      piece.clear();
+    }
+  }
+  put(piece);
 }
 
 console::Flow save_change(const Kind& k, Rewrites rewrites) {
   if (!resume::selections_kept())
-    return report_saved(saving::replace(k.file_name, export_content(k), saving::InPlace::allowed));
-  std::vector<Due> due{{k.file_name, export_content(k)}};
-  if (rewrites == Rewrites::with_selections) due.push_back(select_file_due());
+    return report_saved(saving::replace(k.file_name, export_of(k), saving::InPlace::allowed));
+  std::vector<Due> due{{k.file_name, export_of(k)}};
+  if (rewrites == Rewrites::with_selections) {
+    resume::note_counts_changed();
+    due.push_back({select_name, resume::select_file_pieces});
+  }
   return commit_with_behind(std::move(due));
 }
 
@@ -126,19 +142,22 @@ console::Flow rewrite_export(const Kind& k) { return save_change(k, Rewrites::ta
 
 console::Flow save_new_selection() {
   if (!resume::selections_kept()) return console::Flow::go_on;
+  resume::note_counts_changed();
   // An appended line may name a record that a failed save left out of its
   // file, which the next start would refuse: then the files go together.
-  if (!resume::select_file_in_step() || resume::changes_unsaved())
-    return commit_with_behind({{select_name, resume::select_file_content()}});
+  // A file whose change waits in a commit record takes nothing either: the
+  // record's settling would rename its new content over the appended line.
+  if (!resume::select_file_in_step() || resume::changes_behind())
+    return commit_with_behind({{select_name, resume::select_file_pieces}});
   files::AppendFile file;
   if (file.open(select_name.c_str(), files::Access::append_only) != files::Opened::opened) {
-    resume::note_behind(select_name, resume::select_file_content(), resume::Lag::unsaved);
+    resume::note_behind(select_name, resume::Lag::unsaved, resume::select_file_pieces);
     return report_file_failure(open_failed_text);
   }
   bool whole = file.append(resume::select_line(records::tables().x())) == files::Written::written &&
       file.sync() == files::Written::written;
   if (file.close() == files::Written::written && whole) return console::Flow::go_on;
-  resume::note_behind(select_name, resume::select_file_content(), resume::Lag::unsaved);
+  resume::note_behind(select_name, resume::Lag::unsaved, resume::select_file_pieces);
   return report_file_failure(write_failed_text);
 }
 
@@ -148,9 +167,22 @@ bool export_in_step(const Kind& k) {
                       [&](const resume::Behind& b) { return b.name == k.file_name; });
 }
 
+bool export_in_form(const Kind& k) {
+  return resume::selections_kept() && export_in_step(k) && resume::in_form(k.file_name);
+}
+
+files::Written sync_export(const Kind& k) {
+  files::AppendFile file;
+  if (file.open(k.file_name, files::Access::append_only) != files::Opened::opened)
+    return files::Written::write_failed;
+  bool synced = file.sync() == files::Written::written;
+  return file.close() == files::Written::written && synced ? files::Written::written
+                                                           : files::Written::write_failed;
+}
+
 void note_export_behind(const Kind& k) {
   if (resume::selections_kept())
-    resume::note_behind(k.file_name, export_content(k), resume::Lag::unsaved);
+    resume::note_behind(k.file_name, resume::Lag::unsaved, export_of(k));
 }
 
 }  // namespace record_screens

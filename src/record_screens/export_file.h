@@ -10,11 +10,12 @@
 #include "console/flow.h"
 #include "platform/file_system.h"
 #include "record_screens/kind.h"
+#include "store/store.h"
 
 namespace record_screens {
 
-inline constexpr std::string_view open_failed_text = "\n打开文件失败,无法保存至文件。";
-inline constexpr std::string_view write_failed_text = "\n写入文件失败,无法保存至文件。";
+using store::open_failed_text;
+using store::write_failed_text;
 
 // An export file open for appending lines.
 class ExportFile {
@@ -55,6 +56,10 @@ class ExportFile {
 // record of the table.
 std::string export_content(const Kind& k);
 
+// The same content in pieces of a few hundred KiB, made in one buffer
+// while `put` takes them, so that a large table is never held whole.
+void export_pieces(const Kind& k, const files::PieceSink& put);
+
 // What a change to a table rewrites.
 enum class Rewrites {
   table_file,       // the table's own file: an entry, a rewrite of the table
@@ -83,6 +88,15 @@ enum class Rewrites {
 // In a resumed run, whether the table's file holds what a rewrite would
 // write, so that lines may be appended to it.
 bool export_in_step(const Kind& k);
+
+// In a resumed run, whether the table's file holds byte for byte what a
+// rewrite would write, so that the rewrite at the end of an entry may be
+// left out. Never in any other run.
+bool export_in_form(const Kind& k);
+
+// Makes what was appended to the table's file last on the disk, where the
+// rewrite it stands in for would have; write_failed when that failed.
+files::Written sync_export(const Kind& k);
 
 // In a resumed run, an append to the table's file failed: the file is
 // behind until the next save. Nothing in any other run.

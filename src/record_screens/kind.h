@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "screens/screen.h"
+#include "store/store.h"
 
 namespace record_screens {
 
@@ -41,6 +42,7 @@ using Words = std::span<const std::string>;
 
 struct Kind {
   // --- The table ---
+  store::Table table;                           // as the store knows it
   int (*count)();                               // records held
   int (*capacity)();                            // the most it may hold
   TextColumns (*columns)();                     // under the limits in force

@@ -1,14 +1,15 @@
 // The list of all records, with its menu, and the edit and removal of one
 // record chosen from it.
 #include <optional>
+#include <string>
 
 #include "console/output.h"
 #include "console/read.h"
 #include "console/screen_ops.h"
-#include "record_screens/export_file.h"
 #include "record_screens/field_input.h"
 #include "record_screens/fields.h"
 #include "record_screens/shared_screens.h"
+#include "store/store.h"
 
 namespace record_screens {
 
@@ -62,9 +63,8 @@ bool other_has_key(const Kind& k, int self, const std::string& key) {
 // Reads the new values of the record at pos, the key again while another
 // record has it. Nothing is stored until all are read, so that input
 // ending halfway leaves the record as it was.
-Flow read_new_values(const Kind& k, int pos) {
+Flow read_new_values(const Kind& k, int pos, TypedRecord& typed) {
   const TextColumns columns = k.columns();
-  TypedRecord typed{{}, columns.count};
   if (read_fitting_words(columns, typed) == Flow::input_ended) return Flow::input_ended;
   while (other_has_key(k, pos, typed.word[key_field])) {
     console::print(k.edit_key_in_use);
@@ -74,8 +74,14 @@ Flow read_new_values(const Kind& k, int pos) {
     typed.word[key_field] = std::move(*key);
     if (check_value(columns, typed, key_field) == Flow::input_ended) return Flow::input_ended;
   }
-  k.replace(pos, typed.words());
   return Flow::go_on;
+}
+
+// After a change the store could not keep (its failure shown): back to
+// the table's menu, without the success text.
+Screen change_not_made(const Kind& k) {
+  console::clear_screen();
+  return k.menu;
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ Screen show_list(const Kind& k) {
   return k.menu;
 }
 
-Screen edit_record(const Kind& k) {
+Screen edit_record(const Kind& k, store::Store& records_store) {
   KeyAnswer key = ask_key(k);
   if (key.status == KeyAnswer::Status::ended) return Screen::end_of_run;
   if (key.status == KeyAnswer::Status::missing) return key_missing(k);
@@ -117,14 +123,19 @@ Screen edit_record(const Kind& k) {
   k.print_edit_row(key.position);
   console::print(before_change);
   console::flush_input();
-  if (read_new_values(k, key.position) == Flow::input_ended) return Screen::end_of_run;
+  TypedRecord typed{{}, k.columns().count};
+  if (read_new_values(k, key.position, typed) == Flow::input_ended) return Screen::end_of_run;
 
-  // The new key may be one that selections name.
-  if (save_change(k, Rewrites::with_selections) == Flow::input_ended) return Screen::end_of_run;
+  const int pos = key.position;
+  const std::string old_key(k.text_at(pos, key_field));
+  store::Told told = records_store.replace(k.table, pos, old_key, typed.words(),
+                                           [&] { k.replace(pos, typed.words()); });
+  if (told.flow == Flow::input_ended) return Screen::end_of_run;
+  if (told.change == store::Change::not_made) return change_not_made(k);
   return report_done(k, Window::cleared);
 }
 
-Screen remove_record(const Kind& k) {
+Screen remove_record(const Kind& k, store::Store& records_store) {
   KeyAnswer key = ask_key(k);
   if (key.status == KeyAnswer::Status::ended) return Screen::end_of_run;
   if (key.status == KeyAnswer::Status::missing) return key_missing(k);
@@ -134,8 +145,10 @@ Screen remove_record(const Kind& k) {
   // Removing the only record leaves its message in view above the success
   // text; otherwise the window is cleared once more after the rewrite.
   Window window = k.count() == 1 ? Window::as_it_is : Window::cleared;
-  k.remove(p);
-  if (save_change(k, Rewrites::with_selections) == Flow::input_ended) return Screen::end_of_run;
+  const std::string key_removed(k.text_at(p, key_field));
+  store::Told told = records_store.remove(k.table, p, key_removed, [&] { k.remove(p); });
+  if (told.flow == Flow::input_ended) return Screen::end_of_run;
+  if (told.change == store::Change::not_made) return change_not_made(k);
   return report_done(k, window);
 }
 

@@ -8,12 +8,12 @@
 
 namespace record_screens {
 
-screens::Screen entry(const Kind& k);
+screens::Screen entry(const Kind& k, store::Store& records_store);
 screens::Screen search_mode(const Kind& k);
 screens::Screen lookup_by_key(const Kind& k);
 screens::Screen lookup_by_name(const Kind& k);
 screens::Screen show_list(const Kind& k);
-screens::Screen edit_record(const Kind& k);
-screens::Screen remove_record(const Kind& k);
+screens::Screen edit_record(const Kind& k, store::Store& records_store);
+screens::Screen remove_record(const Kind& k, store::Store& records_store);
 
 }  // namespace record_screens

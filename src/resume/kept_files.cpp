@@ -12,6 +12,7 @@ namespace {
 bool kept = false;               // set once at the start of a resumed run
 bool select_file_there = false;  // select.txt was there at the start, or has been saved since
 std::vector<Behind> behind;      // the files behind the tables
+std::vector<std::string> formed;  // the files that hold what a rewrite would write
 
 // A missing file reads as missing whatever the limit; any other as
 // something.
@@ -28,21 +29,38 @@ void keep_selections() {
 
 bool selections_kept() { return kept; }
 
-void note_behind(std::string_view name, std::string content, Lag lag) {
+void note_behind(std::string_view name, Lag lag, files::ContentPieces content) {
   note_saved(name);
-  behind.push_back({std::string(name), std::move(content), lag});
+  std::erase(formed, name);
+  behind.push_back({std::string(name), lag, std::move(content)});
 }
 
 void note_saved(std::string_view name) {
   std::erase_if(behind, [name](const Behind& b) { return b.name == name; });
+  note_in_form(name);
   if (name == select_file_name) select_file_there = true;
 }
+
+bool in_form(std::string_view name) {
+  return std::find(formed.begin(), formed.end(), name) != formed.end();
+}
+
+void note_in_form(std::string_view name) {
+  if (!in_form(name)) formed.emplace_back(name);
+}
+
+void note_counts_changed() { std::erase(formed, course_file_name); }
 
 const std::vector<Behind>& files_behind() { return behind; }
 
 bool changes_unsaved() {
   return std::any_of(behind.begin(), behind.end(),
                      [](const Behind& b) { return b.lag == Lag::unsaved; });
+}
+
+bool changes_behind() {
+  return std::any_of(behind.begin(), behind.end(),
+                     [](const Behind& b) { return b.lag != Lag::forgiven; });
 }
 
 bool select_file_in_step() {

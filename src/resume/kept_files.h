@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace resume {
 
 // Called once, at the start of a resumed run, once the tables are loaded.
@@ -22,17 +24,21 @@ bool selections_kept();
 enum class Lag {
   forgiven,  // it loaded only by forgiveness: same records, not the program's form
   unsaved,   // a save of a change to it failed: the disk lacks the change
+  pending,   // its change counted, but its new content still waits in the
+             // commit record: nothing may be appended until that is settled
 };
 
-// A file that is behind the tables, and the bytes it should hold.
+// A file that is behind the tables. What it should hold is made from the
+// tables when it is saved (`content` makes it, piece by piece), never kept:
+// a later change is then never overwritten by an older content.
 struct Behind {
   std::string name;
-  std::string content;
   Lag lag;
+  files::ContentPieces content;
 };
 
-// The file should hold `content`. A later note replaces an earlier one.
-void note_behind(std::string_view name, std::string content, Lag lag);
+// The file is behind the tables. A later note replaces an earlier one.
+void note_behind(std::string_view name, Lag lag, files::ContentPieces content);
 
 // The file now holds what the program would write for the tables.
 void note_saved(std::string_view name);
@@ -42,6 +48,20 @@ const std::vector<Behind>& files_behind();
 
 // Whether a change is in the tables that no file holds.
 bool changes_unsaved();
+
+// Whether any file lags the tables by a change (unsaved or pending), so
+// that a new line must not be appended anywhere before a whole save.
+bool changes_behind();
+
+// Whether the file holds byte for byte what a whole rewrite would write for
+// the tables now: after a whole save, and kept by every append that went
+// in. A resumed entry then need not rewrite it at its end.
+bool in_form(std::string_view name);
+void note_in_form(std::string_view name);
+
+// A selection was made or dropped: course.txt, whose lines count them, no
+// longer holds what a rewrite would write.
+void note_counts_changed();
 
 // Whether select.txt is there and holds exactly what a rewrite would write
 // now, so that a new selection may be appended to it.

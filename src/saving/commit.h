@@ -2,12 +2,16 @@
 // and flushed beside its file; then the commit record (commit_record.h) is
 // written, flushed and renamed into place, which is the moment the change
 // counts as made; then the new files are renamed over the old ones and the
-// record is removed. A start settles what a killed run left: a whole
-// record is carried out, the pieces of an unfinished commit are removed.
+// record is removed. A start settles what a stopped run left: a record is
+// carried out only when every file it lists is as the record says, either
+// still as before the change with its new content waiting beside it, or
+// already renamed; anything else leaves every file as it is and refuses.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -30,19 +34,44 @@ enum class Committed {
 };
 
 // Commits the files' new contents whole. One file alone is replaced as
-// whole_file.h does, with no record and no rewrite in place.
+// whole_file.h does, with no record and no rewrite in place. A record an
+// earlier commit of this run left is settled first; when that cannot be
+// done, nothing is written (write_failed).
 Committed commit(std::span<const NewContent> files);
+
+// The names of the files whose new content this run's record still holds
+// (their renames failed): empty when no record of this run is left.
+const std::vector<std::string>& names_held_by_record();
 
 enum class Settled {
   nothing_pending,  // no record, no piece of one
   rolled_forward,   // a whole record was carried out
   cleared,          // what an unfinished commit left was removed
-  failed,           // a record is there that could not be carried out or removed
+  cannot_look,      // the directory may not be searched: whether a record is there is unknown
+  refused,          // a record is there that must not or could not be carried out
+};
+
+// Why a record was refused; the file it names is in Settlement::file.
+enum class Refusal {
+  none,
+  unreadable_record,  // the record is there but cannot be read
+  damaged_record,     // it is not whole, or not a record at all
+  foreign_path,       // it names a file that no save of the program writes
+  file_moved_on,      // a file is neither as before the change nor as after it
+  step_failed,        // reading, renaming, removing or flushing failed on the way
+};
+
+struct Settlement {
+  Settled outcome = Settled::nothing_pending;
+  Refusal refusal = Refusal::none;
+  std::string file;  // with refused: the file the refusal is about
 };
 
 // Settles what an earlier run left, before anything reads or writes the
-// files: `names` are the files a commit may replace, whose hidden new
-// contents an unfinished commit may have left.
-Settled settle(std::span<const std::string_view> names);
+// files: `names` are the files a commit may replace (links are followed to
+// the files they lead to), whose hidden new contents an unfinished commit
+// may have left. A refusal changes nothing but the renames the record had
+// already counted, which a later start finishes.
+Settlement settle(std::span<const std::string_view> names);
 
 }  // namespace saving

@@ -6,7 +6,8 @@ namespace saving {
 
 namespace {
 
-constexpr std::string_view first_line = "course-select commit 1\n";
+constexpr std::string_view first_line_v1 = "course-select commit 1\n";
+constexpr std::string_view first_line = "course-select commit 2\n";
 constexpr std::string_view end_word = "end\t";
 
 std::string hex8(std::uint32_t value) {
@@ -35,20 +36,49 @@ std::optional<Number> number_in(std::string_view text, int base) {
   return value;
 }
 
-std::optional<CommittedFile> parse_line(std::string_view line) {
+// The two before fields of a line.
+std::string state_fields(const FileState& s) {
+  switch (s.known) {
+    case FileState::Known::content: return std::to_string(s.length) + "\t" + hex8(s.checksum);
+    case FileState::Known::absent: return "-\t-";
+    case FileState::Known::unknown: break;
+  }
+  return "?\t?";
+}
+
+std::optional<FileState> parse_state(std::string_view length, std::string_view checksum) {
+  if (length == "-" && checksum == "-") return FileState{FileState::Known::absent, 0, 0};
+  if (length == "?" && checksum == "?") return FileState{};
+  std::optional<std::uint64_t> l = number_in<std::uint64_t>(length, 10);
+  std::optional<std::uint32_t> c = number_in<std::uint32_t>(checksum, 16);
+  if (!l || !c) return std::nullopt;
+  return FileState{FileState::Known::content, *l, *c};
+}
+
+std::optional<CommittedFile> parse_line(std::string_view line, bool with_before) {
   std::optional<std::string_view> length = take_until(line, '\t');
   std::optional<std::string_view> checksum = take_until(line, '\t');
-  if (!length || !checksum || line.empty()) return std::nullopt;
+  if (!length || !checksum) return std::nullopt;
+  FileState before;
+  if (with_before) {
+    std::optional<std::string_view> old_length = take_until(line, '\t');
+    std::optional<std::string_view> old_checksum = take_until(line, '\t');
+    if (!old_length || !old_checksum) return std::nullopt;
+    std::optional<FileState> state = parse_state(*old_length, *old_checksum);
+    if (!state) return std::nullopt;
+    before = *state;
+  }
+  if (line.empty()) return std::nullopt;
   std::optional<std::uint64_t> l = number_in<std::uint64_t>(*length, 10);
   std::optional<std::uint32_t> c = number_in<std::uint32_t>(*checksum, 16);
   if (!l || !c) return std::nullopt;
-  return CommittedFile{std::string(line), *l, *c};
+  return CommittedFile{std::string(line), *l, *c, before};
 }
 
 }  // namespace
 
 CommittedFile committed(std::string path, std::string_view content) {
-  return {std::move(path), content.size(), checksum_of(content)};
+  return {std::move(path), content.size(), checksum_of(content), {}};
 }
 
 bool holds(const CommittedFile& file, std::string_view bytes) {
@@ -59,7 +89,8 @@ std::optional<std::string> record_bytes(const std::vector<CommittedFile>& files)
   std::string out(first_line);
   for (const CommittedFile& f : files) {
     if (f.path.empty() || f.path.find_first_of("\t\r\n") != std::string::npos) return std::nullopt;
-    out += std::to_string(f.length) + "\t" + hex8(f.checksum) + "\t" + f.path + "\n";
+    out += std::to_string(f.length) + "\t" + hex8(f.checksum) + "\t" + state_fields(f.before) +
+        "\t" + f.path + "\n";
   }
   std::uint32_t whole = checksum_of(out);
   out += std::string(end_word) + hex8(whole) + "\n";
@@ -77,13 +108,18 @@ std::optional<std::vector<CommittedFile>> parse_record(std::string_view bytes) {
   std::optional<std::uint32_t> sum = number_in<std::uint32_t>(end_line.substr(end_word.size()), 16);
   if (!sum || *sum != checksum_of(body)) return std::nullopt;
 
-  if (body.substr(0, first_line.size()) != first_line) return std::nullopt;
+  bool with_before = false;
+  if (body.substr(0, first_line.size()) == first_line) {
+    with_before = true;
+  } else if (body.substr(0, first_line_v1.size()) != first_line_v1) {
+    return std::nullopt;
+  }
   body.remove_prefix(first_line.size());
   std::vector<CommittedFile> files;
   while (!body.empty()) {
     std::optional<std::string_view> line = take_until(body, '\n');
     if (!line) return std::nullopt;
-    std::optional<CommittedFile> file = parse_line(*line);
+    std::optional<CommittedFile> file = parse_line(*line, with_before);
     if (!file) return std::nullopt;
     files.push_back(std::move(*file));
   }

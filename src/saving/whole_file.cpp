@@ -4,15 +4,15 @@ namespace saving {
 
 namespace {
 
-files::Saved in_place_or_refused(const std::string& path, std::string_view content,
+files::Saved in_place_or_refused(const std::string& path, const files::ContentPieces& content,
                                  InPlace in_place) {
   if (in_place == InPlace::refused) return files::Saved::cannot_open;
-  return files::rewrite_in_place(path, content);
+  return files::rewrite_in_place(path, files::whole_of(content));
 }
 
 }  // namespace
 
-files::Saved replace(const char* name, std::string_view content, InPlace in_place) {
+files::Saved replace(const char* name, const files::ContentPieces& content, InPlace in_place) {
   files::Target target = files::find_target(name);
   switch (target.found) {
     case files::Found::missing:
@@ -20,7 +20,7 @@ files::Saved replace(const char* name, std::string_view content, InPlace in_plac
     // Writing through a link that leads nowhere creates its file, as a
     // rewrite always did.
     case files::Found::dangling: return in_place_or_refused(target.path, content, in_place);
-    case files::Found::device: return files::rewrite_in_place(target.path, content);
+    case files::Found::device: return files::rewrite_in_place(target.path, files::whole_of(content));
     case files::Found::cannot_open: return files::Saved::cannot_open;
   }
 
@@ -35,9 +35,9 @@ files::Saved replace(const char* name, std::string_view content, InPlace in_plac
     // user: the file may still be written where it is.
     (void)files::remove_file(saving);
     if (in_place == InPlace::refused) return files::Saved::write_failed;
-    return files::rewrite_in_place(target.path, content);
+    return files::rewrite_in_place(target.path, files::whole_of(content));
   }
-  files::flush_directory(target.path);
+  (void)files::flush_directory(target.path);
   return files::Saved::saved;
 }
 

@@ -23,6 +23,13 @@ enum class InPlace { allowed, refused };
 // made (and in_place refuses the fallback). write_failed: the new content
 // could not be written whole; the old file is then as it was wherever the
 // rename was possible.
-files::Saved replace(const char* name, std::string_view content, InPlace in_place);
+// The content may come in pieces, written as they are made; only a rewrite
+// in place holds it whole.
+files::Saved replace(const char* name, const files::ContentPieces& content, InPlace in_place);
+
+inline files::Saved replace(const char* name, std::string_view content, InPlace in_place) {
+  return replace(
+      name, [content](const files::PieceSink& put) { put(content); }, in_place);
+}
 
 }  // namespace saving

@@ -1,7 +1,8 @@
 // The screens of the program and the rule by which they hand over.
 //
-// Every screen is a procedure without arguments that prints, reads, acts on
-// the tables and then names exactly one next screen. The runner starts that
+// Every screen is a procedure that prints, reads, acts on the tables (those
+// that change records tell the store, store/store.h) and then names exactly
+// one next screen. The runner starts that
 // one; no screen ever calls another, so a session of any length runs in
 // constant stack.
 #pragma once
@@ -30,7 +31,5 @@ enum class Screen {
   delete_cou,
   end_of_run,  // not a screen: the run is over
 };
-
-using ScreenProc = Screen (*)();
 
 }  // namespace screens

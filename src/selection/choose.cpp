@@ -6,7 +6,6 @@
 #include "console/read.h"
 #include "console/screen_ops.h"
 #include "courses/course_screens.h"
-#include "record_screens/export_file.h"
 #include "record_screens/fields.h"
 #include "records/tables.h"
 #include "selection/selection_screens.h"
@@ -47,7 +46,7 @@ std::string table_full() {
 
 }  // namespace
 
-Screen choose() {
+Screen choose(store::Store& records_store) {
   using Status = record_screens::KeyAnswer::Status;
   console::print_banner();
   records::Tables& t = records::tables();
@@ -61,8 +60,14 @@ Screen choose() {
   if (course.status == Status::ended) return Screen::end_of_run;
   if (course.status == Status::missing) return finish(no_course);
 
-  records::add_selection(student.position, course.position);
-  if (record_screens::save_new_selection() == console::Flow::input_ended) return Screen::end_of_run;
+  const int s = student.position, c = course.position;
+  store::Told told =
+      records_store.choose(t.stu.key_at(s), t.cou.key_at(c), [&] { records::add_selection(s, c); });
+  if (told.flow == console::Flow::input_ended) return Screen::end_of_run;
+  if (told.change == store::Change::not_made) {
+    console::clear_screen();  // the failure has been shown, with its pause
+    return Screen::home;
+  }
   return finish(recorded);
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "screens/screen.h"
+#include "store/store.h"
 
 namespace selection {
 
-screens::Screen choose();
+screens::Screen choose(store::Store& records_store);
 screens::Screen statistic();
 
 }  // namespace selection

@@ -33,6 +33,7 @@ const std::string block_header = "\n\n\t" + titles;
 
 const record_screens::Kind& kind() {
   static const record_screens::Kind k{
+      .table = store::Table::students,
       .count = Access::count,
       .capacity = Access::capacity,
       .columns = Access::columns,
@@ -77,13 +78,19 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-screens::Screen input_stu() { return record_screens::entry(kind()); }
+screens::Screen input_stu(store::Store& records_store) {
+  return record_screens::entry(kind(), records_store);
+}
 screens::Screen search_stu() { return record_screens::search_mode(kind()); }
 screens::Screen search_stu_id() { return record_screens::lookup_by_key(kind()); }
 screens::Screen search_stu_name() { return record_screens::lookup_by_name(kind()); }
 screens::Screen show_stu() { return record_screens::show_list(kind()); }
-screens::Screen edit_stu() { return record_screens::edit_record(kind()); }
-screens::Screen delete_stu() { return record_screens::remove_record(kind()); }
+screens::Screen edit_stu(store::Store& records_store) {
+  return record_screens::edit_record(kind(), records_store);
+}
+screens::Screen delete_stu(store::Store& records_store) {
+  return record_screens::remove_record(kind(), records_store);
+}
 
 console::Flow renew_stu() { return record_screens::rewrite_export(kind()); }
 

@@ -106,13 +106,45 @@ TEST(ResumedSaves, AKeyEditAsTheLastChangeLeavesSelectTxtNamingTheNewKey) {
   }
 }
 
+// The identity of the file at the name: an append keeps it, a whole save
+// renames a new file over it.
+ino_t inode_of(const ProgramDir& dir, const char* name) {
+  struct stat st {};
+  EXPECT_EQ(stat((dir.path() + "/" + name).c_str(), &st), 0) << name;
+  return st.st_ino;
+}
+
+TEST(ResumedSaves, AnEntryWhoseLinesAllWentInLeavesOutTheRewriteAndTheFileIsTheSame) {
+  ProgramDir dir;
+  put_first_records(dir);
+  const ino_t before = inode_of(dir, "student.txt");
+  ProgramRun entry = resumed(dir, student_entry(s3_wang) + "5\n");
+  EXPECT_EQ(entry.exit_status, 0) << entry.err;
+  EXPECT_EQ(dir.file("student.txt"), file_of({s1_zhang, s2_li, s3_wang}));
+  EXPECT_EQ(inode_of(dir, "student.txt"), before) << "appended to, not rewritten";
+}
+
+TEST(ResumedSaves, ACourseEntryAfterAChoiceRewritesCourseTxtWithItsNewCounts) {
+  // course.txt's counts lag behind the choices, so its bytes differ from
+  // what a rewrite writes: the entry's end rewrites it, counts and all,
+  // even right after an entry that left it as a rewrite would.
+  const Course c3 = {"C3", "物理", "选修", "32", "2", "秋"};
+  ProgramDir dir;
+  put_first_records(dir);
+  ProgramRun run = resumed(
+      dir, course_entry(c2_english) + choice("S2", "C1") + course_entry(c3) + "5\n");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 2}, {c2_english, 0}, {c3, 0}}));
+}
+
 // A number that fills its field: the student's line grows by six bytes.
 const Student s1_longer = {"S1234567", "张三", "男", "19", "计算机", "一班", "1001"};
 
-// A file size limit that the files of put_first_records fit under, and the
-// edit to s1_longer does not.
+// A file size limit that the files of put_first_records and the commit
+// record of a change to two of them fit under, and the edit to s1_longer
+// (six bytes more) does not.
 std::function<void()> size_limit_for(const ProgramDir& dir) {
-  rlim_t limit = dir.file("student.txt").size() + 3;
+  rlim_t limit = dir.file("student.txt").size() + 5;
   return [limit] {
     rlimit r{limit, limit};
     setrlimit(RLIMIT_FSIZE, &r);
@@ -345,8 +377,8 @@ TEST(ResumedSaves, ARecordThatCannotBeSettledStopsEveryStart) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "course-select: 上次运行留下的保存无法完成（.course-select.commit），"
-              "请确认本目录可以写入后再启动。\n");
+              "course-select: 上次运行留下的提交记录 .course-select.commit "
+              "无法读取，请确认本目录可以读取后再启动；未改动任何文件。\n");
     EXPECT_EQ(dir.files(), before);
   }
 }

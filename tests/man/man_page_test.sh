@@ -64,13 +64,15 @@ grep -q '^名称$' "$work/chinese" || fail "LANG=zh_CN.UTF-8 man course-select d
 # section FILE HEADING: the lines of one section, its heading left out.
 section() { sed -n "/^$2\$/,/^[^ ]/p" "$1" | sed '1d;$d'; }
 
-# The options of a text, one "-x, --long" a line, with " VALUE" after it
-# when the option takes a value ("--long N", "--long=N" or "--long <N>"),
+# The options of a text, one "-x, --long" a line (or "--long" for one
+# without a short spelling), with " VALUE" after it when the option takes
+# a value ("--long N", "--long=N" or "--long <N>"),
 # sorted: an option starts a line after its indentation, and its summary,
 # if on the same line, follows after two spaces or more.
 options_of() {
   sed -nE -e 's/^ +(-[[:alnum:]], --[[:alnum:]-]+)[ =][^ ]+( {2,}.*)?$/\1 VALUE/p' \
-    -e 's/^ +(-[[:alnum:]], --[[:alnum:]-]+)( {2,}.*)?$/\1/p' | sort
+    -e 's/^ +(-[[:alnum:]], --[[:alnum:]-]+)( {2,}.*)?$/\1/p' \
+    -e 's/^ +(--[[:alnum:]-]+) [A-Z]+( {2,}.*)?$/\1 VALUE/p' | sort
 }
 
 LC_ALL=C.UTF-8 "$program" --help > "$work/help"

@@ -54,6 +54,7 @@ drwxr-xr-x root/root ./usr/share/doc/course-select/
 -rw-r--r-- root/root ./usr/share/doc/course-select/README.md
 -rw-r--r-- root/root ./usr/share/doc/course-select/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/course-select/copyright
+-rw-r--r-- root/root ./usr/share/doc/course-select/database.md
 drwxr-xr-x root/root ./usr/share/lintian/
 drwxr-xr-x root/root ./usr/share/lintian/overrides/
 -rw-r--r-- root/root ./usr/share/lintian/overrides/course-select

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,9 +31,19 @@ const std::vector<CommittedFile> two_files = {
     saving::committed("/some where/select.txt", "new selections\r\n"),
 };
 
+// Each way a record can tell what a file held before.
+const std::vector<CommittedFile> with_states = [] {
+  std::vector<CommittedFile> files = two_files;
+  files[0].before = {saving::FileState::Known::content, 12, 0xdeadbeef};
+  files[1].before = {saving::FileState::Known::absent, 0, 0};
+  files.push_back(saving::committed("course.txt", "x"));  // unknown
+  return files;
+}();
+
 TEST(CommitRecord, WhatIsWrittenReadsBackAsTheSameFiles) {
   for (const std::vector<CommittedFile>& listed :
-       {two_files, std::vector<CommittedFile>{}, std::vector<CommittedFile>{two_files[0]}}) {
+       {two_files, std::vector<CommittedFile>{}, std::vector<CommittedFile>{two_files[0]},
+        with_states}) {
     std::optional<std::string> bytes = saving::record_bytes(listed);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(saving::parse_record(*bytes), listed) << *bytes;
@@ -143,9 +154,15 @@ class Committing : public testing_support::ScriptedSession {
     write_file(".student.txt.saving", "new students");
     write_file(".select.txt.saving", "new selections");
   }
+  // The record of the change from the old contents to the new ones.
+  static CommittedFile changed(const char* path, std::string_view before, std::string_view after) {
+    CommittedFile f = saving::committed(path, after);
+    f.before = {saving::FileState::Known::content, before.size(), saving::checksum_of(before)};
+    return f;
+  }
   std::string record() const {
-    return *saving::record_bytes({saving::committed("student.txt", "new students"),
-                                  saving::committed("select.txt", "new selections")});
+    return *saving::record_bytes({changed("student.txt", "old students", "new students"),
+                                  changed("select.txt", "old selections", "new selections")});
   }
   void expect_files(std::string_view students, std::string_view selections) const {
     EXPECT_EQ(file("student.txt"), students);
@@ -218,13 +235,6 @@ TEST_F(Committing, AStartSettlesWhatACommitStoppedAtAnyMomentLeft) {
          t.write_file(saving::commit_record_draft, t.record());
        },
        Settled::cleared, false},
-      {"a record that is not whole",
-       [](const Committing& t) {
-         t.put_staged();
-         std::string r = t.record();
-         t.write_file(saving::commit_record_name, r.substr(0, r.size() - 3));
-       },
-       Settled::cleared, false},
       {"the record in place, no rename yet",
        [](const Committing& t) {
          t.put_staged();
@@ -251,33 +261,152 @@ TEST_F(Committing, AStartSettlesWhatACommitStoppedAtAnyMomentLeft) {
     for (const std::string& h : hidden()) fs::remove(fs::path(dir()) / h);
     put_old();
     c.leave(*this);
-    EXPECT_EQ(saving::settle(names), c.settled);
+    EXPECT_EQ(saving::settle(names).outcome, c.settled);
     if (c.changed)
       expect_files("new students", "new selections");
     else
       expect_files("old students", "old selections");
     EXPECT_EQ(hidden(), std::vector<std::string>{});
     // Settling again finds nothing.
-    EXPECT_EQ(saving::settle(names), Settled::nothing_pending);
+    EXPECT_EQ(saving::settle(names).outcome, Settled::nothing_pending);
   }
 }
 
-TEST_F(Committing, AWaitingContentThatIsNotTheRecordedOneIsNotRenamed) {
-  put_old();
-  write_file(".student.txt.saving", "something else");
-  write_file(".select.txt.saving", "new selections");
-  write_file(saving::commit_record_name, record());
-  EXPECT_EQ(saving::settle(names), Settled::rolled_forward);
-  expect_files("old students", "new selections");
-  EXPECT_EQ(hidden(), std::vector<std::string>{});
+// What a refused start leaves: every file and every piece as it was.
+void expect_untouched(const Committing& t, std::string_view students, std::string_view selections,
+                      const std::vector<std::string>& hidden) {
+  t.expect_files(students, selections);
+  EXPECT_EQ(t.hidden(), hidden);
 }
 
-TEST_F(Committing, ARecordThatCannotBeRemovedRefusesTheStart) {
+TEST_F(Committing, ARecordIsCarriedOutOnlyWhenEveryFileIsAsItSays) {
+  using saving::Refusal;
+  const std::string record_name = saving::commit_record_name;
+  struct Case {
+    const char* state;
+    void (*leave)(const Committing&);
+    Refusal refusal;
+    const char* named;  // the file the refusal names
+  };
+  const Case cases[] = {
+      {"one waiting content is not the recorded one",
+       [](const Committing& t) {
+         t.write_file(".student.txt.saving", "new studentz");
+         t.write_file(".select.txt.saving", "new selections");
+       },
+       Refusal::file_moved_on, ".student.txt.saving"},
+      {"one waiting content is cut short",
+       [](const Committing& t) {
+         t.write_file(".student.txt.saving", "new students");
+         t.write_file(".select.txt.saving", "new select");
+       },
+       Refusal::file_moved_on, ".select.txt.saving"},
+      {"a file moved on since the record was made, its content waiting",
+       [](const Committing& t) {
+         t.put_staged();
+         t.write_file("select.txt", "newer selections");
+       },
+       Refusal::file_moved_on, "select.txt"},
+      {"a file renamed, then changed again",
+       [](const Committing& t) {
+         t.write_file(".select.txt.saving", "new selections");
+         t.write_file("student.txt", "new students and one more");
+       },
+       Refusal::file_moved_on, "student.txt"},
+      {"a waiting content that cannot be read",
+       [](const Committing& t) {
+         t.write_file(".select.txt.saving", "new selections");
+         fs::create_directory(fs::path(t.dir()) / ".student.txt.saving");
+       },
+       Refusal::step_failed, ".student.txt.saving"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    for (const std::string& h : hidden()) fs::remove_all(fs::path(dir()) / h);
+    put_old();
+    write_file(record_name, record());
+    c.leave(*this);
+    const std::string students = file("student.txt"), selections = file("select.txt");
+    const std::vector<std::string> left = hidden();
+    saving::Settlement s = saving::settle(names);
+    EXPECT_EQ(s.outcome, Settled::refused);
+    EXPECT_EQ(s.refusal, c.refusal);
+    EXPECT_EQ(s.file, c.named);
+    expect_untouched(*this, students, selections, left);
+  }
+}
+
+TEST_F(Committing, ARecordThatIsDamagedUnreadableOrNamesAnotherFileChangesNothing) {
+  using saving::Refusal;
+  const std::string whole = record();
+  struct Case {
+    const char* state;
+    std::string record;  // its bytes, or empty for a directory in its place
+    Refusal refusal;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", whole.substr(0, whole.size() - 3), Refusal::damaged_record},
+      {"one byte changed", std::string(whole).replace(30, 1, "x"), Refusal::damaged_record},
+      {"a directory in its place", "", Refusal::unreadable_record},
+      {"a file outside the directory",
+       *saving::record_bytes({saving::committed("../select.txt", "new selections")}),
+       Refusal::foreign_path},
+      {"a file no save writes",
+       *saving::record_bytes({saving::committed("notes.txt", "new selections")}),
+       Refusal::foreign_path},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    for (const std::string& h : hidden()) fs::remove_all(fs::path(dir()) / h);
+    put_old();
+    put_staged();
+    if (c.record.empty()) {
+      fs::create_directory(fs::path(dir()) / saving::commit_record_name);
+    } else {
+      write_file(saving::commit_record_name, c.record);
+    }
+    const std::vector<std::string> left = hidden();
+    saving::Settlement s = saving::settle(names);
+    EXPECT_EQ(s.outcome, Settled::refused);
+    EXPECT_EQ(s.refusal, c.refusal);
+    expect_untouched(*this, "old students", "old selections", left);
+    EXPECT_FALSE(fs::exists(fs::path(dir()).parent_path() / "select.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(dir()) / "notes.txt"));
+  }
+}
+
+TEST_F(Committing, ARecordOfTheFirstVersionIsCarriedOutWhenItsContentsMatch) {
+  auto first_version = [](std::vector<CommittedFile> files) {
+    // Version 1 had no before fields: the same lines without them.
+    std::string body = "course-select commit 1\n";
+    for (const CommittedFile& f : files) {
+      char sum[9];
+      std::snprintf(sum, sizeof sum, "%08x", f.checksum);
+      body += std::to_string(f.length) + "\t" + sum + "\t" + f.path + "\n";
+    }
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", saving::checksum_of(body));
+    return body + "end\t" + sum + "\n";
+  };
+  const std::string v1 = first_version(
+      {saving::committed("student.txt", "new students"),
+       saving::committed("select.txt", "new selections")});
+  ASSERT_TRUE(saving::parse_record(v1));
+
   put_old();
-  fs::create_directory(fs::path(dir()) / saving::commit_record_name);
-  write_file(std::string(saving::commit_record_name) + "/inside", "x");
-  EXPECT_EQ(saving::settle(names), Settled::failed);
+  put_staged();
+  write_file(saving::commit_record_name, v1);
+  EXPECT_EQ(saving::settle(names).outcome, Settled::rolled_forward);
+  expect_files("new students", "new selections");
+  EXPECT_EQ(hidden(), std::vector<std::string>{});
+
+  put_old();
+  write_file(".student.txt.saving", "new students");
+  write_file(".select.txt.saving", "other selections");
+  write_file(saving::commit_record_name, v1);
+  EXPECT_EQ(saving::settle(names).outcome, Settled::refused);
   expect_files("old students", "old selections");
+  EXPECT_EQ(hidden().size(), 3u);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(Menus, TextAfterTheNumberOnTheLineMeetsTheNextRead) {
 
 TEST_F(Menus, ARunIsFramedByTheColoursAndEndsWithStatusZero) {
   type("5\n");
-  EXPECT_EQ(app::run_session(), 0);
+  record_screens::TextStore files = app::text_store();
+  EXPECT_EQ(app::run_session(files), 0);
   EXPECT_EQ(output(), start + home_menu + bye + reset);
 }
 

@@ -182,7 +182,7 @@ expect_first_student_saved "after Ctrl-C"
 start --help
 expect_status 0
 wait_for '用法：course-select [选项]'
-wait_for '-V, --version     显示版本号并退出'
+wait_for '-V, --version        显示版本号并退出'
 start --bogus
 expect_status 2
 wait_for 'course-select: 无法识别的参数“--bogus”；用 course-select --help 查看用法。'

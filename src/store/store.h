@@ -1,0 +1,94 @@
+// What the screens ask of kept records, whatever keeps them: the screens
+// tell the store what happened (a record entered, changed or removed, a
+// course chosen, an entry visit begun and ended) and hear back whether the
+// tables now hold the change; they never decide how it is saved.
+//
+// A change comes with the step that makes it in the tables (`Apply`), so
+// that the store decides the order: a text store makes the change and then
+// writes its files, and the tables keep the change even when a write
+// fails (the run tells of it at its end); a database commits first and
+// makes the change only when the commit went in, so that a failed commit
+// leaves the tables as they were. Either way a failure has been shown,
+// with its pause, before the call returns.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/flow.h"
+
+namespace store {
+
+// The two tables of records the screens enter, edit and remove.
+enum class Table { students, courses };
+
+// The typed values of one record, in column order (records/columns.h).
+using Words = std::span<const std::string>;
+
+// The step that makes a change in the run's tables.
+using Apply = std::function<void()>;
+
+// Whether the tables hold the change after the store heard of it.
+enum class Change {
+  made,      // the tables hold it (saved, or kept for a later save)
+  not_made,  // the save failed and the tables are as before: no success text
+};
+
+struct Told {
+  Change change;
+  console::Flow flow;  // input_ended when input ended at a failure's pause
+};
+
+// One visit of an entry screen, from its first output to its end.
+class EntryVisit {
+ public:
+  virtual ~EntryVisit() = default;
+
+  enum class Began {
+    open,         // ready for the first record
+    cannot_open,  // nothing can be entered (the table's file cannot be opened)
+    input_ended,  // input ended at the pause after a failure
+  };
+  virtual Began begin() = 0;
+
+  // A record typed in whole, with its step into the table.
+  virtual Told add(Words words, const Apply& apply) = 0;
+
+  // Between the records: the question after one was answered with "y".
+  virtual void reopen() = 0;
+  // The answer to the question after a record was read.
+  [[nodiscard]] virtual console::Flow close() = 0;
+  // Input ended; nothing more is shown.
+  virtual void abandon() = 0;
+  // The visit ends with at least one record entered.
+  [[nodiscard]] virtual console::Flow end_visit() = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  virtual std::unique_ptr<EntryVisit> entry_visit(Table t) = 0;
+
+  // Every field of the record at pos, whose key is old_key, becomes words;
+  // the selections that name it follow it.
+  virtual Told replace(Table t, int pos, std::string_view old_key, Words words,
+                       const Apply& apply) = 0;
+
+  // The record at pos, whose key is key, goes with every selection that
+  // names it.
+  virtual Told remove(Table t, int pos, std::string_view key, const Apply& apply) = 0;
+
+  // A new selection of the course by the student, by their keys.
+  virtual Told choose(std::string_view student_key, std::string_view course_key,
+                      const Apply& apply) = 0;
+};
+
+// The failure texts every store shows, each followed by a pause.
+inline constexpr std::string_view open_failed_text = "\n打开文件失败,无法保存至文件。";
+inline constexpr std::string_view write_failed_text = "\n写入文件失败,无法保存至文件。";
+
+}  // namespace store

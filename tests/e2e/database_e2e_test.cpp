@@ -1,0 +1,177 @@
+// The real program on a database: a session shows byte for byte what the
+// same session shows with --resume, and writes no text file; a commit that
+// fails shows the write-failure text, no success text, and leaves the
+// records as they were; the database's refusals end the start with one
+// line and status 2; --export and --import carry the records across.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Invocation;
+using testing_support::ProgramDir;
+using testing_support::ProgramRun;
+
+// Three students, two courses and four selections.
+const std::string base_session =
+    "1\n1\nS1 a m 19 cs c1 101\ny\nS2 b f 20 ma c2 102\ny\nS3 c m 21 ph c3 103\nn\n"
+    "2\n1\nC1 math bx 64 4 t1\ny\nC2 art xx 32 2 t2\nn\n"
+    "3\nS1\nC1\n\n3\nS2\nC1\n\n3\nS3\nC2\n\n3\nS1\nC2\n\n5\n";
+
+// Entries, choices, key edits of a student and a course that selections
+// name, removals of records with selections, values that SQL would read,
+// lookups by key and by name, the lists and the statistics.
+const std::string change_session =
+    "1\n1\nS4 d'e m 20 cs c1 104\ny\nS5 x;%_ f 21 ma c2 105\nn\n"
+    "3\nS4\nC1\n\n3\nS5\nC2\n\n"
+    "1\n3\n1\nS1\nS9 a m 19 cs c1 101\n\n4\n"
+    "2\n3\n1\nC1\nC7 math bx 64 4 t1\n\n4\n"
+    "1\n3\n2\nS2\n\n4\n"
+    "2\n3\n2\nC2\n\n4\n"
+    "2\n1\nC3 p%_ bx 32 2 t3\nn\n"
+    "3\nS9\nC3\n\n"
+    "1\n2\n1\nS5\n\n1\n2\n2\nx;%_\n\n4\n"
+    "2\n2\n2\np%_\n\n4\n"
+    "1\n3\n3\n4\n2\n3\n3\n4\n4\n\n5\n";
+
+// A look at everything: the statistics and both lists.
+const std::string look_session = "4\n\n1\n3\n3\n4\n2\n3\n3\n4\n5\n";
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Database, EveryScreenOfASessionIsTheResumedRunsAndNoTextFileIsWritten) {
+  ProgramDir resumed, database;
+  const std::vector<std::string> resume_args = {"--resume"};
+  const std::vector<std::string> database_args = {"--database", "office.db"};
+  for (const std::string* input : {&base_session, &change_session, &look_session}) {
+    ProgramRun r = resumed.run(Invocation{.args = resume_args, .input = *input});
+    ProgramRun d = database.run(Invocation{.args = database_args, .input = *input});
+    EXPECT_EQ(d.out, r.out);
+    EXPECT_EQ(d.err, r.err);
+    EXPECT_EQ(d.exit_status, r.exit_status);
+    EXPECT_EQ(d.exit_status, 0);
+    if (input == &change_session) {
+      EXPECT_EQ(count_of(d.out, "修改成功！"), 4);
+      EXPECT_EQ(count_of(d.out, "写入文件失败"), 0);
+    }
+  }
+  for (const auto& [name, bytes] : database.files())
+    EXPECT_TRUE(name.rfind("office.db", 0) == 0) << name << " written by a database run";
+}
+
+TEST(Database, AFailedCommitShowsItsFailureNoSuccessAndLeavesTheRecordsAsTheyWere) {
+  if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "no strace";
+  ProgramDir dir;
+  const std::vector<std::string> args = {"-d", "office.db"};
+  ASSERT_EQ(dir.run(Invocation{.args = args, .input = base_session}).exit_status, 0);
+  ProgramRun before = dir.run(Invocation{.args = args, .input = look_session});
+
+  // Every change fails at the sync of its commit: an entry (then the main
+  // menu), a choice (the main menu), an edit and a removal (the student
+  // menu each); then the list, which must show the records unchanged.
+  const std::string failing =
+      "1\n1\nS4 d m 20 cs c1 104\n\n"
+      "3\nS1\nC2\n\n"
+      "1\n3\n1\nS1\nS9 a m 19 cs c1 101\n\n4\n"
+      "1\n3\n2\nS2\n\n4\n"
+      "1\n3\n3\n4\n5\n";
+  ProgramRun failed = dir.run(
+      Invocation{.args = args,
+                 .input = failing,
+                 .wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fdatasync,fsync", "-e",
+                             "inject=fdatasync,fsync:error=EIO"}});
+  EXPECT_EQ(failed.exit_status, 0);
+  EXPECT_EQ(count_of(failed.out, "写入文件失败,无法保存至文件。"), 4);
+  EXPECT_EQ(count_of(failed.out, "修改成功"), 0);
+  EXPECT_EQ(count_of(failed.out, "录入成功"), 0);
+  EXPECT_EQ(count_of(failed.out, "S4"), 0) << "the failed entry is in the list";
+  EXPECT_EQ(count_of(failed.out, "S9"), 0) << "the failed edit is in the list";
+  // The list above the edit, above the removal, and the last: the
+  // removed student is still in the last.
+  EXPECT_EQ(count_of(failed.out, "\tS2\t"), 3) << "the failed removal is not in the list";
+
+  ProgramRun after = dir.run(Invocation{.args = args, .input = look_session});
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_EQ(after.exit_status, 0);
+}
+
+// A start the database refuses: one line on standard error, status 2, no
+// screen, the file as it was.
+TEST(Database, RefusedStartsSayWhyInOneLine) {
+  ProgramDir dir;
+  dir.write_file("notes.txt", "学号\t姓名\r\n");
+  fs::create_directory(dir.path() + "/folder");
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "ours.db"}, .input = base_session}).exit_status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"-d", "notes.txt"}, "不是数据库文件"},
+      {{"-d", "folder"}, "是目录"},
+      {{"-d", "no/such.db"}, "无法创建数据库"},
+      {{"-d", "ours.db", "-c", "5"}, "--capacity"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir.path() + "/" + c.args[1];
+    const std::string before = fs::is_regular_file(path) ? dir.file(c.args[1]) : "";
+    ProgramRun run = dir.run(Invocation{.args = c.args, .input = "5\n"});
+    EXPECT_EQ(run.exit_status, 2) << c.args[1];
+    EXPECT_EQ(run.out, "") << c.args[1];
+    EXPECT_EQ(count_of(run.err, "\n"), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(dir.file(c.args[1]), before) << c.args[1];
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "/no"));
+}
+
+// The records go out to the three files and back into a new database,
+// and out again byte for byte; the files are what a resumed run loads.
+TEST(Database, ExportAndImportCarryTheRecordsAcross) {
+  ProgramDir dir;
+  fs::create_directory(dir.path() + "/out");
+  fs::create_directory(dir.path() + "/again");
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "a.db"}, .input = base_session}).exit_status, 0);
+  ProgramRun out = dir.run(Invocation{.args = {"-d", "a.db", "--export", "out"}});
+  EXPECT_EQ(out.exit_status, 0) << out.err;
+  EXPECT_EQ(out.out, "已导出学生 3 条、课程 2 条、选课记录 4 条到 out。\n");
+  // Each course's count is its selections.
+  EXPECT_NE(dir.file("out/course.txt").find("C1\tmath\tbx\t64\t4\tt1\t\t2\r\n"), std::string::npos);
+  ProgramRun in = dir.run(Invocation{.args = {"--import=out", "--database=b.db"}});
+  EXPECT_EQ(in.exit_status, 0) << in.err;
+  EXPECT_EQ(in.out, "已从 out 导入学生 3 条、课程 2 条、选课记录 4 条。\n");
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "b.db", "--export", "again"}}).exit_status, 0);
+  for (const char* name : {"student.txt", "course.txt", "select.txt"})
+    EXPECT_EQ(dir.file(std::string("again/") + name), dir.file(std::string("out/") + name)) << name;
+  // Both databases show the same screens.
+  EXPECT_EQ(dir.run(Invocation{.args = {"-d", "b.db"}, .input = look_session}).out,
+            dir.run(Invocation{.args = {"-d", "a.db"}, .input = look_session}).out);
+
+  // Refused: a database with records, a directory that is not there, files
+  // the loader refuses.
+  ProgramRun again = dir.run(Invocation{.args = {"-d", "b.db", "--import", "out"}});
+  EXPECT_EQ(again.exit_status, 2);
+  EXPECT_NE(again.err.find("已有记录"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.run(Invocation{.args = {"-d", "b.db", "--export", "nowhere"}}).exit_status, 2);
+  dir.write_file("out/select.txt", "学号\t课程号\r\nS8\tC1\r\n");
+  ProgramRun bad = dir.run(Invocation{.args = {"-d", "c.db", "--import", "out"}});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_NE(bad.err.find("select.txt"), std::string::npos) << bad.err;
+  ProgramRun empty = dir.run(Invocation{.args = {"-d", "c.db"}, .input = "4\n\n5\n"});
+  EXPECT_EQ(empty.exit_status, 0);
+  EXPECT_EQ(count_of(empty.out, "S1"), 0) << "a refused import left records";
+}
+
+}  // namespace
