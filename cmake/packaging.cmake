@@ -30,6 +30,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
 endif()
 
+# A database on a PostgreSQL server needs libpq, which the program loads
+# only then, so no tool sees it among the program's libraries.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
+
 set(CPACK_GENERATOR DEB)
 if(windows_exe)
   list(APPEND CPACK_GENERATOR ZIP)

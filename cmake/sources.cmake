@@ -44,6 +44,7 @@ set(COURSE_SELECT_SOURCES
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
   src/app/database_start.cpp
+  src/app/server_start.cpp
   src/app/database_transfer.cpp
 )
 # The --database store on SQLite, and what stands in for it in a Windows
@@ -60,16 +61,19 @@ set(COURSE_SELECT_NO_SQLITE_SOURCES
 # The --database store on a PostgreSQL server, and what stands in for it
 # in the Windows program, which has no libpq.
 set(COURSE_SELECT_POSTGRES_SOURCES
+  src/store/libpq.cpp
   src/store/pg_handles.cpp
   src/store/server_uri.cpp
   src/store/change_log.cpp
   src/store/server_schema.cpp
   src/store/server_database.cpp
+  src/store/server_store.cpp
 )
 set(COURSE_SELECT_NO_POSTGRES_SOURCES
   src/store/server_uri.cpp
   src/store/change_log.cpp
   src/store/server_absent.cpp
+  src/store/server_store.cpp
 )
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES

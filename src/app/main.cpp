@@ -19,6 +19,7 @@
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
 #include "app/runner.h"
+#include "app/server_start.h"
 #include "command_line/answer.h"
 #include "command_line/options.h"
 #include "console/installed.h"
@@ -27,6 +28,8 @@
 #include "platform/file_system.h"
 #include "records/tables.h"
 #include "store/database_store.h"
+#include "store/server_store.h"
+#include "store/server_uri.h"
 
 #include <memory>
 #include <string>
@@ -59,6 +62,17 @@ int main(int argc, char** argv) {
   // no record to settle, no file to read.
   std::unique_ptr<store::Database> database;
   std::string opening;
+  if (parsed.request.database && store::names_server(*parsed.request.database)) {
+    const command_line::Request& r = parsed.request;
+    if (r.export_to || r.import_from) {
+      app::tell_refusal("--export 和 --import 暂不能用于 PostgreSQL 服务器上的数据库。");
+      return static_cast<int>(command_line::ExitStatus::refused_file);
+    }
+    app::ServerStart start = app::start_server_run(r);
+    if (!start.database) return static_cast<int>(command_line::ExitStatus::refused_file);
+    store::ServerStore records_store(*start.database);
+    return run_on_console(records_store, start.opening);
+  }
   if (parsed.request.database) {
     const command_line::Request& r = parsed.request;
     const bool transfer = r.export_to || r.import_from;

@@ -1,6 +1,6 @@
 #include "store/pg_handles.h"
 
-#include <libpq-fe.h>
+#include "store/libpq.h"
 
 #include <cstring>
 #include <utility>
@@ -19,29 +19,30 @@ std::string first_line(const char* text) {
 
 }  // namespace
 
-Result::~Result() { PQclear(r_); }
+Result::~Result() { pq().PQclear(r_); }
 
 Result::Result(Result&& other) noexcept : r_(std::exchange(other.r_, nullptr)) {}
 
 Result& Result::operator=(Result&& other) noexcept {
   if (this != &other) {
-    PQclear(r_);
+    pq().PQclear(r_);
     r_ = std::exchange(other.r_, nullptr);
   }
   return *this;
 }
 
 bool Result::ok() const {
-  ExecStatusType s = r_ ? PQresultStatus(r_) : PGRES_FATAL_ERROR;
+  ExecStatusType s = r_ ? pq().PQresultStatus(r_) : PGRES_FATAL_ERROR;
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
 }
 
-int Result::rows() const { return r_ ? PQntuples(r_) : 0; }
+int Result::rows() const { return r_ ? pq().PQntuples(r_) : 0; }
 
-bool Result::is_null(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
+bool Result::is_null(int row, int column) const { return pq().PQgetisnull(r_, row, column) != 0; }
 
 std::string_view Result::bytes(int row, int column) const {
-  return {PQgetvalue(r_, row, column), static_cast<std::size_t>(PQgetlength(r_, row, column))};
+  return {pq().PQgetvalue(r_, row, column),
+          static_cast<std::size_t>(pq().PQgetlength(r_, row, column))};
 }
 
 std::int64_t Result::integer(int row, int column) const {
@@ -55,18 +56,18 @@ std::int64_t Result::integer(int row, int column) const {
 }
 
 std::string Result::sqlstate() const {
-  const char* s = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+  const char* s = r_ ? pq().PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
   return s ? s : "";
 }
 
 std::string Result::message() const {
-  const char* m = r_ ? PQresultErrorField(r_, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* m = r_ ? pq().PQresultErrorField(r_, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   return first_line(m);
 }
 
-std::string_view Result::command() const { return r_ ? PQcmdStatus(r_) : ""; }
+std::string_view Result::command() const { return r_ ? pq().PQcmdStatus(r_) : ""; }
 
-bool Result::copying_in() const { return r_ && PQresultStatus(r_) == PGRES_COPY_IN; }
+bool Result::copying_in() const { return r_ && pq().PQresultStatus(r_) == PGRES_COPY_IN; }
 
 std::string bigint(std::int64_t v) {
   std::string out(8, '\0');
@@ -96,22 +97,22 @@ bool Connection::open(std::initializer_list<std::pair<const char*, const char*>>
   }
   keywords.push_back(nullptr);
   values.push_back(nullptr);
-  c_ = PQconnectdbParams(keywords.data(), values.data(), 1);
+  c_ = pq().PQconnectdbParams(keywords.data(), values.data(), 1);
   // The server's notices are no part of a screen.
   if (c_)
-    PQsetNoticeProcessor(
+    pq().PQsetNoticeProcessor(
         c_, [](void*, const char*) {}, nullptr);
-  return c_ && PQstatus(c_) == CONNECTION_OK;
+  return c_ && pq().PQstatus(c_) == CONNECTION_OK;
 }
 
 void Connection::close() {
-  if (c_) PQfinish(c_);
+  if (c_) pq().PQfinish(c_);
   c_ = nullptr;
 }
 
-bool Connection::usable() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
+bool Connection::usable() const { return c_ && pq().PQstatus(c_) == CONNECTION_OK; }
 
-Result Connection::run(const char* sql) { return Result(PQexec(c_, sql)); }
+Result Connection::run(const char* sql) { return Result(pq().PQexec(c_, sql)); }
 
 Result Connection::run(const std::string& sql, std::initializer_list<Param> params) {
   std::vector<const char*> values;
@@ -121,12 +122,12 @@ Result Connection::run(const std::string& sql, std::initializer_list<Param> para
     lengths.push_back(static_cast<int>(p.bytes.size()));
     formats.push_back(1);
   }
-  return Result(PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                             values.data(), lengths.data(), formats.data(), 1));
+  return Result(pq().PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                  values.data(), lengths.data(), formats.data(), 1));
 }
 
 std::string Connection::message() const {
-  return c_ ? first_line(PQerrorMessage(c_)) : "out of memory";
+  return c_ ? first_line(pq().PQerrorMessage(c_)) : "out of memory";
 }
 
 Transaction::~Transaction() {

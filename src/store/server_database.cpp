@@ -1,6 +1,6 @@
 #include "store/server_database.h"
 
-#include <libpq-fe.h>
+#include "store/libpq.h"
 
 #include <algorithm>
 #include <ctime>
@@ -229,8 +229,8 @@ ServerDatabase::Opening ServerDatabase::open(const std::string& given,
   d->connect_timeout_s_ = reading.uri->connect_timeout_s;
   pg::Connection& db = d->c_->db;
   if (!connect(db, given, default_connect_timeout_s)) {
-    const char* host = db.get() ? PQhost(db.get()) : nullptr;
-    const char* port = db.get() ? PQport(db.get()) : nullptr;
+    const char* host = db.get() ? pq().PQhost(db.get()) : nullptr;
+    const char* port = db.get() ? pq().PQport(db.get()) : nullptr;
     out.refusal = "无法连接到数据库服务器（" + server_place(host ? host : "", port ? port : "") +
         "）：" + connection_reason(db.message());
     return out;
@@ -330,7 +330,7 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   pg::Connection& db = c_->db;
   // In a change's transaction the writers' lock holds the tables still;
   // otherwise one snapshot gives the tables and the log of one moment.
-  bool own = PQtransactionStatus(db.get()) == PQTRANS_IDLE;
+  bool own = pq().PQtransactionStatus(db.get()) == PQTRANS_IDLE;
   if (own && !db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) return std::string();
   auto fail = [&](std::optional<std::string> why) {
     if (own) db.run("ROLLBACK");
@@ -420,10 +420,10 @@ std::vector<std::string> ServerDatabase::look() {
   bool news = false;
   if (db.usable()) {
     // Reads what the server has sent, without waiting and without asking.
-    PQconsumeInput(db.get());
-    while (PGnotify* n = PQnotifies(db.get())) {
-      if (n->be_pid != PQbackendPID(db.get())) news = true;
-      PQfreemem(n);
+    pq().PQconsumeInput(db.get());
+    while (PGnotify* n = pq().PQnotifies(db.get())) {
+      if (n->be_pid != pq().PQbackendPID(db.get())) news = true;
+      pq().PQfreemem(n);
     }
   }
   // A connection lost between screens is made again at once, once: what
@@ -632,9 +632,9 @@ class CopyIn {
     return pending_.size() < (1 << 20) || flush();
   }
   bool finish() {
-    if (!flush() || PQputCopyEnd(db_.get(), nullptr) != 1) return false;
+    if (!flush() || pq().PQputCopyEnd(db_.get(), nullptr) != 1) return false;
     bool ok = true;
-    while (PGresult* r = PQgetResult(db_.get())) {
+    while (PGresult* r = pq().PQgetResult(db_.get())) {
       pg::Result owned(r);
       ok = ok && owned.ok();
     }
@@ -644,7 +644,7 @@ class CopyIn {
  private:
   bool flush() {
     bool ok = pending_.empty() ||
-        PQputCopyData(db_.get(), pending_.data(), static_cast<int>(pending_.size())) == 1;
+        pq().PQputCopyData(db_.get(), pending_.data(), static_cast<int>(pending_.size())) == 1;
     pending_.clear();
     return ok;
   }

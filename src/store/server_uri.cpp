@@ -3,7 +3,7 @@
 #include <cctype>
 
 #ifndef _WIN32
-#include <libpq-fe.h>
+#include "store/libpq.h"
 #endif
 
 namespace store {
@@ -99,15 +99,19 @@ std::string no_server_support() {
 
 UriReading read_server_uri(const std::string& given) {
   UriReading out;
+  if (!load_libpq()) {
+    out.refusal = "无法载入 PostgreSQL 的客户端库 libpq（" + libpq_failure() + "）。";
+    return out;
+  }
   if (holds_password(given)) {
     out.refusal = password_refusal;
     return out;
   }
   char* error = nullptr;
-  PQconninfoOption* options = PQconninfoParse(given.c_str(), &error);
+  PQconninfoOption* options = pq().PQconninfoParse(given.c_str(), &error);
   if (!options) {
     std::string why = error ? error : "out of memory";
-    PQfreemem(error);
+    pq().PQfreemem(error);
     while (!why.empty() && why.back() == '\n') why.pop_back();
     out.refusal = given + " 不是有效的 PostgreSQL 连接 URI（" + why + "）。";
     return out;
@@ -123,7 +127,7 @@ UriReading read_server_uri(const std::string& given) {
       uri.connect_timeout_s = std::atoi(o->val);
     }
   }
-  PQconninfoFree(options);
+  pq().PQconninfoFree(options);
   if (password) {
     out.refusal = password_refusal;
     return out;
