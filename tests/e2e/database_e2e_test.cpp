@@ -174,4 +174,25 @@ TEST(Database, ExportAndImportCarryTheRecordsAcross) {
   EXPECT_EQ(count_of(empty.out, "S1"), 0) << "a refused import left records";
 }
 
+// The largest limits the command line takes, stored in a new database,
+// and a value as wide as they allow, quotes and all, in every field.
+TEST(Database, TheLargestLimitsWorkOnADatabase) {
+  ProgramDir dir;
+  const std::string wide = "'" + std::string(253, '%') + ";";
+  std::string record;
+  for (int f = 0; f < 7; ++f) record += (f == 0 ? "K'%_;" : wide) + std::string(f < 6 ? " " : "\n");
+  const std::vector<std::string> args = {"-d", "wide.db", "-c", "1000000", "-w", "255"};
+  ProgramRun first = dir.run(Invocation{.args = args, .input = "1\n1\n" + record + "n\n5\n"});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  // A later run without the options keeps them, and finds the record by
+  // its key and its name.
+  ProgramRun later = dir.run(Invocation{.args = {"-d", "wide.db"},
+                                        .input = "1\n2\n1\nK'%_;\n\n2\n2\n" + wide + "\n\n4\n5\n"});
+  EXPECT_EQ(later.exit_status, 0) << later.err;
+  EXPECT_EQ(count_of(later.out, "\tK'%_;\t" + wide), 2) << "not found by key and by name";
+  EXPECT_EQ(count_of(later.out, "没有此"), 0);
+  ProgramRun lower = dir.run(Invocation{.args = {"-d", "wide.db", "-w", "254"}, .input = "5\n"});
+  EXPECT_EQ(lower.exit_status, 2);
+}
+
 }  // namespace
