@@ -5,6 +5,7 @@
 // line and status 2; --export and --import carry the records across.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
