@@ -70,6 +70,14 @@ TEST(Database, EveryScreenOfASessionIsTheResumedRunsAndNoTextFileIsWritten) {
     EXPECT_TRUE(name.rfind("office.db", 0) == 0) << name << " written by a database run";
 }
 
+// In the child of a traced run: AddressSanitizer's leak check cannot run
+// under ptrace.
+void no_leak_check() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given ? std::string(given) + ":" : "";
+  setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+}
+
 TEST(Database, AFailedCommitShowsItsFailureNoSuccessAndLeavesTheRecordsAsTheyWere) {
   if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "no strace";
   ProgramDir dir;
@@ -89,9 +97,10 @@ TEST(Database, AFailedCommitShowsItsFailureNoSuccessAndLeavesTheRecordsAsTheyWer
   ProgramRun failed = dir.run(
       Invocation{.args = args,
                  .input = failing,
+                 .in_child = no_leak_check,
                  .wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fdatasync,fsync", "-e",
                              "inject=fdatasync,fsync:error=EIO"}});
-  EXPECT_EQ(failed.exit_status, 0);
+  EXPECT_EQ(failed.exit_status, 0) << failed.err;
   EXPECT_EQ(count_of(failed.out, "写入文件失败,无法保存至文件。"), 4);
   EXPECT_EQ(count_of(failed.out, "修改成功"), 0);
   EXPECT_EQ(count_of(failed.out, "录入成功"), 0);
