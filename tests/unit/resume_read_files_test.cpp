@@ -117,6 +117,27 @@ TEST_F(ResumeReadFiles, TheWidestCoursesTheCapacityHoldsLoadAndOneByteMoreIsRefu
             readable("文件过大（最多134046字节；可用 --capacity 或 --width 放宽）"));
 }
 
+// The size is checked when the file is opened, the bytes are read after:
+// a file that grows in between is refused once its bytes pass the limit,
+// not taken whole.
+TEST_F(ResumeReadFiles, AFileThatGrowsPastTheLimitAfterItsSizeWasCheckedIsRefused) {
+  constexpr std::size_t limit = 100000;
+  write_file("select.txt", std::string(limit, 'x'));
+  files::FileReader reader;
+  ASSERT_EQ(reader.open("select.txt", limit), files::Read::read);
+  write_file("select.txt", std::string(3 * limit, 'y'));  // the same file, rewritten larger
+
+  std::size_t taken = 0;
+  char block[4096];
+  files::FileReader::Block b{files::Read::read, 0};
+  do {
+    b = reader.read_some(block);
+    if (b.outcome == files::Read::read) taken += b.bytes;
+  } while (b.outcome == files::Read::read && b.bytes > 0);
+  EXPECT_EQ(b.outcome, files::Read::too_large);
+  EXPECT_LE(taken, limit);
+}
+
 TEST_F(ResumeReadFiles, AMissingFileIsNoFile) {
   resume::FileRead read = resume::read_saved_file("student.txt");
   ASSERT_TRUE(std::holds_alternative<resume::FileBytes>(read));
