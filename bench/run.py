@@ -302,6 +302,19 @@ SQLITE_KEY_CHECK = ("PRAGMA foreign_keys = ON;\n" + SQLITE_TABLES
                       " c TEXT NOT NULL REFERENCES course(id));\n" + SQLITE_IMPORT)
 
 
+def machine_load():
+    """The load average over the last minute, and where the system tells it
+    the processes running at this moment (this one among them): the
+    average lags a load that began a few seconds before."""
+    load = f"load {os.getloadavg()[0]:.2f}"
+    try:
+        with open("/proc/loadavg") as f:
+            running = f.read().split()[3].split("/")[0]
+        return f"{load}, {running} running"
+    except (OSError, IndexError):
+        return load
+
+
 def statistics_while_busy(busy, rounds, statistics_run, start_run, cat_run):
     """(h) with `busy` processes that each keep a core busy (yes into
     /dev/null) running throughout: the statistics less a start beside it,
@@ -311,7 +324,7 @@ def statistics_while_busy(busy, rounds, statistics_run, start_run, cat_run):
     try:
         time.sleep(1)  # every hog running before the first round
         h, cat = paired_differences(rounds, [(statistics_run, start_run), (cat_run, None)])
-        return h, cat, os.getloadavg()[0]
+        return h, cat, machine_load()
     finally:
         for hog in hogs:
             hog.kill()
@@ -408,7 +421,7 @@ def scale_bench(program, rounds, work):
         (removal_after_menu, exit_after_menu),
         (write_once, None),
     ])
-    load = os.getloadavg()[0]
+    load = machine_load()
     # (h) once more with one busy process per two cores running throughout,
     # as on a machine that others share.
     busy = max(1, (os.cpu_count() or 2) // 2)
@@ -418,9 +431,9 @@ def scale_bench(program, rounds, work):
     rows = [
         ("(g) start at 1,110,000 records", (g, None), "sqlite3, query check", (sq, None), 0.1, ""),
         ("(g) the same", (g, None), "sqlite3, foreign keys", (sk, None), 0.1, ""),
-        ("(h) statistics, less (g)", h, "cat of its output", cat, 2.0, f"load {load:.2f}"),
+        ("(h) statistics, less (g)", h, "cat of its output", cat, 2.0, load),
         (f"(h) the same, {busy} busy processes", h_busy, "cat of its output", cat_busy, 2.0,
-         f"load {busy_load:.2f}"),
+         busy_load),
         ("(i) 10,000 lookup screens, less (g)", i, "the same on ten", ten, 1.5, ""),
         ("(i) 100,000 of them, less (g)", i10, "the same on ten", ten10, 1.5, ""),
         ("(j) removal of a course, less (g)", j, "select.txt written once", w, 3.0, ""),
@@ -437,8 +450,8 @@ def scale_bench(program, rounds, work):
             spread = f"  [{low:.2f}-{high:.2f}]"
         print(f"{what:36} {t:8.4f}   {ref:22} {tr:8.4f} {ratio:6.2f} {limit:6.1f}  "
               f"{'ok' if ratio <= limit else 'OVER'}{spread}{'  ' + note if note else ''}")
-    print(f"(h) load: the machine's load average over the last minute as its rounds ended;"
-          f" {os.cpu_count()} cores")
+    print(f"(h) load: the machine's load average over the last minute and the processes"
+          f" running as its rounds ended; {os.cpu_count()} cores")
     print(f"(g) start alone {g:.4f} s; (i) is also timed ten times as long")
     print(f"sqlite3 found {' and '.join(d[0] if d else '?' for d in dangling)} selections naming"
           f" no student or course; statistics shown: {os.path.getsize(p('statistics.out'))} bytes;"
