@@ -126,6 +126,7 @@ bench:
 	cmake --build $(BUILD_DIR)/release -j $(JOBS) --target course-select
 	python3 bench/run.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 	python3 bench/kept_saves.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
+	python3 bench/database.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -302,6 +302,35 @@ SQLITE_KEY_CHECK = ("PRAGMA foreign_keys = ON;\n" + SQLITE_TABLES
                       " c TEXT NOT NULL REFERENCES course(id));\n" + SQLITE_IMPORT)
 
 
+def machine_load():
+    """The load average over the last minute, and where the system tells it
+    the processes running at this moment (this one among them): the
+    average lags a load that began a few seconds before."""
+    load = f"load {os.getloadavg()[0]:.2f}"
+    try:
+        with open("/proc/loadavg") as f:
+            running = f.read().split()[3].split("/")[0]
+        return f"{load}, {running} running"
+    except (OSError, IndexError):
+        return load
+
+
+def statistics_while_busy(busy, rounds, statistics_run, start_run, cat_run):
+    """(h) with `busy` processes that each keep a core busy (yes into
+    /dev/null) running throughout: the statistics less a start beside it,
+    and cat of its output, each (median, rounds), and the load average as
+    the rounds ended."""
+    hogs = [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL) for _ in range(busy)]
+    try:
+        time.sleep(1)  # every hog running before the first round
+        h, cat = paired_differences(rounds, [(statistics_run, start_run), (cat_run, None)])
+        return h, cat, machine_load()
+    finally:
+        for hog in hogs:
+            hog.kill()
+            hog.wait()
+
+
 def scale_bench(program, rounds, work):
     """(g)-(k): the program at a million records, against sqlite3 importing
     the same files, cat, the same session on ten records, and one write of
@@ -363,7 +392,8 @@ def scale_bench(program, rounds, work):
         lambda: run(["sqlite3", ":memory:"], p("key_check.sql"), p("sqlite.out"), c, big),
     ])
     # (h)-(j) are a few hundredths of a second beside a start of a tenth.
-    # (h) is taken less a start run right beside it. (i) and (j) are timed
+    # (h) is taken less a start run right beside it, as the machine is and
+    # again with busy processes beside it. (i) and (j) are timed
     # from the moment their first screen has come (the start is over and the
     # program waits for what is typed) to their end, less the same for a
     # start that exits at once: so both halves of (g) are left out within
@@ -391,26 +421,37 @@ def scale_bench(program, rounds, work):
         (removal_after_menu, exit_after_menu),
         (write_once, None),
     ])
+    load = machine_load()
+    # (h) once more with one busy process per two cores running throughout,
+    # as on a machine that others share.
+    busy = max(1, (os.cpu_count() or 2) // 2)
+    h_busy, cat_busy, busy_load = statistics_while_busy(
+        busy, paired_rounds, lambda: run(resumed, p("statistics.txt"), p("h.out"), c, big), start,
+        lambda: run(["cat"], p("statistics.out"), p("cat.out"), c, work))
     rows = [
-        ("(g) start at 1,100,000 records", (g, None), "sqlite3, query check", (sq, None), 0.1),
-        ("(g) the same", (g, None), "sqlite3, foreign keys", (sk, None), 0.1),
-        ("(h) statistics, less (g)", h, "cat of its output", cat, 2.0),
-        ("(i) 10,000 lookup screens, less (g)", i, "the same on ten", ten, 1.5),
-        ("(i) 100,000 of them, less (g)", i10, "the same on ten", ten10, 1.5),
-        ("(j) removal of a course, less (g)", j, "select.txt written once", w, 3.0),
+        ("(g) start at 1,110,000 records", (g, None), "sqlite3, query check", (sq, None), 0.1, ""),
+        ("(g) the same", (g, None), "sqlite3, foreign keys", (sk, None), 0.1, ""),
+        ("(h) statistics, less (g)", h, "cat of its output", cat, 2.0, load),
+        (f"(h) the same, {busy} busy processes", h_busy, "cat of its output", cat_busy, 2.0,
+         busy_load),
+        ("(i) 10,000 lookup screens, less (g)", i, "the same on ten", ten, 1.5, ""),
+        ("(i) 100,000 of them, less (g)", i10, "the same on ten", ten10, 1.5, ""),
+        ("(j) removal of a course, less (g)", j, "select.txt written once", w, 3.0, ""),
     ]
     print(f"\nthe scale runs: (g) the least of {rounds} interleaved rounds; (h)-(j) the medians"
-          f" of {paired_rounds} rounds, (h) less a start (g) run beside it, (i) and (j) from"
+          f" of {paired_rounds} rounds, (h) of 1,000,000 selections less a start (g) run beside it, (i) and (j) from"
           f" their first screen to their end less the same for an exit at once; in brackets the middle half of the rounds' ratios")
     print(f"{'run':36} {'seconds':>8}   {'reference':22} {'seconds':>8} {'ratio':>6} {'limit':>6}")
-    for what, (t, ts), ref, (tr, trs), limit in rows:
+    for what, (t, ts), ref, (tr, trs), limit, note in rows:
         ratio = t / tr
         spread = ""
         if ts is not None:
             low, high = middle_half([a / b for a, b in zip(ts, trs)])
             spread = f"  [{low:.2f}-{high:.2f}]"
         print(f"{what:36} {t:8.4f}   {ref:22} {tr:8.4f} {ratio:6.2f} {limit:6.1f}  "
-              f"{'ok' if ratio <= limit else 'OVER'}{spread}")
+              f"{'ok' if ratio <= limit else 'OVER'}{spread}{'  ' + note if note else ''}")
+    print(f"(h) load: the machine's load average over the last minute and the processes"
+          f" running as its rounds ended; {os.cpu_count()} cores")
     print(f"(g) start alone {g:.4f} s; (i) is also timed ten times as long")
     print(f"sqlite3 found {' and '.join(d[0] if d else '?' for d in dangling)} selections naming"
           f" no student or course; statistics shown: {os.path.getsize(p('statistics.out'))} bytes;"

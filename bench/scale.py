@@ -2,7 +2,7 @@
 """Writes the scale runs' files: what a large institution's last run left.
 
   scale.py DIR     writes DIR/big/{student,course,select}.txt (100,000
-                   students, 10,000 courses, 990,000 selections, every value
+                   students, 10,000 courses, 1,000,000 selections, every value
                    within the default widths, keys unique, every selection
                    naming a student and a course; the first course is named
                    by 100,000 of them, the first lines of select.txt),
@@ -16,7 +16,7 @@ import sys
 
 STUDENTS = 100_000
 COURSES = 10_000
-SELECTIONS = 990_000
+SELECTIONS = 1_000_000
 LOOKUP_SCREENS = 10_000
 
 NAMES = "张三 李四 王五 赵六 钱七 孙八 周九 吴十 郑一 冯二".split()

@@ -1,7 +1,6 @@
-// A piece of a screen that is printed many times (a row of a list, a block
-// of the statistics), put together in a buffer of its own and printed with
-// one write, so that a list of ten rows costs ten writes to the queue and
-// not a hundred.
+// A piece of a screen that is printed many times (a row of a list),
+// put together in a buffer of its own and printed with one write, so that
+// a list of ten rows costs ten writes to the queue and not a hundred.
 #pragma once
 
 #include <cstddef>

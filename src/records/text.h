@@ -54,6 +54,24 @@ class Text {
 
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
+  // The most bytes copy_to writes for a text of this size.
+  static std::size_t copied_bytes(std::size_t size) {
+    return size < sizeof bytes_ ? sizeof bytes_ : size;
+  }
+
+  // Writes the text at `out`, which has room for copied_bytes(size()), and
+  // gives its size. A short text moves as its sixteen bytes in one go, and
+  // the bytes past its size are left for what comes next to overwrite: a
+  // screen of many texts copies them without a call per text.
+  std::size_t copy_to(char* out) const {
+    if (on_heap()) {
+      std::memcpy(out, heap_data(), heap_size());
+      return heap_size();
+    }
+    std::memcpy(out, bytes_, sizeof bytes_);
+    return inline_bytes();
+  }
+
  private:
   // Byte 15 holds the size of a text within the first fifteen bytes, or
   // `heap_mark`; a text on the heap keeps its pointer in bytes 0-7 and

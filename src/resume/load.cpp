@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 
 #include "platform/gbk_text.h"
@@ -129,6 +130,16 @@ std::optional<Encoding> header_encoding(std::string_view text, std::string_view 
   return std::nullopt;
 }
 
+// Why a first line is not the header. One that is the header but for the
+// CRs in it (line ends made CR LF twice, CR CR LF) is told by its CR, as
+// any other line with a lone CR is.
+std::string header_fault(std::string_view text, std::string_view header) {
+  if (text.find('\r') == std::string_view::npos) return faults::wrong_header();
+  std::string without_crs(text);
+  std::erase(without_crs, '\r');
+  return header_encoding(without_crs, header) ? faults::lone_cr() : faults::wrong_header();
+}
+
 // How a file was taken: its form, or the fault of a line, or the fault of
 // the file as a whole (a read that failed halfway), at line 0.
 using Parsed = std::variant<Form, LineFault>;
@@ -164,7 +175,7 @@ Parsed parse(const FileSource& file, std::string_view header, Records&& records)
     // A first line in another encoding (UTF-16, say) may hold any byte, a
     // lone CR too: it is named as a header that is not the header.
     std::optional<Encoding> written = header_encoding(line.text, header);
-    if (!written) found = LineFault{line.number, faults::wrong_header()};
+    if (!written) found = LineFault{line.number, header_fault(line.text, header)};
     encoding = written.value_or(Encoding::gbk);
     return !found;
   };

@@ -1,6 +1,8 @@
 #include "resume/read_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -17,25 +19,29 @@ Refused whole_file(std::string_view name, std::string message) {
   return {name, 0, std::move(message)};
 }
 
-// The bytes of the widest line of each file, its line end included.
+// The bytes of the widest cells of a line: each column at its width, a
+// tab between each two.
 template <class Record>
-std::size_t widest_text_cells(std::span<const records::Column<Record>> columns,
-                              const records::Limits& limits) {
-  std::size_t bytes = 0;
-  for (const records::Column<Record>& c : columns) bytes += records::width_of(c, limits) + 1;
-  return bytes;  // the cells and a tab or the CR after each
+std::size_t widest_cells(std::span<const records::Column<Record>> columns,
+                         const records::Limits& limits) {
+  std::size_t bytes = columns.size() - 1;
+  for (const records::Column<Record>& c : columns) bytes += records::width_of(c, limits);
+  return bytes;
 }
 
+// The most digits of a course's count, which is written as an int32.
+constexpr std::size_t count_digits = std::numeric_limits<std::int32_t>::digits10 + 1;
+
+// The bytes of the widest line of each file, its line end included.
 std::size_t widest_line(const records::Limits& limits) {
   const std::size_t student =
-      widest_text_cells<records::student_info>(records::student_columns, limits) + 1;
-  // Six cells and their tabs, the empty cell's tab, a count of up to ten
-  // digits, CR LF.
-  const std::size_t course =
-      widest_text_cells<records::course_info>(records::course_columns, limits) + 1 + 10 + 1;
+      widest_cells<records::student_info>(records::student_columns, limits) + line_end.size();
+  // The text cells, the tabs before and after the empty cell, the count.
+  const std::size_t course = widest_cells<records::course_info>(records::course_columns, limits) +
+      2 + count_digits + line_end.size();
   const std::size_t selection =
-      records::width_of(records::student_columns[records::key_column], limits) +
-      records::width_of(records::course_columns[records::key_column], limits) + 3;
+      records::width_of(records::student_columns[records::key_column], limits) + 1 +
+      records::width_of(records::course_columns[records::key_column], limits) + line_end.size();
   return std::max({student, course, selection});
 }
 

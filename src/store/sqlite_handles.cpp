@@ -89,8 +89,10 @@ std::int64_t Statement::int_at(int k) const { return sqlite3_column_int64(stmt_,
 std::string_view Statement::blob_at(int k) const {
   const void* p = sqlite3_column_blob(stmt_, k);
   int n = sqlite3_column_bytes(stmt_, k);
+  // An empty value has no bytes to point at: an empty view of a literal,
+  // so that nothing is copied from a null pointer.
   return p ? std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(n))
-           : std::string_view();
+           : std::string_view("", 0);
 }
 
 bool Statement::is_null(int k) const { return sqlite3_column_type(stmt_, k) == SQLITE_NULL; }

@@ -5,6 +5,7 @@
 // line and status 2; --export and --import carry the records across.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ TEST(Database, EveryScreenOfASessionIsTheResumedRunsAndNoTextFileIsWritten) {
     EXPECT_TRUE(name.rfind("office.db", 0) == 0) << name << " written by a database run";
 }
 
+// In the child of a traced run: AddressSanitizer's leak check cannot run
+// under ptrace.
+void no_leak_check() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given ? std::string(given) + ":" : "";
+  setenv("ASAN_OPTIONS", (options + "detect_leaks=0").c_str(), 1);
+}
+
 TEST(Database, AFailedCommitShowsItsFailureNoSuccessAndLeavesTheRecordsAsTheyWere) {
   if (std::system("strace -o /dev/null true 2>/dev/null") != 0) GTEST_SKIP() << "no strace";
   ProgramDir dir;
@@ -88,9 +97,10 @@ TEST(Database, AFailedCommitShowsItsFailureNoSuccessAndLeavesTheRecordsAsTheyWer
   ProgramRun failed = dir.run(
       Invocation{.args = args,
                  .input = failing,
+                 .in_child = no_leak_check,
                  .wrapper = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fdatasync,fsync", "-e",
                              "inject=fdatasync,fsync:error=EIO"}});
-  EXPECT_EQ(failed.exit_status, 0);
+  EXPECT_EQ(failed.exit_status, 0) << failed.err;
   EXPECT_EQ(count_of(failed.out, "写入文件失败,无法保存至文件。"), 4);
   EXPECT_EQ(count_of(failed.out, "修改成功"), 0);
   EXPECT_EQ(count_of(failed.out, "录入成功"), 0);
@@ -172,6 +182,27 @@ TEST(Database, ExportAndImportCarryTheRecordsAcross) {
   ProgramRun empty = dir.run(Invocation{.args = {"-d", "c.db"}, .input = "4\n\n5\n"});
   EXPECT_EQ(empty.exit_status, 0);
   EXPECT_EQ(count_of(empty.out, "S1"), 0) << "a refused import left records";
+}
+
+// The largest limits the command line takes, stored in a new database,
+// and a value as wide as they allow, quotes and all, in every field.
+TEST(Database, TheLargestLimitsWorkOnADatabase) {
+  ProgramDir dir;
+  const std::string wide = "'" + std::string(253, '%') + ";";
+  std::string record;
+  for (int f = 0; f < 7; ++f) record += (f == 0 ? "K'%_;" : wide) + std::string(f < 6 ? " " : "\n");
+  const std::vector<std::string> args = {"-d", "wide.db", "-c", "1000000", "-w", "255"};
+  ProgramRun first = dir.run(Invocation{.args = args, .input = "1\n1\n" + record + "n\n5\n"});
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  // A later run without the options keeps them, and finds the record by
+  // its key and its name.
+  ProgramRun later = dir.run(Invocation{.args = {"-d", "wide.db"},
+                                        .input = "1\n2\n1\nK'%_;\n\n2\n2\n" + wide + "\n\n4\n5\n"});
+  EXPECT_EQ(later.exit_status, 0) << later.err;
+  EXPECT_EQ(count_of(later.out, "\tK'%_;\t" + wide), 2) << "not found by key and by name";
+  EXPECT_EQ(count_of(later.out, "没有此"), 0);
+  ProgramRun lower = dir.run(Invocation{.args = {"-d", "wide.db", "-w", "254"}, .input = "5\n"});
+  EXPECT_EQ(lower.exit_status, 2);
 }
 
 }  // namespace

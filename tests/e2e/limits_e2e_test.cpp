@@ -171,6 +171,37 @@ TEST(Limits, WithoutTheWidthANameHoldsFourBytes) {
       << readable(run.out);
 }
 
+// The largest values are taken: at --width 255 a value of 255 bytes is
+// stored (one of 256 is asked for again) and at --capacity 1000000 a
+// resumed run loads what the last one left.
+TEST(Limits, TheLargestCapacityAndWidthAreTakenAndLoadBack) {
+  const std::vector<std::string> largest = {"--resume", "--capacity", "1000000", "--width", "255"};
+  const std::string student = "S" + std::string(254, '1');
+  const std::string course = "C" + std::string(254, '2');
+  std::string name_256, name_255;
+  for (int k = 0; k < 128; ++k) name_256 += "欧";
+  for (int k = 0; k < 127; ++k) name_255 += "欧";
+  name_255 += "a";
+  ProgramDir dir;
+  const std::string input = "1\n1\n" + student + " " + name_256 + " 男 20 计算机 一班 123\n" +
+      name_255 + "\nn\n2\n1\n" + course + " 数学 必修 64 4 秋\nn\n3\n" + student + "\n" + course +
+      "\n\n5\n";
+  ProgramRun first = dir.run(Invocation{.args = largest, .input = input});
+  ASSERT_EQ(first.exit_status, 0) << readable(first.err);
+  EXPECT_NE(first.out.find("\n姓名过长（最多255字节），请重新输入："), std::string::npos)
+      << readable(first.out);
+  EXPECT_EQ(dir.file("student.txt"),
+            "学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\n" + student + "\t" + name_255 +
+                "\t男\t20\t计算机\t一班\t123\r\n");
+  EXPECT_EQ(dir.file("select.txt"), "学号\t课程号\r\n" + student + "\t" + course + "\r\n");
+
+  ProgramRun second = dir.run(Invocation{.args = largest, .input = "4\n\n5\n"});
+  EXPECT_EQ(second.exit_status, 0) << readable(second.err);
+  EXPECT_NE(second.out.find("已载入学生 1 条、课程 1 条、选课记录 1 条。"), std::string::npos)
+      << readable(second.out);
+  EXPECT_NE(second.out.find("学生姓名：" + name_255), std::string::npos);
+}
+
 // Twelve students with wide names, twelve courses and twelve choices, in a
 // resumed run at --capacity 50 --width 16.
 std::string twelve_of_each() {

@@ -432,6 +432,17 @@ std::string utf16_of(std::string_view gbk) {
   return "\xFF\xFE" + iconv_whole("UTF-16LE", "GBK", gbk);
 }
 
+// The file with each CR LF made CR CR LF, as line ends turned into CR LF
+// twice leave it.
+std::string with_cr_cr_lf(std::string_view file) {
+  std::string out;
+  for (char b : file) {
+    if (b == '\n') out += '\r';
+    out += b;
+  }
+  return out;
+}
+
 std::vector<BadCase> bad_cases() {
   return {
       // The header.
@@ -446,6 +457,20 @@ std::vector<BadCase> bad_cases() {
        wrong_header},
       {"the UTF-8 header short of a column",
        with_students(gbk_to_utf8("学号\t姓名\t性别\t年龄\t系别\t班级\r\n")), "student.txt", 1,
+       wrong_header},
+      // A header with CR CR LF is the header and a lone CR; a header that
+      // is no header stays that, CR or none.
+      {"student.txt with CR CR LF", with_students(with_cr_cr_lf(good_students)), "student.txt", 1,
+       "行中有单独的回车符"},
+      {"course.txt with CR CR LF", with_courses(with_cr_cr_lf(good_courses)), "course.txt", 1,
+       "行中有单独的回车符"},
+      {"select.txt with CR CR LF", with_selections(with_cr_cr_lf(good_selections)), "select.txt", 1,
+       "行中有单独的回车符"},
+      {"the UTF-8 header with a mark and CR CR LF",
+       with_selections(with_cr_cr_lf("\xEF\xBB\xBF" + gbk_to_utf8(select_header_line))),
+       "select.txt", 1, "行中有单独的回车符"},
+      {"a header short of a column with CR CR LF",
+       with_students(with_cr_cr_lf("学号\t姓名\t性别\t年龄\t系别\t班级\r\n")), "student.txt", 1,
        wrong_header},
       {"records without a header", with_students(zhang_line + "\r\n"), "student.txt", 1,
        wrong_header},
@@ -494,6 +519,8 @@ std::vector<BadCase> bad_cases() {
        "student.txt", 2, "姓名为空"},
       {"an empty student number in a selection", with_selections(select_file({"\tC1"})),
        "select.txt", 2, "学号为空"},
+      {"a selection line ending in its tab", with_selections(select_file({"S1\tC1", "S1\t"})),
+       "select.txt", 3, "课程号为空"},
       {"an escape byte in a field",
        with_students(student_file({"S1\t张三\t男\t19\t计算机\t一班\t13\x1b[2J"})), "student.txt", 2,
        "联系方式含控制字符"},

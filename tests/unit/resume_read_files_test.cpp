@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -83,6 +84,58 @@ TEST_F(ResumeReadFiles, AFileIsReadByteForByteUpToTheLimit) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->size(), resume::largest_saved_file({}));
   EXPECT_TRUE(*got == bytes);
+}
+
+// The largest file taken is the header and as many of the widest lines
+// as the capacity allows. At the default widths the widest lines are
+// course.txt's: 48 bytes of cells, 7 tabs, a count of 10 digits, CR LF.
+TEST_F(ResumeReadFiles, TheWidestCoursesTheCapacityHoldsLoadAndOneByteMoreIsRefused) {
+  constexpr int capacity = 2000;
+  std::string courses = "代码\t名称\t性质\t总学时\t学分\t开课学期\t选修人数\r\n";
+  for (int n = 0; n < capacity; ++n) {
+    std::string key = std::to_string(10000000 + n);
+    courses +=
+        key + "\t高等数学\t" + key + "\t" + key + "\t" + key + "\t" + key + "\t\t2147483647\r\n";
+  }
+  ASSERT_EQ(courses.size(), 46u + capacity * 67u);
+  const records::Limits limits{capacity, std::nullopt};
+
+  write_file("course.txt", courses);
+  resume::LoadOutcome outcome = resume::load_saved_files(limits);
+  ASSERT_TRUE(std::holds_alternative<resume::Loaded>(outcome))
+      << readable(resume::refusal_text(std::get<Refused>(outcome)));
+  EXPECT_EQ(std::get<resume::Loaded>(outcome).courses, capacity);
+
+  // An empty line at the end would be forgiven, but the file is too large.
+  records::reset_tables();
+  write_file("course.txt", courses + "\n");
+  outcome = resume::load_saved_files(limits);
+  const auto* refused = std::get_if<Refused>(&outcome);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->file, "course.txt");
+  EXPECT_EQ(readable(refused->message),
+            readable("文件过大（最多134046字节；可用 --capacity 或 --width 放宽）"));
+}
+
+// The size is checked when the file is opened, the bytes are read after:
+// a file that grows in between is refused once its bytes pass the limit,
+// not taken whole.
+TEST_F(ResumeReadFiles, AFileThatGrowsPastTheLimitAfterItsSizeWasCheckedIsRefused) {
+  constexpr std::size_t limit = 100000;
+  write_file("select.txt", std::string(limit, 'x'));
+  files::FileReader reader;
+  ASSERT_EQ(reader.open("select.txt", limit), files::Read::read);
+  write_file("select.txt", std::string(3 * limit, 'y'));  // the same file, rewritten larger
+
+  std::size_t taken = 0;
+  char block[4096];
+  files::FileReader::Block b{files::Read::read, 0};
+  do {
+    b = reader.read_some(block);
+    if (b.outcome == files::Read::read) taken += b.bytes;
+  } while (b.outcome == files::Read::read && b.bytes > 0);
+  EXPECT_EQ(b.outcome, files::Read::too_large);
+  EXPECT_LE(taken, limit);
 }
 
 TEST_F(ResumeReadFiles, AMissingFileIsNoFile) {

@@ -54,6 +54,27 @@ TEST(ScreenRecord, ALongScreenShowsItsLastLinesWhole) {
   }
 }
 
+// When the last kept_bytes begin right at a line's start, that line is
+// the first one shown: in a record just past what it keeps, and in one
+// that has been cut back since as more came.
+TEST(ScreenRecord, WhatIsKeptStartingAtALineStartShowsThatLineFirst) {
+  constexpr std::size_t line_bytes = 64;  // kept is a multiple of it
+  for (std::size_t lines : {kept / line_bytes + 1, 3 * kept / line_bytes}) {
+    SCOPED_TRACE(lines);
+    ScreenRecord r;
+    std::string all;
+    for (std::size_t n = 0; n < lines; ++n) {
+      std::string line = "line " + std::to_string(n);
+      line.resize(line_bytes - 1, '.');
+      line += '\n';
+      r.add(line);
+      all += line;
+    }
+    const std::string_view last_kept = std::string_view(all).substr(all.size() - kept);
+    EXPECT_TRUE(r.screen() == last_kept) << r.screen().substr(0, 2 * line_bytes);
+  }
+}
+
 TEST(ScreenRecord, ALineLongerThanWhatIsKeptShowsItsEnd) {
   ScreenRecord r;
   r.add("start\n");

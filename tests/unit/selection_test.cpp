@@ -377,6 +377,62 @@ TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
   EXPECT_NE(output().find("选课记录 10 条："), std::string::npos);
 }
 
+// A long screen against the model built piece by piece: numbers of one to
+// five digits, values short and long at the widest width (in the record
+// and on the heap), and far more than one buffer of blocks.
+TEST_F(Statistic, ManySelectionsOfShortAndLongValuesAreShownAsTheModelHasThem) {
+  constexpr int students = 700, courses = 300, selections = 20000;
+  records::reset_tables({selections, 255});
+  // A value of `bytes` bytes that starts with `start`: every seventh long.
+  auto value = [](std::string start, int k, const std::string& filler) {
+    const std::size_t bytes = k % 7 == 0 ? 16 + static_cast<std::size_t>(k * 31 % 240)
+                                         : 1 + static_cast<std::size_t>(k % 15);
+    while (start.size() + filler.size() <= bytes) start += filler;
+    return start;
+  };
+  std::vector<Shown> people(students), lessons(courses);
+  for (int k = 0; k < students; ++k) {
+    people[k] = {value("S" + std::to_string(k), k, "x"), value("", k, "张"), "", ""};
+    put_student({people[k].stu_id, people[k].stu_name, "x", "x", "x", "x", "x"});
+  }
+  for (int k = 0; k < courses; ++k) {
+    lessons[k] = {"", "", value("C" + std::to_string(k), k + 3, "y"), value("课", k + 5, "程")};
+    put_course({lessons[k].cou_id, lessons[k].cou_name, "x", "x", "x", "x"});
+  }
+  testing_support::Pairs pairs;
+  std::vector<Shown> blocks;
+  for (int n = 0; n < selections; ++n) {
+    const int s = n * 7919 % students, c = n * 104729 % courses;
+    pairs.emplace_back(s, c);
+    blocks.push_back(
+        {people[s].stu_id, people[s].stu_name, lessons[c].cou_id, lessons[c].cou_name});
+  }
+  testing_support::set_selections(pairs);
+  EXPECT_EQ(run_one(Screen::statistic, "\n"), Screen::home);
+  const std::string expected = statistics(students, courses, blocks) + paused + cls;
+  ASSERT_EQ(output().size(), expected.size());
+  for (std::size_t at = 0; at < expected.size(); at += 4096)
+    ASSERT_TRUE(output().compare(at, 4096, expected, at, 4096) == 0)
+        << "from byte " << at << ":\n"
+        << readable(output().substr(at, 4096)) << "\nexpected:\n"
+        << readable(expected.substr(at, 4096));
+}
+
+// A block longer than any buffer, as no width lets a value be, comes out
+// whole all the same.
+TEST_F(Statistic, AValueLongerThanAnyWidthIsShownWhole) {
+  put_student("S1", "张三");
+  put_course("C1", "数学");
+  records::student_info huge = records::tables().stu[0];
+  huge.stu_name = std::string(300 * 1024, 'n');
+  records::tables().stu.replace(0, huge);
+  add_selection(0, 0);
+  add_selection(0, 0);
+  expect_screen(statistics(1, 1,
+                           {{"S1", std::string(300 * 1024, 'n'), "C1", "数学"},
+                            {"S1", std::string(300 * 1024, 'n'), "C1", "数学"}}));
+}
+
 // A selection holds positions, so the screen shows whatever now stands
 // there: edits show through, and after a removal the blocks are renumbered.
 TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
