@@ -59,7 +59,8 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
       encoding_(encoding),
       in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
-      out_may_wait_(may_wait(out_fd)) {
+      out_may_wait_(may_wait(out_fd)),
+      line_(encoding) {
   if (encoding_ == Encoding::utf8) {
     to_utf8_.emplace();
     to_gbk_.emplace();
@@ -162,44 +163,46 @@ bool PosixConsole::next_line(std::string& gbk_line) {
   }
 }
 
-std::size_t PosixConsole::line_start(std::size_t columns) {
-  std::size_t start = column_after(terminal_.record().screen(), columns, encoding_);
-  if (start < columns) return start;
-  // The prompt filled its row: the line starts on the next one, where the
-  // terminal would put its first character anyway.
-  write_out("\r\n");
-  return 0;
+void PosixConsole::start_line(std::string& out) {
+  Terminal::Size size = terminal_.window_size();
+  std::size_t start = column_after(terminal_.record().screen(), size.columns, encoding_);
+  if (start >= size.columns) {
+    // The prompt filled its row: the line starts on the next one, where the
+    // terminal would put its first character anyway.
+    out += "\r\n";
+    start = 0;
+  }
+  line_.start(start, size.columns, size.rows);
 }
 
 void PosixConsole::redraw(bool with_line) {
   std::string out(window_clear);
   out += terminal_.record().screen();
+  if (with_line) {
+    const LineEditor& editor = terminal_.editor();
+    start_line(out);
+    line_.draw(editor.text(), editor.cursor(), out);
+  }
   write_out(out);
-  if (!with_line) return;
-  std::size_t columns = terminal_.columns();
-  start_ = line_start(columns);
-  drawn_ = {};
-  draw_line(terminal_.editor().cursor(), columns);
 }
 
-void PosixConsole::draw_line(std::size_t cursor, std::size_t columns) {
+void PosixConsole::show_edit() {
   const LineEditor& editor = terminal_.editor();
-  Layout now = lay_out(editor.text(), cursor, start_, columns, encoding_);
-  write_out(draw(now, drawn_, start_));
-  drawn_ = now.cursor;
+  if (line_.update(editor.text(), editor.cursor(), echo_)) return;
+  // The change reaches above the window's top: all of it is drawn again.
+  write_echo();
+  redraw(true);
 }
 
-void PosixConsole::leave_line(std::size_t columns) {
-  const LineEditor& editor = terminal_.editor();
-  Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
-  if (now.cursor != drawn_) draw_line(editor.text().size(), columns);
-  // The line stays on the screen as typed, and the cursor goes down as the
-  // terminal's own echo of Enter would take it (a full last row has taken
-  // it down already).
-  bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
-  if (!wrapped) write_out("\r\n");
-  terminal_.record().add(now.shown);
+void PosixConsole::leave_line() {
+  line_.leave(echo_);
+  terminal_.record().add(line_.shown());
   terminal_.record().add("\n");
+}
+
+void PosixConsole::write_echo() {
+  write_out(echo_);
+  echo_.clear();
 }
 
 PosixConsole::KeysTaken PosixConsole::take_keys() {
@@ -216,7 +219,8 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
     lines_.consume(n);
     if (taken.last == LineEditor::Outcome::edited) taken.edited = true;
     if (taken.last == LineEditor::Outcome::redraw) taken.whole = true;
-    if (taken.last == LineEditor::Outcome::accepted || taken.last == LineEditor::Outcome::ended)
+    if (taken.last == LineEditor::Outcome::accepted || taken.last == LineEditor::Outcome::ended ||
+        taken.last == LineEditor::Outcome::interrupted)
       break;
   }
   return taken;
@@ -225,32 +229,41 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
 LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
   if (input_ended_) return LineReader::Got::ended;
   flush();
-  Terminal::RawMode raw(terminal_);
+  Terminal::EditMode editing(terminal_);
   LineEditor& editor = terminal_.editor();
   editor.start();
-  std::size_t columns = terminal_.columns();
-  start_ = line_start(columns);
-  drawn_ = {};
+  start_line(echo_);
   for (;;) {
     // Every key at hand first, then one drawing: a paste is drawn once.
     KeysTaken taken = take_keys();
-    if (taken.whole)
+    if (taken.whole) {
+      echo_.clear();  // the whole window is drawn anyway
       redraw(true);
-    else if (taken.edited)
-      draw_line(editor.cursor(), columns);
-    if (taken.last == LineEditor::Outcome::accepted) {
-      leave_line(columns);
-      if (editor.too_long()) return LineReader::Got::too_long;
-      editor.remember(editor.text());
-      typed_.assign(editor.text());
-      typed_ += '\n';
-      typed = typed_;
-      return LineReader::Got::line;
+    } else if (taken.edited) {
+      show_edit();
     }
-    if (taken.last == LineEditor::Outcome::ended) {
-      input_ended_ = true;
-      return LineReader::Got::ended;
+    switch (taken.last) {
+      case LineEditor::Outcome::accepted:
+        leave_line();
+        write_echo();
+        if (editor.too_long()) return LineReader::Got::too_long;
+        // Answers to a menu or a question are not worth recalling.
+        if (line_use() == LineUse::text) editor.remember(editor.text());
+        typed_.assign(editor.text());
+        typed_ += '\n';
+        typed = typed_;
+        return LineReader::Got::line;
+      case LineEditor::Outcome::ended:
+        write_echo();
+        input_ended_ = true;
+        return LineReader::Got::ended;
+      case LineEditor::Outcome::interrupted:
+        write_echo();
+        terminal_.interrupt();
+        return LineReader::Got::ended;
+      default: break;
     }
+    write_echo();
     // The rest of a key's bytes follow at once or not at all.
     Terminal::Event event = terminal_.wait_event(taken.waiting_for_rest ? key_rest_ms : -1);
     switch (event) {
@@ -262,10 +275,7 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
         lines_.consume(lines_.pending().size());
         break;
       case Terminal::Event::resized:
-      case Terminal::Event::continued:
-        columns = terminal_.columns();
-        redraw(true);
-        break;
+      case Terminal::Event::continued: redraw(true); break;
       case Terminal::Event::ended: return LineReader::Got::ended;
     }
   }

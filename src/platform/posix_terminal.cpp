@@ -104,6 +104,8 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     raw_.c_lflag |= ISIG;
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
+    editing_ = raw_;
+    editing_.c_cc[VINTR] = _POSIX_VDISABLE;
   }
   for (std::size_t k = 0; k < caught_count; ++k) {
     struct sigaction sa {};
@@ -151,6 +153,7 @@ const termios& Terminal::modes_of(Mode mode) const {
   switch (mode) {
     case Mode::held: return held_;
     case Mode::raw: return raw_;
+    case Mode::editing: return editing_;
     case Mode::found: break;
   }
   return found_;
@@ -301,14 +304,25 @@ Terminal::Event Terminal::wait_event(int timeout_ms) {
   }
 }
 
-std::size_t Terminal::columns() const {
+std::size_t Terminal::columns() const { return window_size().columns; }
+
+Terminal::Size Terminal::window_size() const {
   winsize size{};
-  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) size = {};
+  return {size.ws_row > 0 ? size.ws_row : std::size_t{24},
+          size.ws_col > 0 ? size.ws_col : std::size_t{80}};
+}
+
+void Terminal::interrupt() {
+  if (caught_signal == 0) caught_signal = SIGINT;
 }
 
 Terminal::RawMode::RawMode(Terminal& t) : terminal_(t) { terminal_.set_mode(Mode::raw); }
 
 Terminal::RawMode::~RawMode() { terminal_.set_mode(Mode::held); }
+
+Terminal::EditMode::EditMode(Terminal& t) : terminal_(t) { terminal_.set_mode(Mode::editing); }
+
+Terminal::EditMode::~EditMode() { terminal_.set_mode(Mode::held); }
 
 }  // namespace console
