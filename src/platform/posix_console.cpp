@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/plain_text.h"
 
@@ -107,6 +108,14 @@ void PosixConsole::clear(std::string_view sequence) {
 }
 
 void PosixConsole::write_out(std::string_view bytes) {
+  // The editor's echo of a line goes out with what follows it: a screen
+  // typed ahead costs one write.
+  if (!echo_.empty()) {
+    std::string both = std::exchange(echo_, {});
+    both += bytes;
+    write_out(both);
+    return;
+  }
   while (!bytes.empty() && !out_gone_) {
     if (out_may_wait_ && !terminal_.wait_writable(out_fd_))
       return;  // stopped, and the terminal takes nothing
@@ -131,7 +140,10 @@ void PosixConsole::write_out(std::string_view bytes) {
 std::size_t PosixConsole::read_some(std::span<char> buffer) {
   // The program is about to wait for its partner: what it printed must be
   // out first.
-  if (in_may_wait_) flush();
+  if (in_may_wait_) {
+    flush();
+    write_echo();
+  }
   for (;;) {
     terminal_.stop_if_asked();
     if (terminal_.pending_signal() != 0) return 0;
@@ -201,8 +213,9 @@ void PosixConsole::leave_line() {
 }
 
 void PosixConsole::write_echo() {
-  write_out(echo_);
-  echo_.clear();
+  if (echo_.empty()) return;
+  std::string echo = std::exchange(echo_, {});
+  write_out(echo);
 }
 
 PosixConsole::KeysTaken PosixConsole::take_keys() {
@@ -229,10 +242,14 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
 LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
   if (input_ended_) return LineReader::Got::ended;
   flush();
-  Terminal::EditMode editing(terminal_);
   LineEditor& editor = terminal_.editor();
   editor.start();
   start_line(echo_);
+  // A line typed ahead whole has all its keys at hand: the terminal's
+  // modes are changed only for a read that may wait for keys.
+  std::optional<Terminal::EditMode> editing;
+  std::string_view pending = lines_.pending();
+  if (pending.find_first_of("\r\n") == std::string_view::npos) editing.emplace(terminal_);
   for (;;) {
     // Every key at hand first, then one drawing: a paste is drawn once.
     KeysTaken taken = take_keys();
@@ -244,8 +261,7 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
     }
     switch (taken.last) {
       case LineEditor::Outcome::accepted:
-        leave_line();
-        write_echo();
+        leave_line();  // its bytes go out with the next screen's
         if (editor.too_long()) return LineReader::Got::too_long;
         // Answers to a menu or a question are not worth recalling.
         if (line_use() == LineUse::text) editor.remember(editor.text());
@@ -264,6 +280,7 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       default: break;
     }
     write_echo();
+    if (!editing) editing.emplace(terminal_);
     // The rest of a key's bytes follow at once or not at all.
     Terminal::Event event = terminal_.wait_event(taken.waiting_for_rest ? key_rest_ms : -1);
     switch (event) {
@@ -317,6 +334,7 @@ bool PosixConsole::wait_key() {
   if (terminal_.pending_signal() != 0 || input_ended_) return false;
   if (in_is_tty_) {
     flush();
+    write_echo();
     return read_key();
   }
   return lines_.skip_line() && terminal_.pending_signal() == 0;

@@ -119,7 +119,7 @@ class Terminal {
 
   // The window's width in columns.
   std::size_t columns() const;
-  // Its size, rows and columns, asked of the terminal once.
+  // Its size, rows and columns.
   struct Size {
     std::size_t rows;
     std::size_t columns;
@@ -183,6 +183,7 @@ class Terminal {
   std::string_view colours_off_;  // gives the terminal its own colours back
   ScreenRecord record_;           // what the screen shows, for a redraw
   LineEditor editor_;             // the line being typed and the lines before
+  mutable Size size_{24, 80};     // the window's size when last asked
   // Each caught signal's disposition as found, and whether it was replaced.
   std::array<struct sigaction, caught_count> found_actions_{};
   std::array<bool, caught_count> replaced_{};

@@ -389,7 +389,9 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   // column 2 back to 32.
   p.type(home);
   ASSERT_TRUE(p.wait_for("1234567890\x1b[A\x1b[30C"));
-  p.type("\x0b5\r");  // Ctrl-K, then 5: the end
+  p.type(
+      "\x0b"
+      "5\r");  // Ctrl-K, then 5: the end
   expect_ended_with(p, 0);
 }
 
