@@ -165,14 +165,29 @@ bool PosixConsole::next_line(std::string& gbk_line) {
       write("\n");
       continue;
     }
-    if (!to_gbk_) {
-      gbk_line.assign(typed);
-      return true;
-    }
-    if (to_gbk_->convert(typed, gbk_line)) return true;
+    bool shown = !to_gbk_ || to_gbk_->convert(typed, gbk_line);
+    if (!to_gbk_) gbk_line.assign(typed);
+    if (std::exchange(show_typed_ahead_, false)) show_taken_ahead(shown, typed, gbk_line);
+    if (shown) return true;
     write(unrepresentable_line);
     write("\n");
   }
+}
+
+// A line taken ahead stands on the screen as typed, in its place among the
+// queued screens; one that GBK cannot hold goes out as the terminal sent it.
+void PosixConsole::show_taken_ahead(bool in_gbk, std::string_view typed, std::string_view gbk) {
+  if (in_gbk) {
+    write(gbk);
+    return;
+  }
+  flush();
+  typed.remove_suffix(1);  // its line break
+  std::string line(typed);
+  terminal_.record().add(line);
+  terminal_.record().add("\n");
+  line += "\r\n";
+  write_out(line);
 }
 
 void PosixConsole::start_line(std::string& out) {
@@ -241,15 +256,32 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
 
 LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
   if (input_ended_) return LineReader::Got::ended;
-  flush();
   LineEditor& editor = terminal_.editor();
   editor.start();
-  start_line(echo_);
-  // A line typed ahead whole has all its keys at hand: the terminal's
-  // modes are changed only for a read that may wait for keys.
-  std::optional<Terminal::EditMode> editing;
-  std::string_view pending = lines_.pending();
-  if (pending.find_first_of("\r\n") == std::string_view::npos) editing.emplace(terminal_);
+  // A line typed ahead whole has all its keys at hand: nothing waits, so
+  // nothing is sent yet, the terminal's modes stay as they are, and the
+  // line is shown as it stands, queued with the screens around it.
+  if (lines_.pending().find_first_of("\r\n") != std::string_view::npos) {
+    KeysTaken taken = take_keys();
+    switch (taken.last) {
+      case LineEditor::Outcome::accepted:
+        if (taken.whole || editor.too_long()) break;
+        show_typed_ahead_ = true;
+        return taken_ahead(typed);
+      case LineEditor::Outcome::ended: input_ended_ = true; return LineReader::Got::ended;
+      case LineEditor::Outcome::interrupted: terminal_.interrupt(); return LineReader::Got::ended;
+      default: break;
+    }
+    // Ctrl-L, or a line too long: drawn at once, as the editor draws.
+    flush();
+    start_line(echo_);
+    line_.draw(editor.text(), editor.cursor(), echo_);
+    if (taken.last == LineEditor::Outcome::accepted) return accepted(typed);
+  } else {
+    flush();
+    start_line(echo_);
+  }
+  Terminal::EditMode editing(terminal_);
   for (;;) {
     // Every key at hand first, then one drawing: a paste is drawn once.
     KeysTaken taken = take_keys();
@@ -260,15 +292,7 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       show_edit();
     }
     switch (taken.last) {
-      case LineEditor::Outcome::accepted:
-        leave_line();  // its bytes go out with the next screen's
-        if (editor.too_long()) return LineReader::Got::too_long;
-        // Answers to a menu or a question are not worth recalling.
-        if (line_use() == LineUse::text) editor.remember(editor.text());
-        typed_.assign(editor.text());
-        typed_ += '\n';
-        typed = typed_;
-        return LineReader::Got::line;
+      case LineEditor::Outcome::accepted: return accepted(typed);
       case LineEditor::Outcome::ended:
         write_echo();
         input_ended_ = true;
@@ -280,7 +304,6 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       default: break;
     }
     write_echo();
-    if (!editing) editing.emplace(terminal_);
     // The rest of a key's bytes follow at once or not at all.
     Terminal::Event event = terminal_.wait_event(taken.waiting_for_rest ? key_rest_ms : -1);
     switch (event) {
@@ -296,6 +319,23 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
       case Terminal::Event::ended: return LineReader::Got::ended;
     }
   }
+}
+
+LineReader::Got PosixConsole::accepted(std::string_view& typed) {
+  LineEditor& editor = terminal_.editor();
+  leave_line();  // its bytes go out with the next screen's
+  if (editor.too_long()) return LineReader::Got::too_long;
+  return taken_ahead(typed);
+}
+
+LineReader::Got PosixConsole::taken_ahead(std::string_view& typed) {
+  LineEditor& editor = terminal_.editor();
+  // Answers to a menu or a question are not worth recalling.
+  if (line_use() == LineUse::text) editor.remember(editor.text());
+  typed_.assign(editor.text());
+  typed_ += '\n';
+  typed = typed_;
+  return LineReader::Got::line;
 }
 
 bool PosixConsole::read_key() {
@@ -333,8 +373,12 @@ bool PosixConsole::read_key() {
 bool PosixConsole::wait_key() {
   if (terminal_.pending_signal() != 0 || input_ended_) return false;
   if (in_is_tty_) {
-    flush();
-    write_echo();
+    // A key typed ahead is taken at once: nothing waits, nothing need go out.
+    bool at_hand = !lines_.pending().empty() && key_length(lines_.pending(), encoding_) > 0;
+    if (!at_hand) {
+      flush();
+      write_echo();
+    }
     return read_key();
   }
   return lines_.skip_line() && terminal_.pending_signal() == 0;

@@ -55,6 +55,13 @@ class PosixConsole : public Console, private ByteSource {
   bool read_key();  // one key press from the terminal
   // One line typed through the line editor, its line break added.
   LineReader::Got edited_line(std::string_view& typed);
+  // Enter ended the line being typed: it stays on the screen, and is the
+  // line read unless it was too long.
+  LineReader::Got accepted(std::string_view& typed);
+  // The line the editor holds is the line read: kept for Up unless it
+  // answers a menu or a question.
+  LineReader::Got taken_ahead(std::string_view& typed);
+  void show_taken_ahead(bool in_gbk, std::string_view typed, std::string_view gbk);
   // The screen since the last clear, then the line being typed if any.
   void redraw(bool with_line);
   // Where the line editor's line starts on its row, in a window of the
@@ -96,6 +103,7 @@ class PosixConsole : public Console, private ByteSource {
   std::string shown_;                 // one send as the terminal gets it (full screen only)
   DrawnLine line_;                    // the line being typed, as the screen shows it
   std::string echo_;                  // what the editor shows next, as the terminal gets it
+  bool show_typed_ahead_ = false;     // the line read was typed ahead whole, not shown yet
 };
 
 }  // namespace console

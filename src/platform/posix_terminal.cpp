@@ -20,7 +20,7 @@ volatile std::sig_atomic_t caught_signal = 0;  // set by the handlers only
 volatile std::sig_atomic_t stop_signal = 0;    // set by the handlers only
 volatile std::sig_atomic_t resized = 0;        // set by the handlers only
 volatile std::sig_atomic_t continued = 0;      // set by the handlers, and after a stop
-volatile std::sig_atomic_t size_stale = 1;     // set by the handlers: the window's size is to be asked
+volatile std::sig_atomic_t size_stale = 1;     // set by a resize: the size is to be asked
 
 void record_end(int sig) {
   if (caught_signal == 0) caught_signal = sig;
