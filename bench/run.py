@@ -187,6 +187,9 @@ def main():
     work = tempfile.mkdtemp(prefix="course-select-bench-")
     try:
         bench(program, rounds, work)
+        sys.path.insert(0, HERE)
+        import terminal
+        terminal.bench(program, rounds, os.path.join(work, "terminal"))
         scale_bench(program, rounds, os.path.join(work, "scale"))
     finally:
         shutil.rmtree(work, ignore_errors=True)

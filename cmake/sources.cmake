@@ -87,6 +87,7 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
   src/platform/line_editor.cpp
+  src/platform/drawn_line.cpp
   src/platform/screen_record.cpp
   src/platform/posix_file_system.cpp
   src/platform/posix_directory_lock.cpp

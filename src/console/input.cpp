@@ -17,8 +17,9 @@ void use(Console& c) {
 
 InputLine& input_line() { return line; }
 
-bool fetch_line() {
+bool fetch_line(LineUse use) {
   line.pos = 0;
+  installed->set_line_use(use);
   while (installed->next_line(line.text)) {
     // A zero byte cannot stand in a zero-terminated field: kept, it would
     // make a typed key differ from the text that is stored of it.

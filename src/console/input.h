@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/console.h"
+
 namespace console {
 
 struct InputLine {
@@ -19,7 +21,8 @@ struct InputLine {
 // The current line of the installed console.
 InputLine& input_line();
 
-// Replaces the current line by the console's next one; false at end of input.
-bool fetch_line();
+// Replaces the current line by the console's next one, read for `use`;
+// false at end of input.
+bool fetch_line(LineUse use = LineUse::text);
 
 }  // namespace console

@@ -14,21 +14,28 @@ bool is_space(char ch) {
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// Moves to the first byte that is not white space, fetching lines as
-// needed. False at end of input.
-bool skip_space() {
+// Moves to the first byte that is not white space, fetching lines for
+// `use` as needed. False at end of input.
+bool skip_space(LineUse use) {
   InputLine& in = input_line();
   for (;;) {
     while (!in.used_up() && is_space(in.peek())) ++in.pos;
     if (!in.used_up()) return true;
-    if (!fetch_line()) return false;
+    if (!fetch_line(use)) return false;
   }
+}
+
+std::optional<char> next_char(LineUse use) {
+  InputLine& in = input_line();
+  if (in.used_up() && !fetch_line(use)) return std::nullopt;
+  return in.text[in.pos++];
 }
 
 }  // namespace
 
+// A number answers a menu; a character, a question; a word is text.
 NumberRead read_number() {
-  if (!skip_space()) return {NumberRead::Status::ended};
+  if (!skip_space(LineUse::answer)) return {NumberRead::Status::ended};
   InputLine& in = input_line();
   bool negative = false;
   if (in.peek() == '+' || in.peek() == '-') {
@@ -52,24 +59,21 @@ NumberRead read_number() {
 }
 
 std::optional<std::string> read_word() {
-  if (!skip_space()) return std::nullopt;
+  if (!skip_space(LineUse::text)) return std::nullopt;
   InputLine& in = input_line();
   std::size_t start = in.pos;
   while (!in.used_up() && !is_space(in.peek())) ++in.pos;
   return in.text.substr(start, in.pos - start);
 }
 
-std::optional<char> read_char() {
-  InputLine& in = input_line();
-  if (in.used_up() && !fetch_line()) return std::nullopt;
-  return in.text[in.pos++];
-}
+std::optional<char> read_char() { return next_char(LineUse::answer); }
 
 void flush_input() {
   InputLine& in = input_line();
   in.pos = in.text.size();
 }
 
-Flow skip_char() { return read_char() ? Flow::go_on : Flow::input_ended; }
+// The line it may fetch is the one the screen asks for next: text.
+Flow skip_char() { return next_char(LineUse::text) ? Flow::go_on : Flow::input_ended; }
 
 }  // namespace console

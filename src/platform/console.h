@@ -16,6 +16,11 @@
 
 namespace console {
 
+// What the read that asks for a line takes it for: text to keep (a record,
+// a key to look up), or the answer to a menu or a question (a number, one
+// character). A terminal's line editor recalls only the first kind.
+enum class LineUse { text, answer };
+
 class Console {
  public:
   static constexpr std::size_t default_queue_bytes = 65536;
@@ -48,6 +53,9 @@ class Console {
   // encoding edge cannot turn into GBK, is skipped with a message. False
   // once input has ended or the run has been told to stop.
   virtual bool next_line(std::string& gbk_line) = 0;
+
+  // The use of the lines next_line gives from now on.
+  void set_line_use(LineUse use) { line_use_ = use; }
 
   // Flushes, then waits for one key press; where input is not a terminal,
   // one whole line of any length stands for the key. Never takes text from
@@ -91,6 +99,7 @@ class Console {
   // Bytes written and not sent yet.
   std::size_t queued() const { return queued_; }
   std::string_view farewell() const { return farewell_; }
+  LineUse line_use() const { return line_use_; }
 
   // Takes the bytes that leave the queue, in the order they were written.
   virtual void send(std::string_view gbk) = 0;
@@ -99,11 +108,12 @@ class Console {
   // Fills the queue with gbk, sending it each time it is full.
   void write_through(std::string_view gbk);
 
-  std::size_t queue_bytes_;        // the queue's capacity
-  std::unique_ptr<char[]> queue_;  // GBK output not sent yet
-  std::size_t queued_ = 0;         // bytes of queue_ in use
-  bool shows_colours_ = true;      // colour sequences may be written
-  std::string_view farewell_;      // the last screen's goodbye, if it said one
+  std::size_t queue_bytes_;           // the queue's capacity
+  std::unique_ptr<char[]> queue_;     // GBK output not sent yet
+  std::size_t queued_ = 0;            // bytes of queue_ in use
+  bool shows_colours_ = true;         // colour sequences may be written
+  std::string_view farewell_;         // the last screen's goodbye, if it said one
+  LineUse line_use_ = LineUse::text;  // what the next line is read for
 };
 
 // Whether the environment lets the run show colours: not when NO_COLOR is

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace console {
 
@@ -13,6 +14,10 @@ constexpr std::size_t tab_stop = 8;
 unsigned char byte_at(std::string_view b, std::size_t k) {
   return static_cast<unsigned char>(b[k]);
 }
+
+// White space ends a word; no byte of a GBK or UTF-8 character past ASCII
+// is either of these.
+bool is_space(unsigned char b) { return b == ' ' || b == '\t'; }
 
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xfe; }
 bool is_gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xfe && b != 0x7f; }
@@ -80,8 +85,6 @@ Character utf8_character(std::string_view b, std::size_t column) {
   }
   return c;
 }
-
-std::string csi(std::size_t n, char final) { return "\x1b[" + std::to_string(n) + final; }
 
 }  // namespace
 
@@ -175,24 +178,6 @@ std::size_t column_after(std::string_view printed, std::size_t columns, Encoding
   return column;
 }
 
-std::string draw(const Layout& now, Place from, std::size_t start) {
-  std::string out;
-  if (from.row > 0) out += csi(from.row, 'A');
-  out += '\r';
-  if (start > 0) out += csi(start, 'C');
-  out += "\x1b[J";
-  out += now.shown;
-  // A row filled to its last column leaves the terminal's cursor on that
-  // row until the next character comes; the line break takes it down.
-  if (now.end.column == 0 && now.end.row > 0 && !now.shown.empty()) out += "\r\n";
-  if (now.end.row > now.cursor.row) out += csi(now.end.row - now.cursor.row, 'A');
-  if (now.end.column != now.cursor.column || now.end.row != now.cursor.row) {
-    out += '\r';
-    if (now.cursor.column > 0) out += csi(now.cursor.column, 'C');
-  }
-  return out;
-}
-
 LineEditor::LineEditor(Encoding encoding, std::size_t max_bytes)
     : encoding_(encoding), max_bytes_(max_bytes) {}
 
@@ -207,54 +192,87 @@ void LineEditor::start() {
 LineEditor::Outcome LineEditor::press(std::string_view key) {
   if (key.empty()) return Outcome::unchanged;
   unsigned char lead = byte_at(key, 0);
-  if (lead == 0x1b) {
-    char final = key.back();
-    bool csi_key = key.size() >= 3 && key[1] == '[';
-    bool ss3_key = key.size() == 3 && key[1] == 'O';
-    if (!csi_key && !ss3_key) return Outcome::unchanged;
-    if (csi_key && final == '~') {
-      std::size_t number = 0;
-      for (std::size_t k = 2; k < key.size() && key[k] >= '0' && key[k] <= '9'; ++k)
-        number = number * 10 + static_cast<std::size_t>(key[k] - '0');
-      if (number == 1 || number == 7) return move_to(0);
-      if (number == 4 || number == 8) return move_to(text_.size());
-      if (number == 3) return erase(cursor_, next_boundary(cursor_));
-      return Outcome::unchanged;
-    }
-    switch (final) {
-      case 'A': return recall(-1);
-      case 'B': return recall(+1);
-      case 'C': return move_to(next_boundary(cursor_));
-      case 'D': return move_to(previous_boundary(cursor_));
-      case 'H': return move_to(0);
-      case 'F': return move_to(text_.size());
-      default: return Outcome::unchanged;
-    }
-  }
-  if (key.size() == 1 && lead != '\t' && (lead < 0x20 || lead == 0x7f)) {
-    switch (lead) {
-      case '\r':
-      case '\n': return Outcome::accepted;
-      case 0x01: return move_to(0);                                  // Ctrl-A
-      case 0x05: return move_to(text_.size());                       // Ctrl-E
-      case 0x02: return move_to(previous_boundary(cursor_));         // Ctrl-B
-      case 0x06: return move_to(next_boundary(cursor_));             // Ctrl-F
-      case 0x08:                                                     // Ctrl-H
-      case 0x7f: return erase(previous_boundary(cursor_), cursor_);  // Backspace
-      case 0x04:                                                     // Ctrl-D
-        if (text_.empty() && !too_long_) return Outcome::ended;
-        return erase(cursor_, next_boundary(cursor_));
-      case 0x15: return erase(0, cursor_);             // Ctrl-U
-      case 0x0b: return erase(cursor_, text_.size());  // Ctrl-K
-      case 0x10: return recall(-1);                    // Ctrl-P
-      case 0x0e: return recall(+1);                    // Ctrl-N
-      case 0x0c: return Outcome::redraw;               // Ctrl-L
-      default: return Outcome::unchanged;
-    }
-  }
+  if (lead == 0x1b) return escape_key(key);
+  if (key.size() == 1 && lead != '\t' && (lead < 0x20 || lead == 0x7f)) return control_key(lead);
   Character c = character_at(key, 0, encoding_);
   if (!c.printable || c.bytes != key.size()) return Outcome::unchanged;
   return insert(key);
+}
+
+LineEditor::Outcome LineEditor::escape_key(std::string_view key) {
+  if (key.size() == 2) {  // Alt and a letter
+    switch (key[1]) {
+      case 'b':
+      case 'B': return move_to(word_start_before(cursor_));
+      case 'f':
+      case 'F': return move_to(word_end_after(cursor_));
+      case 'd':
+      case 'D': return erase(cursor_, word_end_after(cursor_));
+      default: return Outcome::unchanged;
+    }
+  }
+  char final = key.back();
+  bool csi_key = key.size() >= 3 && key[1] == '[';
+  bool ss3_key = key.size() == 3 && key[1] == 'O';
+  if (!csi_key && !ss3_key) return Outcome::unchanged;
+  // The parameters: a key's number, then the modifiers (5 for Ctrl).
+  std::size_t number = 0, modifiers = 0;
+  if (csi_key) {
+    std::size_t* into = &number;
+    for (std::size_t k = 2; k + 1 < key.size(); ++k) {
+      if (key[k] >= '0' && key[k] <= '9')
+        *into = *into * 10 + static_cast<std::size_t>(key[k] - '0');
+      else if (key[k] == ';' && into == &number)
+        into = &modifiers;
+    }
+    // ESC[5D: the modifiers alone, with no key's number before them.
+    if (into == &number && final != '~') std::swap(number, modifiers);
+  }
+  if (csi_key && final == '~') {
+    if (number == 1 || number == 7) return move_to(0);
+    if (number == 4 || number == 8) return move_to(text_.size());
+    if (number == 3) return erase(cursor_, next_boundary(cursor_));
+    return Outcome::unchanged;
+  }
+  bool ctrl = modifiers == 5;
+  switch (final) {
+    case 'A': return recall(-1);
+    case 'B': return recall(+1);
+    case 'C': return move_to(ctrl ? word_end_after(cursor_) : next_boundary(cursor_));
+    case 'D': return move_to(ctrl ? word_start_before(cursor_) : previous_boundary(cursor_));
+    case 'H': return move_to(0);
+    case 'F': return move_to(text_.size());
+    default: return Outcome::unchanged;
+  }
+}
+
+LineEditor::Outcome LineEditor::control_key(unsigned char key) {
+  switch (key) {
+    case '\r':
+    case '\n': return Outcome::accepted;
+    case 0x01: return move_to(0);                                  // Ctrl-A
+    case 0x05: return move_to(text_.size());                       // Ctrl-E
+    case 0x02: return move_to(previous_boundary(cursor_));         // Ctrl-B
+    case 0x06: return move_to(next_boundary(cursor_));             // Ctrl-F
+    case 0x08:                                                     // Ctrl-H
+    case 0x7f: return erase(previous_boundary(cursor_), cursor_);  // Backspace
+    case 0x04:                                                     // Ctrl-D
+      if (text_.empty() && !too_long_) return Outcome::ended;
+      return erase(cursor_, next_boundary(cursor_));
+    case 0x03:  // Ctrl-C
+      if (text_.empty() && !too_long_) return Outcome::interrupted;
+      too_long_ = false;
+      text_.clear();
+      cursor_ = 0;
+      return Outcome::edited;
+    case 0x15: return erase(0, cursor_);                           // Ctrl-U
+    case 0x0b: return erase(cursor_, text_.size());                // Ctrl-K
+    case 0x17: return erase(word_start_before(cursor_), cursor_);  // Ctrl-W
+    case 0x10: return recall(-1);                                  // Ctrl-P
+    case 0x0e: return recall(+1);                                  // Ctrl-N
+    case 0x0c: return Outcome::redraw;                             // Ctrl-L
+    default: return Outcome::unchanged;
+  }
 }
 
 LineEditor::Outcome LineEditor::insert(std::string_view character) {
@@ -284,6 +302,27 @@ std::size_t LineEditor::previous_boundary(std::size_t at) const {
   std::size_t before = 0;
   for (std::size_t k = 0; k < at; k = next_boundary(k)) before = k;
   return before;
+}
+
+// One pass from the line's start: the last place where a character that
+// is no white space follows white space (or the start), before `at`.
+std::size_t LineEditor::word_start_before(std::size_t at) const {
+  std::size_t start = 0;
+  bool after_space = true;
+  for (std::size_t k = 0; k < at; k = next_boundary(k)) {
+    bool space = is_space(byte_at(text_, k));
+    if (!space && after_space) start = k;
+    after_space = space;
+  }
+  return start;
+}
+
+// The white space after `at`, then the characters up to the next white
+// space or the end.
+std::size_t LineEditor::word_end_after(std::size_t at) const {
+  while (at < text_.size() && is_space(byte_at(text_, at))) at = next_boundary(at);
+  while (at < text_.size() && !is_space(byte_at(text_, at))) at = next_boundary(at);
+  return at;
 }
 
 LineEditor::Outcome LineEditor::move_to(std::size_t at) {

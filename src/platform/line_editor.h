@@ -11,7 +11,11 @@
 // sequences never become part of the line: a key without a binding is
 // ignored.
 //
-// The keys (the escape sequences are listed in posix_terminal.h):
+// A word is a run of characters without white space (space or tab): the
+// word keys move and remove whole characters, whatever the encoding.
+//
+// The keys (the escape sequences are listed in posix_terminal.h; what the
+// screen is sent, in drawn_line.h):
 //   printable characters and Tab   typed at the cursor
 //   Enter (CR or LF)               ends the line
 //   Left, Right, Ctrl-B, Ctrl-F    one character
@@ -21,6 +25,12 @@
 //   Ctrl-D                         the end of input on an empty line,
 //                                  elsewhere as Delete
 //   Ctrl-U, Ctrl-K                 removes all before, all after the cursor
+//   Ctrl-C                         clears the line; on an empty line it
+//                                  interrupts the run, as the terminal's
+//                                  own interrupt key would
+//   Alt-B, Alt-F, Ctrl-Left,       the start of the word before the cursor,
+//     Ctrl-Right                   the end of the word after it
+//   Ctrl-W, Alt-D                  removes the word before, after the cursor
 //   Up, Down, Ctrl-P, Ctrl-N       the lines typed before in this run
 //   Ctrl-L                         draws the window again
 #pragma once
@@ -71,19 +81,15 @@ Layout lay_out(std::string_view text, std::size_t cursor, std::size_t start, std
 // escape sequences take none, a line break or CR starts again at 0.
 std::size_t column_after(std::string_view printed, std::size_t columns, Encoding encoding);
 
-// The bytes that take the cursor from `from` to the line's start at
-// column `start`, erase all below, show `now` and put the cursor at its
-// place.
-std::string draw(const Layout& now, Place from, std::size_t start);
-
 class LineEditor {
  public:
   enum class Outcome {
-    unchanged,  // nothing to show again
-    edited,     // the line or the cursor changed
-    redraw,     // the whole window is to be drawn again
-    accepted,   // Enter ended the line
-    ended,      // Ctrl-D on an empty line: the end of input
+    unchanged,    // nothing to show again
+    edited,       // the line or the cursor changed
+    redraw,       // the whole window is to be drawn again
+    accepted,     // Enter ended the line
+    ended,        // Ctrl-D on an empty line: the end of input
+    interrupted,  // Ctrl-C on an empty line: the run is to end as at SIGINT
   };
 
   static constexpr std::size_t history_lines = 100;  // the oldest goes beyond this
@@ -112,6 +118,10 @@ class LineEditor {
   Outcome erase(std::size_t from, std::size_t to);
   std::size_t next_boundary(std::size_t at) const;
   std::size_t previous_boundary(std::size_t at) const;
+  std::size_t word_start_before(std::size_t at) const;
+  std::size_t word_end_after(std::size_t at) const;
+  Outcome escape_key(std::string_view key);
+  Outcome control_key(unsigned char key);
   Outcome move_to(std::size_t at);
   Outcome recall(int step);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/plain_text.h"
 
@@ -59,7 +60,8 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
       encoding_(encoding),
       in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
-      out_may_wait_(may_wait(out_fd)) {
+      out_may_wait_(may_wait(out_fd)),
+      line_(encoding) {
   if (encoding_ == Encoding::utf8) {
     to_utf8_.emplace();
     to_gbk_.emplace();
@@ -106,6 +108,14 @@ void PosixConsole::clear(std::string_view sequence) {
 }
 
 void PosixConsole::write_out(std::string_view bytes) {
+  // The editor's echo of a line goes out with what follows it: a screen
+  // typed ahead costs one write.
+  if (!echo_.empty()) {
+    std::string both = std::exchange(echo_, {});
+    both += bytes;
+    write_out(both);
+    return;
+  }
   while (!bytes.empty() && !out_gone_) {
     if (out_may_wait_ && !terminal_.wait_writable(out_fd_))
       return;  // stopped, and the terminal takes nothing
@@ -130,7 +140,10 @@ void PosixConsole::write_out(std::string_view bytes) {
 std::size_t PosixConsole::read_some(std::span<char> buffer) {
   // The program is about to wait for its partner: what it printed must be
   // out first.
-  if (in_may_wait_) flush();
+  if (in_may_wait_) {
+    flush();
+    write_echo();
+  }
   for (;;) {
     terminal_.stop_if_asked();
     if (terminal_.pending_signal() != 0) return 0;
@@ -152,54 +165,72 @@ bool PosixConsole::next_line(std::string& gbk_line) {
       write("\n");
       continue;
     }
-    if (!to_gbk_) {
-      gbk_line.assign(typed);
-      return true;
-    }
-    if (to_gbk_->convert(typed, gbk_line)) return true;
+    bool shown = !to_gbk_ || to_gbk_->convert(typed, gbk_line);
+    if (!to_gbk_) gbk_line.assign(typed);
+    if (std::exchange(show_typed_ahead_, false)) show_taken_ahead(shown, typed, gbk_line);
+    if (shown) return true;
     write(unrepresentable_line);
     write("\n");
   }
 }
 
-std::size_t PosixConsole::line_start(std::size_t columns) {
-  std::size_t start = column_after(terminal_.record().screen(), columns, encoding_);
-  if (start < columns) return start;
-  // The prompt filled its row: the line starts on the next one, where the
-  // terminal would put its first character anyway.
-  write_out("\r\n");
-  return 0;
+// A line taken ahead stands on the screen as typed, in its place among the
+// queued screens; one that GBK cannot hold goes out as the terminal sent it.
+void PosixConsole::show_taken_ahead(bool in_gbk, std::string_view typed, std::string_view gbk) {
+  if (in_gbk) {
+    write(gbk);
+    return;
+  }
+  flush();
+  typed.remove_suffix(1);  // its line break
+  std::string line(typed);
+  terminal_.record().add(line);
+  terminal_.record().add("\n");
+  line += "\r\n";
+  write_out(line);
+}
+
+void PosixConsole::start_line(std::string& out) {
+  Terminal::Size size = terminal_.window_size();
+  std::size_t start = column_after(terminal_.record().screen(), size.columns, encoding_);
+  if (start >= size.columns) {
+    // The prompt filled its row: the line starts on the next one, where the
+    // terminal would put its first character anyway.
+    out += "\r\n";
+    start = 0;
+  }
+  line_.start(start, size.columns, size.rows);
 }
 
 void PosixConsole::redraw(bool with_line) {
   std::string out(window_clear);
   out += terminal_.record().screen();
+  if (with_line) {
+    const LineEditor& editor = terminal_.editor();
+    start_line(out);
+    line_.draw(editor.text(), editor.cursor(), out);
+  }
   write_out(out);
-  if (!with_line) return;
-  std::size_t columns = terminal_.columns();
-  start_ = line_start(columns);
-  drawn_ = {};
-  draw_line(terminal_.editor().cursor(), columns);
 }
 
-void PosixConsole::draw_line(std::size_t cursor, std::size_t columns) {
+void PosixConsole::show_edit() {
   const LineEditor& editor = terminal_.editor();
-  Layout now = lay_out(editor.text(), cursor, start_, columns, encoding_);
-  write_out(draw(now, drawn_, start_));
-  drawn_ = now.cursor;
+  if (line_.update(editor.text(), editor.cursor(), echo_)) return;
+  // The change reaches above the window's top: all of it is drawn again.
+  write_echo();
+  redraw(true);
 }
 
-void PosixConsole::leave_line(std::size_t columns) {
-  const LineEditor& editor = terminal_.editor();
-  Layout now = lay_out(editor.text(), editor.text().size(), start_, columns, encoding_);
-  if (now.cursor != drawn_) draw_line(editor.text().size(), columns);
-  // The line stays on the screen as typed, and the cursor goes down as the
-  // terminal's own echo of Enter would take it (a full last row has taken
-  // it down already).
-  bool wrapped = now.end.column == 0 && now.end.row > 0 && !now.shown.empty();
-  if (!wrapped) write_out("\r\n");
-  terminal_.record().add(now.shown);
+void PosixConsole::leave_line() {
+  line_.leave(echo_);
+  terminal_.record().add(line_.shown());
   terminal_.record().add("\n");
+}
+
+void PosixConsole::write_echo() {
+  if (echo_.empty()) return;
+  std::string echo = std::exchange(echo_, {});
+  write_out(echo);
 }
 
 PosixConsole::KeysTaken PosixConsole::take_keys() {
@@ -216,7 +247,8 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
     lines_.consume(n);
     if (taken.last == LineEditor::Outcome::edited) taken.edited = true;
     if (taken.last == LineEditor::Outcome::redraw) taken.whole = true;
-    if (taken.last == LineEditor::Outcome::accepted || taken.last == LineEditor::Outcome::ended)
+    if (taken.last == LineEditor::Outcome::accepted || taken.last == LineEditor::Outcome::ended ||
+        taken.last == LineEditor::Outcome::interrupted)
       break;
   }
   return taken;
@@ -224,33 +256,54 @@ PosixConsole::KeysTaken PosixConsole::take_keys() {
 
 LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
   if (input_ended_) return LineReader::Got::ended;
-  flush();
-  Terminal::RawMode raw(terminal_);
   LineEditor& editor = terminal_.editor();
   editor.start();
-  std::size_t columns = terminal_.columns();
-  start_ = line_start(columns);
-  drawn_ = {};
+  // A line typed ahead whole has all its keys at hand: nothing waits, so
+  // nothing is sent yet, the terminal's modes stay as they are, and the
+  // line is shown as it stands, queued with the screens around it.
+  if (lines_.pending().find_first_of("\r\n") != std::string_view::npos) {
+    KeysTaken taken = take_keys();
+    switch (taken.last) {
+      case LineEditor::Outcome::accepted:
+        if (taken.whole || editor.too_long()) break;
+        show_typed_ahead_ = true;
+        return taken_ahead(typed);
+      case LineEditor::Outcome::ended: input_ended_ = true; return LineReader::Got::ended;
+      case LineEditor::Outcome::interrupted: terminal_.interrupt(); return LineReader::Got::ended;
+      default: break;
+    }
+    // Ctrl-L, or a line too long: drawn at once, as the editor draws.
+    flush();
+    start_line(echo_);
+    line_.draw(editor.text(), editor.cursor(), echo_);
+    if (taken.last == LineEditor::Outcome::accepted) return accepted(typed);
+  } else {
+    flush();
+    start_line(echo_);
+  }
+  Terminal::EditMode editing(terminal_);
   for (;;) {
     // Every key at hand first, then one drawing: a paste is drawn once.
     KeysTaken taken = take_keys();
-    if (taken.whole)
+    if (taken.whole) {
+      echo_.clear();  // the whole window is drawn anyway
       redraw(true);
-    else if (taken.edited)
-      draw_line(editor.cursor(), columns);
-    if (taken.last == LineEditor::Outcome::accepted) {
-      leave_line(columns);
-      if (editor.too_long()) return LineReader::Got::too_long;
-      editor.remember(editor.text());
-      typed_.assign(editor.text());
-      typed_ += '\n';
-      typed = typed_;
-      return LineReader::Got::line;
+    } else if (taken.edited) {
+      show_edit();
     }
-    if (taken.last == LineEditor::Outcome::ended) {
-      input_ended_ = true;
-      return LineReader::Got::ended;
+    switch (taken.last) {
+      case LineEditor::Outcome::accepted: return accepted(typed);
+      case LineEditor::Outcome::ended:
+        write_echo();
+        input_ended_ = true;
+        return LineReader::Got::ended;
+      case LineEditor::Outcome::interrupted:
+        write_echo();
+        terminal_.interrupt();
+        return LineReader::Got::ended;
+      default: break;
     }
+    write_echo();
     // The rest of a key's bytes follow at once or not at all.
     Terminal::Event event = terminal_.wait_event(taken.waiting_for_rest ? key_rest_ms : -1);
     switch (event) {
@@ -262,13 +315,27 @@ LineReader::Got PosixConsole::edited_line(std::string_view& typed) {
         lines_.consume(lines_.pending().size());
         break;
       case Terminal::Event::resized:
-      case Terminal::Event::continued:
-        columns = terminal_.columns();
-        redraw(true);
-        break;
+      case Terminal::Event::continued: redraw(true); break;
       case Terminal::Event::ended: return LineReader::Got::ended;
     }
   }
+}
+
+LineReader::Got PosixConsole::accepted(std::string_view& typed) {
+  LineEditor& editor = terminal_.editor();
+  leave_line();  // its bytes go out with the next screen's
+  if (editor.too_long()) return LineReader::Got::too_long;
+  return taken_ahead(typed);
+}
+
+LineReader::Got PosixConsole::taken_ahead(std::string_view& typed) {
+  LineEditor& editor = terminal_.editor();
+  // Answers to a menu or a question are not worth recalling.
+  if (line_use() == LineUse::text) editor.remember(editor.text());
+  typed_.assign(editor.text());
+  typed_ += '\n';
+  typed = typed_;
+  return LineReader::Got::line;
 }
 
 bool PosixConsole::read_key() {
@@ -306,7 +373,12 @@ bool PosixConsole::read_key() {
 bool PosixConsole::wait_key() {
   if (terminal_.pending_signal() != 0 || input_ended_) return false;
   if (in_is_tty_) {
-    flush();
+    // A key typed ahead is taken at once: nothing waits, nothing need go out.
+    bool at_hand = !lines_.pending().empty() && key_length(lines_.pending(), encoding_) > 0;
+    if (!at_hand) {
+      flush();
+      write_echo();
+    }
     return read_key();
   }
   return lines_.skip_line() && terminal_.pending_signal() == 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/drawn_line.h"
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
 #include "platform/posix_terminal.h"
@@ -54,13 +55,24 @@ class PosixConsole : public Console, private ByteSource {
   bool read_key();  // one key press from the terminal
   // One line typed through the line editor, its line break added.
   LineReader::Got edited_line(std::string_view& typed);
+  // Enter ended the line being typed: it stays on the screen, and is the
+  // line read unless it was too long.
+  LineReader::Got accepted(std::string_view& typed);
+  // The line the editor holds is the line read: kept for Up unless it
+  // answers a menu or a question.
+  LineReader::Got taken_ahead(std::string_view& typed);
+  void show_taken_ahead(bool in_gbk, std::string_view typed, std::string_view gbk);
   // The screen since the last clear, then the line being typed if any.
   void redraw(bool with_line);
-  // The line being typed drawn again where the last drawing left it, the
-  // cursor at byte `cursor` of it.
-  void draw_line(std::size_t cursor, std::size_t columns);
+  // Where the line editor's line starts on its row, in a window of the
+  // size it has now; the bytes that take the cursor there go to out.
+  void start_line(std::string& out);
+  // The line and its cursor as the editor holds them now, on the screen.
+  void show_edit();
   // The line as typed stays on the screen, and the cursor goes below it.
-  void leave_line(std::size_t columns);
+  void leave_line();
+  // Sends what the editor has to show, in one write.
+  void write_echo();
   // What the keys at hand did to the line: the last outcome, whether the
   // line or the whole window needs drawing, and whether a key's first
   // bytes wait for the rest.
@@ -71,8 +83,6 @@ class PosixConsole : public Console, private ByteSource {
     bool waiting_for_rest = false;
   };
   KeysTaken take_keys();
-  // Where the line editor's line starts on its row.
-  std::size_t line_start(std::size_t columns);
 
   Terminal terminal_;                 // the terminal's state and the signals caught
   int in_fd_;                         // where input comes from
@@ -91,9 +101,9 @@ class PosixConsole : public Console, private ByteSource {
   std::size_t sent_ = 0;              // GBK bytes that have left the queue (full screen only)
   std::size_t screen_from_ = 0;       // where in those the screen was last cleared
   std::string shown_;                 // one send as the terminal gets it (full screen only)
-  // The editor's view of its line: where it starts and where the cursor is.
-  std::size_t start_ = 0;
-  Place drawn_{};
+  DrawnLine line_;                    // the line being typed, as the screen shows it
+  std::string echo_;                  // what the editor shows next, as the terminal gets it
+  bool show_typed_ahead_ = false;     // the line read was typed ahead whole, not shown yet
 };
 
 }  // namespace console

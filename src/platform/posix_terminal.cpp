@@ -20,12 +20,16 @@ volatile std::sig_atomic_t caught_signal = 0;  // set by the handlers only
 volatile std::sig_atomic_t stop_signal = 0;    // set by the handlers only
 volatile std::sig_atomic_t resized = 0;        // set by the handlers only
 volatile std::sig_atomic_t continued = 0;      // set by the handlers, and after a stop
+volatile std::sig_atomic_t size_stale = 1;     // set by a resize: the size is to be asked
 
 void record_end(int sig) {
   if (caught_signal == 0) caught_signal = sig;
 }
 void record_stop(int sig) { stop_signal = sig; }
-void record_resize(int) { resized = 1; }
+void record_resize(int) {
+  resized = 1;
+  size_stale = 1;
+}
 void record_continue(int) { continued = 1; }
 
 // The signals the run catches, and what each one asks for.
@@ -104,6 +108,8 @@ Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     raw_.c_lflag |= ISIG;
     raw_.c_cc[VMIN] = 1;
     raw_.c_cc[VTIME] = 0;
+    editing_ = raw_;
+    editing_.c_cc[VINTR] = _POSIX_VDISABLE;
   }
   for (std::size_t k = 0; k < caught_count; ++k) {
     struct sigaction sa {};
@@ -151,6 +157,7 @@ const termios& Terminal::modes_of(Mode mode) const {
   switch (mode) {
     case Mode::held: return held_;
     case Mode::raw: return raw_;
+    case Mode::editing: return editing_;
     case Mode::found: break;
   }
   return found_;
@@ -201,6 +208,7 @@ void Terminal::take_again() {
   }
   if (tty_fd_ >= 0) tcsetattr(tty_fd_, TCSANOW, &modes_of(mode_));
   continued = full_screen_ ? 1 : 0;
+  size_stale = 1;  // the window may have changed while the program was stopped
 }
 
 void Terminal::stop_if_asked() {
@@ -263,6 +271,12 @@ bool Terminal::wait_ready(int fd, short events, int timeout_ms, bool stop_at_eve
 bool Terminal::wait_readable(int fd) { return wait_ready(fd, POLLIN, -1, false); }
 
 bool Terminal::wait_writable(int fd) {
+  // Output the terminal takes at once needs no wait, and so no change of
+  // the signal mask either.
+  if (caught_signal == 0 && stop_signal == 0) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) > 0) return true;
+  }
   if (wait_ready(fd, POLLOUT, -1, false)) return true;
   // The run is ending. Output the terminal takes at once still goes out
   // (the colours' reset above all), but a terminal that takes none, its
@@ -301,14 +315,30 @@ Terminal::Event Terminal::wait_event(int timeout_ms) {
   }
 }
 
-std::size_t Terminal::columns() const {
+std::size_t Terminal::columns() const { return window_size().columns; }
+
+// Asked of the terminal again only after a resize or a stop: a line typed
+// ahead is drawn without asking.
+Terminal::Size Terminal::window_size() const {
+  if (size_stale == 0) return size_;
+  size_stale = 0;
   winsize size{};
-  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0) size = {};
+  size_ = {size.ws_row > 0 ? size.ws_row : std::size_t{24},
+           size.ws_col > 0 ? size.ws_col : std::size_t{80}};
+  return size_;
+}
+
+void Terminal::interrupt() {
+  if (caught_signal == 0) caught_signal = SIGINT;
 }
 
 Terminal::RawMode::RawMode(Terminal& t) : terminal_(t) { terminal_.set_mode(Mode::raw); }
 
 Terminal::RawMode::~RawMode() { terminal_.set_mode(Mode::held); }
+
+Terminal::EditMode::EditMode(Terminal& t) : terminal_(t) { terminal_.set_mode(Mode::editing); }
+
+Terminal::EditMode::~EditMode() { terminal_.set_mode(Mode::held); }
 
 }  // namespace console

@@ -18,7 +18,10 @@
 // "dumb": full screen), the run keeps to the alternate
 // screen, echo is off between reads (so type-ahead is shown once, by the
 // editor, where it goes), and the terminal is in raw mode with signals on
-// only while the editor or a pause reads. With only the input a terminal,
+// only while the editor or a pause reads; while the editor reads, the
+// terminal's interrupt character is off, and Ctrl-C comes to the editor as
+// a key (on an empty line it ends the run as SIGINT would; a SIGINT sent
+// by kill ends it as ever). With only the input a terminal,
 // a pause takes one key in the same raw mode and lines are read as the
 // terminal's own line discipline gives them. Pipes and files are left as
 // they are.
@@ -116,6 +119,15 @@ class Terminal {
 
   // The window's width in columns.
   std::size_t columns() const;
+  // Its size, rows and columns.
+  struct Size {
+    std::size_t rows;
+    std::size_t columns;
+  };
+  Size window_size() const;
+
+  // Ctrl-C typed on an empty line: the run ends as if SIGINT had come.
+  void interrupt();
 
   ScreenRecord& record() { return record_; }
   LineEditor& editor() { return editor_; }
@@ -133,8 +145,22 @@ class Terminal {
     Terminal& terminal_;
   };
 
+  // The same for the line editor, but for Ctrl-C, which the terminal
+  // hands to the editor as a key instead of raising SIGINT: with text
+  // typed it clears the line.
+  class EditMode {
+   public:
+    explicit EditMode(Terminal& t);
+    ~EditMode();
+    EditMode(const EditMode&) = delete;
+    EditMode& operator=(const EditMode&) = delete;
+
+   private:
+    Terminal& terminal_;
+  };
+
  private:
-  enum class Mode { found, held, raw };
+  enum class Mode { found, held, raw, editing };
   void set_mode(Mode mode);
   const termios& modes_of(Mode mode) const;
   void give_back_for_a_stop();
@@ -148,7 +174,8 @@ class Terminal {
   bool full_screen_ = false;      // input and output are both a terminal
   termios found_{};               // the modes as the run found them
   termios held_{};                // between reads: as found, without echo when full screen
-  termios raw_{};                 // while the editor or a pause reads
+  termios raw_{};                 // while a pause reads
+  termios editing_{};             // while the editor reads: raw, Ctrl-C a key
   Mode mode_ = Mode::found;       // the modes the terminal is in for the run
   bool in_alternate_ = false;     // the run's screen is shown
   bool given_back_ = false;       // a stop gave the terminal back, not taken again yet
@@ -156,6 +183,7 @@ class Terminal {
   std::string_view colours_off_;  // gives the terminal its own colours back
   ScreenRecord record_;           // what the screen shows, for a redraw
   LineEditor editor_;             // the line being typed and the lines before
+  mutable Size size_{24, 80};     // the window's size when last asked
   // Each caught signal's disposition as found, and whether it was replaced.
   std::array<struct sigaction, caught_count> found_actions_{};
   std::array<bool, caught_count> replaced_{};

@@ -169,7 +169,7 @@ TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
   std::size_t second_menu = s.find(t.prompt, s.find(t.pause));
   ASSERT_NE(second_menu, std::string::npos);
   std::string after = s.substr(second_menu + t.prompt.size());
-  EXPECT_TRUE(after.starts_with("\r\x1b[32C\x1b[J1\r\n")) << PtyProgram::printable(after);
+  EXPECT_TRUE(after.starts_with("1\r\n")) << PtyProgram::printable(after);
   EXPECT_EQ(s.substr(s.find(t.pause)).find("1\r\n1"), std::string::npos) << "shown twice";
   p.type("4\r5\r");
   expect_ended_with(p, 0);
@@ -294,10 +294,9 @@ TEST(PtyEditor, CtrlCAtAPromptEndsWith130AndGivesTheShellsScreenBack) {
   Texts t(true);
   PtyProgram p(in_locale(true));
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
-  p.type("12");
   p.type("\x03");
   expect_ended_with(p, 130);
-  EXPECT_TRUE(p.shown().ends_with(reset + leave)) << PtyProgram::printable(p.shown());
+  EXPECT_TRUE(p.shown().ends_with(t.prompt + reset + leave)) << PtyProgram::printable(p.shown());
 }
 
 // Continued after Ctrl-Z at a menu, with a part of a line typed and the
@@ -312,14 +311,14 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   p.type("4");
   p.type("x");
   p.type(left);
-  ASSERT_TRUE(p.wait_for("4x\r\x1b[33C"));
+  ASSERT_TRUE(p.wait_for("4x\b"));
   p.type("\x1a");  // Ctrl-Z
   ASSERT_TRUE(p.wait_until_stopped());
   EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "while stopped";
   ASSERT_TRUE(p.wait_for(reset + leave));
   std::size_t before = p.raw().size();
-  // The prompt ends at column 32; the cursor goes back on the x.
-  const std::string line_again = t.prompt + "\r\x1b[32C\x1b[J4x\r\x1b[33C";
+  // The line drawn after the prompt, and the cursor back on the x.
+  const std::string line_again = t.prompt + "4x\b";
   int shown_before = p.occurrences(line_again);
   p.continue_job();
   std::string redrawn = enter + std::string(console::start_colours) + window_clear;
@@ -378,7 +377,7 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   p.type("1234567890");
   ASSERT_TRUE(p.wait_for("1234567890"));
   std::size_t before = p.raw().size();
-  const std::string line_again = t.prompt + "\r\x1b[32C\x1b[J1234567890";
+  const std::string line_again = t.prompt + "1234567890";
   int shown_before = p.occurrences(line_again);
   // 40 columns: the prompt takes 32, so the line wraps after 8.
   p.resize(50, 40);
@@ -386,10 +385,13 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   std::string again = p.raw().substr(before);
   EXPECT_TRUE(again.starts_with(window_clear)) << PtyProgram::printable(again);
   EXPECT_NE(again.find(t.home), std::string::npos);
-  // An edit now moves over the wrapped rows: Home is one row up.
+  // An edit now moves over the wrapped rows: Home is one row up, from
+  // column 2 back to 32.
   p.type(home);
-  ASSERT_TRUE(p.wait_for("1234567890\x1b[1A\r\x1b[32C"));
-  p.type("\x0b5\r");  // Ctrl-K, then 5: the end
+  ASSERT_TRUE(p.wait_for("1234567890\x1b[A\x1b[30C"));
+  p.type(
+      "\x0b"
+      "5\r");  // Ctrl-K, then 5: the end
   expect_ended_with(p, 0);
 }
 

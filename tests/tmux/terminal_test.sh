@@ -4,8 +4,9 @@
 # Ctrl-Z then fg at a menu and at a pause draws the screen again and the run
 # goes on (after bg nothing is drawn); the line editor's keys, Up, a Chinese
 # value edited with Left and Backspace, a pasted block of several lines, a
-# resize while typing; Ctrl-C at a prompt ends the run with 130 and the
-# shell's screen back.
+# resize while typing; Up recalling typed text but no menu's answer;
+# Ctrl-C clears a typed line, and on an empty line ends the run with 130
+# and the shell's screen back.
 #
 # Usage: terminal_test.sh PROGRAM
 # Exits 77 (skipped) when tmux, bash or iconv is missing.
@@ -70,18 +71,21 @@ wait_for "$question"
 type_line n
 wait_for "$home_title"
 
-# --- Up brings back the previous line: the statistics twice
+# --- Up brings back the lines of the record, never a menu's answer (4)
+# nor a question's (n); Ctrl-C with text typed clears the line
 type_line 4
 wait_for "$stats_one"
 text x
 wait_for "$home_title"
 keys Up
-wait_until "the line brought back" last_row_is "${prompt}4"
+wait_until "the line brought back" last_row_is "${prompt}男 20 计算机 一班 138"
 keys Up
-wait_until "the line before it" last_row_is "${prompt}n"
+wait_until "the line before it" last_row_is "${prompt}张李"
 keys Down
-wait_until "the last line again" last_row_is "${prompt}4"
-keys Enter
+wait_until "the last line again" last_row_is "${prompt}男 20 计算机 一班 138"
+keys C-c
+wait_until "the line cleared by Ctrl-C" last_row_is "$prompt"
+type_line 4
 wait_for "$stats_one"
 
 # --- Ctrl-Z at a pause, bg draws nothing, fg draws the pause again
@@ -150,11 +154,14 @@ cursor=$(tm display-message -p -t "$pane" '#{cursor_x}')
 grep -q $'^S01\t张李\t男\t20\t计算机\t一班\t138\r$' <(iconv -f GBK -t UTF-8 "$run_dir/student.txt") ||
   fail "student.txt: $(od -c "$run_dir/student.txt" | head)"
 
-# --- Ctrl-C at a prompt: status 130 and the shell's screen back
+# --- Ctrl-C at a prompt clears the line, and on an empty one ends the run:
+# status 130 and the shell's screen back
 before=$(screen)
 type_line "$program"
 wait_for "$home_title"
 text 12
+keys C-c
+wait_until "the typed 12 cleared by Ctrl-C" last_row_is "$prompt"
 keys C-c
 wait_until "the shell's prompt after Ctrl-C" last_row_is '$'
 type_line 'echo "status=$?"'

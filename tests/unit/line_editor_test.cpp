@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encodings.h"
+#include "platform/drawn_line.h"
 #include "platform/line_editor.h"
 
 namespace {
@@ -57,7 +58,11 @@ TEST_F(LineEditorTest, KeysEditTheLineByWholeCharacters) {
       {"Home and End", Encoding::gbk, {"b", "c", home, "a", end, "d"}, "abcd", 4},
       {"the other Home and End", Encoding::gbk, {"b", "\x1b[1~", "a", "\x1b[4~", "c"}, "abc", 3},
       {"Ctrl-A and Ctrl-E", Encoding::gbk, {"b", "\x01", "a", "\x05", "c"}, "abc", 3},
-      {"Ctrl-Left moves left", Encoding::gbk, {"a", "b", "\x1b[1;5D", "x"}, "axb", 2},
+      {"Ctrl-Left goes to the word's start",
+       Encoding::gbk,
+       {"a", "b", " ", "c", "d", "\x1b[1;5D", "x"},
+       "ab xcd",
+       4},
       {"Backspace before the cursor", Encoding::gbk, {"a", "b", "c", left, backspace}, "ac", 1},
       {"Backspace at the start", Encoding::gbk, {"a", home, backspace}, "a", 0},
       {"Delete under the cursor", Encoding::gbk, {"a", "b", home, del}, "b", 0},
@@ -173,6 +178,110 @@ TEST_F(LineEditorTest, UpAndDownGoThroughTheLinesOfThisRun) {
   EXPECT_EQ(editor.text(), "seconD");
 }
 
+// Words end at white space (space or tab); the keys move and remove whole
+// characters, so no GBK pair or UTF-8 sequence is ever cut.
+TEST_F(LineEditorTest, WordKeysMoveAndRemoveWholeWords) {
+  const std::string zs = "张三", ls = "李四";  // GBK, two pairs each
+  const std::string u_zs = u8s(u8"张三"), u_ls = u8s(u8"李四");
+  const std::string e_acute = u8s(u8"e\u0301");
+  const std::string ctrl_w = "\x17",
+                    alt_b =
+                        "\x1b"
+                        "b",
+                    alt_f =
+                        "\x1b"
+                        "f",
+                    alt_d =
+                        "\x1b"
+                        "d";
+  const std::string ctrl_left = "\x1b[1;5D", ctrl_right = "\x1b[1;5C";
+  const Edit edits[] = {
+      {"Ctrl-W removes the GBK word before", Encoding::gbk, {zs + " " + ls, ctrl_w}, zs + " ", 5},
+      {"Ctrl-W twice, over the space", Encoding::gbk, {zs + " " + ls, ctrl_w, ctrl_w}, "", 0},
+      {"Ctrl-W takes the spaces after the word too",
+       Encoding::gbk,
+       {"ab  cd  ", ctrl_w},
+       "ab  ",
+       4},
+      {"Ctrl-W mid-word keeps what follows",
+       Encoding::gbk,
+       {"ab cdef", left, left, ctrl_w},
+       "ab ef",
+       3},
+      {"Ctrl-W at the start does nothing", Encoding::gbk, {"ab", home, ctrl_w}, "ab", 0},
+      {"Alt-B to the word's start", Encoding::gbk, {zs + " " + ls, alt_b}, zs + " " + ls, 5},
+      {"Alt-B twice", Encoding::gbk, {zs + " " + ls, alt_b, alt_b}, zs + " " + ls, 0},
+      {"Alt-F to the word's end", Encoding::gbk, {zs + " " + ls, home, alt_f}, zs + " " + ls, 4},
+      {"Alt-F twice, to the line's end",
+       Encoding::gbk,
+       {zs + " " + ls, home, alt_f, alt_f},
+       zs + " " + ls,
+       9},
+      {"Ctrl-Right and Ctrl-Left",
+       Encoding::gbk,
+       {"ab cd ef", home, ctrl_right, ctrl_right, ctrl_left, "X"},
+       "ab Xcd ef",
+       4},
+      {"the other Ctrl-Left", Encoding::gbk, {"ab cd", "\x1b[5D", "X"}, "ab Xcd", 4},
+      {"Alt-D removes the word after", Encoding::gbk, {zs + " " + ls, home, alt_d}, " " + ls, 0},
+      {"Alt-D from a space takes it and the word",
+       Encoding::gbk,
+       {zs + " " + ls + " x", home, alt_f, alt_d},
+       zs + " x",
+       4},
+      {"a tab is white space", Encoding::gbk, {"ab\tcd", ctrl_w}, "ab\t", 3},
+      {"a GBK pair whose second byte is ASCII",
+       Encoding::gbk,
+       {"x \x81\x40"
+        "a\x81\x40",
+        alt_b, del},
+       "x a\x81\x40",
+       2},
+      {"UTF-8 words", Encoding::utf8, {u_zs + " " + u_ls, ctrl_w}, u_zs + " ", 7},
+      {"UTF-8 Alt-F", Encoding::utf8, {u_zs + " " + u_ls, home, alt_f}, u_zs + " " + u_ls, 6},
+      {"a mark stays with its letter",
+       Encoding::utf8,
+       {"a " + e_acute + e_acute, alt_b, alt_d},
+       "a ",
+       2},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    LineEditor editor(e.encoding, 100);
+    editor.start();
+    for (const std::string& k : e.keys) {
+      // Text comes a character at a time, as the console cuts it.
+      for (std::string_view rest = k; !rest.empty();) {
+        std::size_t n = console::key_length(rest, e.encoding);
+        if (n == 0) n = rest.size();
+        editor.press(rest.substr(0, n));
+        rest.remove_prefix(n);
+      }
+    }
+    EXPECT_EQ(editor.text(), e.text);
+    EXPECT_EQ(editor.cursor(), e.cursor);
+  }
+}
+
+TEST_F(LineEditorTest, CtrlCClearsTheLineAndOnAnEmptyOneInterrupts) {
+  LineEditor editor(Encoding::gbk, 3);
+  editor.start();
+  const std::string ctrl_c = "\x03";
+  EXPECT_EQ(editor.press(ctrl_c), Outcome::interrupted);
+  type(editor, {"a", "b", left});
+  EXPECT_EQ(editor.press(ctrl_c), Outcome::edited);
+  EXPECT_EQ(editor.text(), "") << "all of it, not only what is before the cursor";
+  EXPECT_EQ(editor.cursor(), 0u);
+  EXPECT_EQ(editor.press(ctrl_c), Outcome::interrupted);
+  // A line typed past its limit is cleared, and may be typed again.
+  type(editor, {"a", "b", "c", "d"});
+  ASSERT_TRUE(editor.too_long());
+  EXPECT_EQ(editor.press(ctrl_c), Outcome::edited);
+  EXPECT_FALSE(editor.too_long());
+  EXPECT_EQ(type(editor, {"x", "\r"}), Outcome::accepted);
+  EXPECT_EQ(editor.text(), "x");
+}
+
 TEST_F(LineEditorTest, TheHistoryKeepsItsLastLines) {
   LineEditor editor(Encoding::gbk, 100);
   for (std::size_t k = 0; k <= LineEditor::history_lines; ++k) editor.remember(std::to_string(k));
@@ -273,6 +382,10 @@ class Screen {
         column_ = 0;
         pending_ = false;
         ++k;
+      } else if (b == '\b') {
+        ASSERT_FALSE(pending_) << "a backspace from the last column goes where terminals differ";
+        column_ -= std::min<std::size_t>(column_, 1);
+        ++k;
       } else if (b == '\n') {
         ++row_;
         pending_ = false;
@@ -282,9 +395,12 @@ class Screen {
         while (bytes[at] >= '0' && bytes[at] <= '9') n = n * 10 + (bytes[at++] - '0');
         char final = bytes[at];
         if (final == 'A') row_ -= std::min(row_, n == 0 ? 1 : n);
+        if (final == 'B') row_ += n == 0 ? 1 : n;
         if (final == 'C') column_ = std::min(columns_ - 1, column_ + (n == 0 ? 1 : n));
+        if (final == 'D') column_ -= std::min(column_, n == 0 ? 1 : n);
         if (final == 'J') erase_below();
-        ASSERT_TRUE(final == 'A' || final == 'C' || final == 'J') << "unknown sequence";
+        ASSERT_TRUE(final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'J')
+            << "unknown sequence";
         pending_ = false;
         k = at + 1;
       } else {
@@ -362,9 +478,32 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
   if (const char* s = std::getenv("LINE_EDITOR_SEED")) seed = static_cast<unsigned>(std::stoul(s));
   std::printf("LINE_EDITOR_SEED=%u\n", seed);
   std::mt19937 rng(seed);
-  const std::vector<std::string> keys = {"a",   "b",  "\xd6\xd0", "\xb9\xfa", left, left,
-                                         right, home, end,        backspace,  del,  "\t"};
-  for (int round = 0; round < 200; ++round) {
+  const std::vector<std::string> keys = {"a",
+                                         "b",
+                                         " ",
+                                         "\xd6\xd0",
+                                         "\xb9\xfa",
+                                         left,
+                                         left,
+                                         right,
+                                         home,
+                                         end,
+                                         backspace,
+                                         del,
+                                         "\t",
+                                         "\x17",
+                                         "\x1b"
+                                         "b",
+                                         "\x1b"
+                                         "f",
+                                         "\x1b"
+                                         "d",
+                                         ctrl_u,
+                                         ctrl_k,
+                                         "\x03",
+                                         "a",
+                                         "\xd6\xd0"};
+  for (int round = 0; round < 300; ++round) {
     std::size_t columns = 3 + rng() % 10;
     std::string prompt(rng() % columns, 'P');
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
@@ -374,14 +513,17 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
     screen.write(prompt);
     LineEditor editor(Encoding::gbk, 1000);
     editor.start();
-    Place drawn{};
-    for (int k = 0; k < 40; ++k) {
+    console::DrawnLine line(Encoding::gbk);
+    line.start(prompt.size(), columns, 1000);
+    for (int k = 0; k < 60; ++k) {
       const std::string& key = keys[rng() % keys.size()];
-      editor.press(key);
+      if (editor.press(key) == Outcome::interrupted) continue;
+      std::string out;
+      ASSERT_TRUE(line.update(editor.text(), editor.cursor(), out)) << "every row is in reach";
+      screen.write(out);
       console::Layout now =
           console::lay_out(editor.text(), editor.cursor(), prompt.size(), columns, Encoding::gbk);
-      screen.write(console::draw(now, drawn, prompt.size()));
-      drawn = now.cursor;
+      ASSERT_EQ(line.shown(), now.shown);
       // Tabs show as spaces up to the next stop.
       Screen typed(columns);
       typed.write(prompt + now.shown);
@@ -393,7 +535,84 @@ TEST_F(LineEditorTest, EveryDrawingShowsTheLineAsTypedWithTheCursorInPlace) {
       ASSERT_EQ(screen.cursor().row, want.row) << "after key " << k;
       ASSERT_EQ(screen.cursor().column, want.column) << "after key " << k;
     }
+    // Enter leaves the cursor at the start of the row below the line.
+    std::string out;
+    line.leave(out);
+    screen.write(out);
+    Screen typed(columns);
+    typed.write(prompt + std::string(line.shown()) + "\r\n");
+    EXPECT_EQ(screen.cursor(), typed.next_place(1));
   }
+}
+
+// What each key writes: at the end of the line only what changes, in the
+// middle the rest of the line and the cursor's way back.
+TEST_F(LineEditorTest, AKeyWritesOnlyWhatChangesOnTheScreen) {
+  const std::string zhang = "\xd5\xc5";  // GBK
+  const struct {
+    const char* what;
+    std::size_t columns, prompt;
+    std::vector<std::string> before;  // keys drawn first, each on its own
+    std::string key;
+    std::string written;
+  } cases[] = {
+      {"a character at the end", 20, 5, {"a", "b"}, "c", "c"},
+      {"a GBK character at the end", 20, 5, {"a"}, zhang, zhang},
+      {"Backspace at the end", 20, 5, {"a", "b"}, backspace, "\b \b"},
+      {"Backspace of a wide character", 20, 5, {"a", zhang}, backspace, "\b\b\x1b[J"},
+      {"a character in the middle", 20, 5, {"a", "b", "c", "d", left, left}, "X", "Xcd\b\b"},
+      {"Delete in the middle", 20, 5, {"a", "b", "c", "d", home, right}, del, "\x1b[Jcd\b\b"},
+      {"Left", 20, 5, {"a", "b"}, left, "\b"},
+      {"Home, far", 20, 5, {"a", "b", "c", "d", "e"}, home, "\x1b[5D"},
+      {"Right", 20, 5, {"a", "b", home}, right, "\x1b[C"},
+      {"the character that fills the row", 10, 8, {"a"}, "b", "b\r\n"},
+      {"Backspace of it", 10, 8, {"a", "b"}, backspace, "\x1b[A\x1b[9C\x1b[J"},
+      {"a character on the next row", 10, 8, {"a", "b"}, "c", "c"},
+      {"a wide character that does not fit", 10, 8, {"a"}, zhang, zhang},
+      {"Ctrl-C clears the line in place", 20, 5, {"a", "b", left}, "\x03", "\b\x1b[J"},
+      {"Ctrl-W", 20, 5, {"a", " ", "b", "c"}, "\x17", "\b\b\x1b[J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineEditor editor(Encoding::gbk, 100);
+    editor.start();
+    console::DrawnLine line(Encoding::gbk);
+    line.start(c.prompt, c.columns, 24);
+    std::string out;
+    for (const std::string& k : c.before) {
+      editor.press(k);
+      ASSERT_TRUE(line.update(editor.text(), editor.cursor(), out));
+    }
+    out.clear();
+    editor.press(c.key);
+    ASSERT_TRUE(line.update(editor.text(), editor.cursor(), out));
+    EXPECT_EQ(out, c.written);
+  }
+}
+
+// A line taller than the window: typing at its end goes on in place, but
+// a change whose row has scrolled above the window's top is refused, so
+// that the caller draws the whole window again.
+TEST_F(LineEditorTest, AChangeAboveTheWindowsTopIsRefused) {
+  LineEditor editor(Encoding::gbk, 1000);
+  editor.start();
+  console::DrawnLine line(Encoding::gbk);
+  line.start(0, 10, 3);
+  std::string out;
+  for (int k = 0; k < 45; ++k) {
+    editor.press("x");
+    ASSERT_TRUE(line.update(editor.text(), editor.cursor(), out)) << "key " << k;
+  }
+  EXPECT_EQ(out.size(), 45u + 4u * 2) << "each key its character, each full row CR LF";
+  editor.press(left);
+  EXPECT_TRUE(line.update(editor.text(), editor.cursor(), out)) << "on the last row";
+  editor.press(home);
+  out.clear();
+  EXPECT_FALSE(line.update(editor.text(), editor.cursor(), out)) << "four rows up, of three";
+  EXPECT_EQ(out, "");
+  line.start(0, 10, 3);
+  line.draw(editor.text(), editor.cursor(), out);
+  EXPECT_EQ(line.shown(), editor.text());
 }
 
 // Any bytes typed, cut into keys as the console cuts them: the line only
