@@ -7,11 +7,11 @@ memory and time against the start and the choice.
 At 999,999 students, 100,000 courses and 999,999 selections, with a
 capacity of 1,000,000 (so that one entry and one choice still fit):
 
-(l) peak memory of a key edit of a student, whose save rewrites
+(p) peak memory of a key edit of a student, whose save rewrites
     student.txt and select.txt, against the peak of a start of the same
     records: the saves write their content in pieces as it is made, so the
     edit may take at most 8 MiB more than the start;
-(m) an entry of one student, timed from the entry screen's first output to
+(q) an entry of one student, timed from the entry screen's first output to
     the main menu after it, against a choice, timed from the choice
     screen's first output to its confirmation: an entry whose appends all
     went in leaves out the rewrite of the whole file, and then costs about
@@ -134,10 +134,10 @@ def main():
                 fresh_copy(base, d)
                 edits.append(peak_kib(program, d, edit))
             start, edited = max(starts), max(edits)
-            print(f"(l) peak RSS of a student key edit {edited / 1024:.2f} MiB, of a start"
+            print(f"(p) peak RSS of a student key edit {edited / 1024:.2f} MiB, of a start"
                   f" {start / 1024:.2f} MiB: {(edited - start) / 1024:+.2f} MiB (limit: +8 MiB)")
         else:
-            print("(l) skipped: GNU time (/usr/bin/time) is not installed")
+            print("(p) skipped: GNU time (/usr/bin/time) is not installed")
 
         entries, choices = [], []
         for k in range(rounds):
@@ -145,7 +145,7 @@ def main():
                 fresh_copy(base, d)
                 which[1].append(which[0](program, d))
         entry, choice = statistics.median(entries), statistics.median(choices)
-        print(f"(m) an entry of one student {entry * 1000:.2f} ms, a choice {choice * 1000:.2f} ms"
+        print(f"(q) an entry of one student {entry * 1000:.2f} ms, a choice {choice * 1000:.2f} ms"
               f" (medians of {rounds} interleaved rounds): ratio {entry / choice:.2f} (limit: 1.5)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
