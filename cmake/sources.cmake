@@ -53,6 +53,7 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_gbk_text.cpp
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
+  src/platform/posix_terminal_kind.cpp
   src/platform/line_editor.cpp
   src/platform/screen_record.cpp
   src/platform/posix_file_system.cpp

@@ -57,6 +57,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
       in_fd_(in_fd),
       out_fd_(out_fd),
       encoding_(encoding),
+      out_kind_(output_kind(out_fd)),
       in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
       out_may_wait_(may_wait(out_fd)) {
@@ -64,7 +65,8 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
     to_utf8_.emplace();
     to_gbk_.emplace();
   }
-  set_shows_colours(colours_wanted());
+  // A dumb terminal would show the colour sequences as garbage.
+  set_shows_colours(colours_wanted() && out_kind_ != Output::dumb_terminal);
   write_out(terminal_.take_screen());
 }
 
@@ -97,7 +99,13 @@ void PosixConsole::send(std::string_view gbk) {
 
 void PosixConsole::clear(std::string_view sequence) {
   if (!terminal_.full_screen()) {
-    write(sequence);
+    // A pipe or a file gets the clear as always; a terminal keeps its
+    // scrollback, and a dumb one, which cannot clear, starts a new line.
+    switch (out_kind_) {
+      case Output::file_or_pipe: write(sequence); break;
+      case Output::terminal: write(window_part(sequence)); break;
+      case Output::dumb_terminal: write("\n"); break;
+    }
     return;
   }
   // The scrollback is the shell's: only the window is cleared.
@@ -327,6 +335,9 @@ void PosixConsole::finish() {
       bye += "\n";
       write_out(bye);
     }
+  } else if (out_kind_ != Output::file_or_pipe && !farewell().empty()) {
+    // The goodbye stayed on the terminal: the shell's prompt goes below it.
+    write_out("\n");
   }
   if (out_error_ == 0) return;
   std::string line = "course-select: 写入标准输出失败：";

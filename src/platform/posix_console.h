@@ -22,6 +22,7 @@
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
 #include "platform/posix_terminal.h"
+#include "platform/terminal_kind.h"
 #include "platform/text_encoding.h"
 
 namespace console {
@@ -78,6 +79,7 @@ class PosixConsole : public Console, private ByteSource {
   int in_fd_;                         // where input comes from
   int out_fd_;                        // where output goes
   Encoding encoding_;                 // whether the edge converts
+  Output out_kind_;                   // a terminal, a dumb one, or a pipe or file
   bool in_is_tty_;                    // input is a terminal: a pause takes a key press
   bool in_may_wait_;                  // input is no regular file: a read may have to wait
   bool out_may_wait_;                 // output is no regular file: a write may have to wait

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <iterator>
 
 #include "platform/line_reader.h"
+#include "platform/terminal_kind.h"
 
 namespace console {
 
@@ -78,20 +78,13 @@ class Held {
   sigset_t before;
 };
 
-// A terminal that can move its cursor: TERM names one, and not the dumb
-// terminal of an editor's shell window.
-bool moves_its_cursor() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
-}
-
 }  // namespace
 
 Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     : out_fd_(out_fd), editor_(encoding, max_line_bytes) {
   if (isatty(in_fd) && tcgetattr(in_fd, &found_) == 0) {
     tty_fd_ = in_fd;
-    full_screen_ = isatty(out_fd) != 0 && moves_its_cursor();
+    full_screen_ = isatty(out_fd) != 0 && term_moves_cursor();
     held_ = found_;
     if (full_screen_) {
       // Typed ahead, Ctrl-D stays a key for the editor, not the line
