@@ -41,6 +41,7 @@ set(COURSE_SELECT_SOURCES
   src/app/directory_claim.cpp
   src/app/resumed_start.cpp
   src/app/pending_saves.cpp
+  src/app/overwrite_warning.cpp
 )
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES
@@ -54,6 +55,7 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
   src/platform/posix_terminal_kind.cpp
+  src/platform/posix_start_question.cpp
   src/platform/line_editor.cpp
   src/platform/screen_record.cpp
   src/platform/posix_file_system.cpp
@@ -64,6 +66,7 @@ set(COURSE_SELECT_POSIX_SOURCES
 )
 set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_console.cpp
+  src/platform/windows_start_question.cpp
   src/platform/windows_file_system.cpp
   src/platform/windows_directory_lock.cpp
   src/platform/windows_plain_text.cpp

@@ -14,6 +14,7 @@
 #include "platform/posix_console.h"
 #endif
 #include "app/directory_claim.h"
+#include "app/overwrite_warning.h"
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
 #include "app/runner.h"
@@ -36,11 +37,23 @@ int main(int argc, char** argv) {
   if (parsed.verdict != command_line::Verdict::run_session)
     return static_cast<int>(command_line::answer(parsed));
 
-  const app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
+  app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
   // Held to the end of the run; the system lets go of it however the run ends.
   const files::DirectoryLock lock;
   if (app::claim_directory(lock, mode) != app::Refusal::none)
     return static_cast<int>(command_line::ExitStatus::refused_start);
+
+  // A plain run over files that hold records asks first, before anything
+  // is settled or written; `r` starts as --resume would, checks and all.
+  if (mode == app::Mode::plain) {
+    const app::WarningAnswer answer = app::warn_before_overwrite();
+    if (answer.start == app::PlainStart::not_at_all) return answer.exit_status;
+    if (answer.start == app::PlainStart::as_resumed) {
+      mode = app::Mode::resumed;
+      if (app::claim_directory(lock, mode) != app::Refusal::none)
+        return static_cast<int>(command_line::ExitStatus::refused_start);
+    }
+  }
 
   // Right after the lock, what a killed run left pending: nothing may read
   // the files, or write stale ones over a commit half carried out, before.
