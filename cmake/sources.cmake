@@ -58,6 +58,9 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_start_question.cpp
   src/platform/line_editor.cpp
   src/platform/screen_record.cpp
+  src/platform/screen_rows.cpp
+  src/platform/posix_spool.cpp
+  src/platform/posix_pager.cpp
   src/platform/posix_file_system.cpp
   src/platform/posix_directory_lock.cpp
   src/platform/posix_plain_text.cpp

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   console::WindowsConsole terminal;
 #else
   console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
+  terminal.set_paging(!parsed.request.no_pager);
 #endif
   console::use(terminal);
   return app::status_after_saves(app::run_session(opening));

@@ -19,6 +19,7 @@ struct Request {
   bool resume = false;          // start from the files the last run left, and keep select.txt
   std::optional<int> capacity;  // the most records of each table
   std::optional<int> width;     // the most bytes of every text field
+  bool no_pager = false;        // long screens at a terminal go by unpaged
 };
 
 // A number an option takes: decimal digits only (leading zeros allowed),
@@ -65,6 +66,10 @@ inline constexpr Option options[] = {
      .value = &Request::width,
      .range = {"N", records::least_width, records::most_width},
      .summary = "学生和课程的每一栏最多 N 字节（8 至 255，默认姓名 4、其余 8）"},
+    {.short_name = 'P',
+     .long_name = "no-pager",
+     .sets = &Request::no_pager,
+     .summary = "在终端上也不分页显示长的屏幕"},
 };
 
 // What the program does with its command line.

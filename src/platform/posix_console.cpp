@@ -60,7 +60,9 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
       out_kind_(output_kind(out_fd)),
       in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
-      out_may_wait_(may_wait(out_fd)) {
+      out_may_wait_(may_wait(out_fd)),
+      pager_(terminal_, lines_, in_fd, out_fd, encoding,
+             [this](std::string_view bytes) { write_out(bytes); }) {
   if (encoding_ == Encoding::utf8) {
     to_utf8_.emplace();
     to_gbk_.emplace();
@@ -72,6 +74,7 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
 
 PosixConsole::~PosixConsole() {
   flush();
+  pager_.release();
   write_out(terminal_.give_screen_back());
 }
 
@@ -87,13 +90,14 @@ void PosixConsole::send(std::string_view gbk) {
   shown_.clear();
   if (screen_from_ > from) {
     std::size_t before = screen_from_ - from;
-    shown_.assign(shown(gbk.substr(0, before)));
+    std::string_view last_screen = shown(gbk.substr(0, before));
+    if (!pager_.end_screen(last_screen)) shown_.assign(last_screen);
     gbk.remove_prefix(before);
     terminal_.record().clear();
   }
   std::string_view rest = shown(gbk);
   terminal_.record().add(rest);
-  shown_.append(rest);
+  if (!pager_.holds(rest)) shown_.append(rest);
   write_out(shown_);
 }
 
@@ -150,7 +154,19 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
   }
 }
 
+bool PosixConsole::page_held_output() {
+  if (!terminal_.full_screen()) return true;
+  flush();
+  switch (pager_.page()) {
+    case Pager::Outcome::go_on: return true;
+    case Pager::Outcome::input_ended: input_ended_ = true; return false;
+    case Pager::Outcome::stopped: return false;
+  }
+  return false;
+}
+
 bool PosixConsole::next_line(std::string& gbk_line) {
+  if (!page_held_output()) return false;
   for (;;) {
     std::string_view typed;
     LineReader::Got got = terminal_.full_screen() ? edited_line(typed) : lines_.next(typed);
@@ -315,6 +331,7 @@ bool PosixConsole::wait_key() {
   if (terminal_.pending_signal() != 0 || input_ended_) return false;
   if (in_is_tty_) {
     flush();
+    if (!page_held_output()) return false;
     return read_key();
   }
   return lines_.skip_line() && terminal_.pending_signal() == 0;
@@ -326,6 +343,7 @@ void PosixConsole::keep_colours(std::string_view on, std::string_view off) {
 
 void PosixConsole::finish() {
   flush();
+  pager_.release();
   // The shell's screen again, and the goodbye on it so that the shell's
   // prompt starts on a line of its own.
   if (std::string_view back = terminal_.give_screen_back(); !back.empty()) {

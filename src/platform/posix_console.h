@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
+#include "platform/posix_pager.h"
 #include "platform/posix_terminal.h"
 #include "platform/terminal_kind.h"
 #include "platform/text_encoding.h"
@@ -40,6 +41,10 @@ class PosixConsole : public Console, private ByteSource {
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
+
+  // Long screens are paged at a full-screen terminal unless this turns it
+  // off (posix_pager.h).
+  void set_paging(bool on) { pager_.set_enabled(on); }
 
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
@@ -72,6 +77,9 @@ class PosixConsole : public Console, private ByteSource {
     bool waiting_for_rest = false;
   };
   KeysTaken take_keys();
+  // At a read: what the pager held back is shown first. False when the
+  // run is to end or the input ended meanwhile.
+  bool page_held_output();
   // Where the line editor's line starts on its row.
   std::size_t line_start(std::size_t columns);
 
@@ -93,6 +101,7 @@ class PosixConsole : public Console, private ByteSource {
   std::size_t sent_ = 0;              // GBK bytes that have left the queue (full screen only)
   std::size_t screen_from_ = 0;       // where in those the screen was last cleared
   std::string shown_;                 // one send as the terminal gets it (full screen only)
+  Pager pager_;                       // holds long screens back for paging
   // The editor's view of its line: where it starts and where the cursor is.
   std::size_t start_ = 0;
   Place drawn_{};

@@ -19,13 +19,17 @@ namespace {
 volatile std::sig_atomic_t caught_signal = 0;  // set by the handlers only
 volatile std::sig_atomic_t stop_signal = 0;    // set by the handlers only
 volatile std::sig_atomic_t resized = 0;        // set by the handlers only
+volatile std::sig_atomic_t resize_count = 0;   // counted by the handlers only
 volatile std::sig_atomic_t continued = 0;      // set by the handlers, and after a stop
 
 void record_end(int sig) {
   if (caught_signal == 0) caught_signal = sig;
 }
 void record_stop(int sig) { stop_signal = sig; }
-void record_resize(int) { resized = 1; }
+void record_resize(int) {
+  resized = 1;
+  resize_count = resize_count + 1;
+}
 void record_continue(int) { continued = 1; }
 
 // The signals the run catches, and what each one asks for.
@@ -293,6 +297,8 @@ Terminal::Event Terminal::wait_event(int timeout_ms) {
     return ready ? Event::input : Event::timed_out;
   }
 }
+
+std::size_t Terminal::resizes() const { return static_cast<std::size_t>(resize_count); }
 
 std::size_t Terminal::columns() const {
   winsize size{};

@@ -116,6 +116,9 @@ class Terminal {
 
   // The window's width in columns.
   std::size_t columns() const;
+  // How many times the window has changed its size: a size read before is
+  // still good while this stays the same.
+  std::size_t resizes() const;
 
   ScreenRecord& record() { return record_; }
   LineEditor& editor() { return editor_; }
