@@ -46,6 +46,7 @@ set(COURSE_SELECT_SOURCES
   src/app/database_start.cpp
   src/app/server_start.cpp
   src/app/database_transfer.cpp
+  src/app/overwrite_warning.cpp
 )
 # The --database store on SQLite, and what stands in for it in a Windows
 # program built without SQLite.
@@ -86,9 +87,14 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_gbk_text.cpp
   src/platform/posix_console.cpp
   src/platform/posix_terminal.cpp
+  src/platform/posix_terminal_kind.cpp
+  src/platform/posix_start_question.cpp
   src/platform/line_editor.cpp
   src/platform/drawn_line.cpp
   src/platform/screen_record.cpp
+  src/platform/screen_rows.cpp
+  src/platform/posix_spool.cpp
+  src/platform/posix_pager.cpp
   src/platform/posix_file_system.cpp
   src/platform/posix_directory_lock.cpp
   src/platform/posix_plain_text.cpp
@@ -97,6 +103,7 @@ set(COURSE_SELECT_POSIX_SOURCES
 )
 set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_console.cpp
+  src/platform/windows_start_question.cpp
   src/platform/windows_file_system.cpp
   src/platform/windows_directory_lock.cpp
   src/platform/windows_plain_text.cpp

@@ -16,6 +16,7 @@
 #include "app/database_start.h"
 #include "app/database_transfer.h"
 #include "app/directory_claim.h"
+#include "app/overwrite_warning.h"
 #include "app/pending_saves.h"
 #include "app/resumed_start.h"
 #include "app/runner.h"
@@ -38,11 +39,14 @@
 namespace {
 
 // The session on the console at standard input and output.
-int run_on_console(store::Store& records_store, std::string_view opening) {
+// Long screens are paged at a terminal unless `paging` is off.
+int run_on_console(store::Store& records_store, std::string_view opening, bool paging) {
 #ifdef _WIN32
+  (void)paging;
   console::WindowsConsole terminal;
 #else
   console::PosixConsole terminal(STDIN_FILENO, STDOUT_FILENO, console::encoding_from_locale());
+  terminal.set_paging(paging);
 #endif
   console::use(terminal);
   return app::run_session(records_store, opening);
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
   if (parsed.verdict != command_line::Verdict::run_session)
     return static_cast<int>(command_line::answer(parsed));
 
+  const bool paging = !parsed.request.no_pager;
   // A database run keeps nothing in the working directory: no lock there,
   // no record to settle, no file to read.
   std::unique_ptr<store::Database> database;
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
     app::ServerStart start = app::start_server_run(r);
     if (!start.database) return static_cast<int>(command_line::ExitStatus::refused_file);
     store::ServerStore records_store(*start.database);
-    return run_on_console(records_store, start.opening);
+    return run_on_console(records_store, start.opening, paging);
   }
   if (parsed.request.database) {
     const command_line::Request& r = parsed.request;
@@ -83,14 +88,26 @@ int main(int argc, char** argv) {
     if (r.export_to) return app::export_records(*database, *r.export_to);
     if (r.import_from) return app::import_records(*database, *r.import_from);
     store::DatabaseStore records_store(*database);
-    return run_on_console(records_store, start.opening);
+    return run_on_console(records_store, start.opening, paging);
   }
 
-  const app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
+  app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
   // Held to the end of the run; the system lets go of it however the run ends.
   const files::DirectoryLock lock;
   if (app::claim_directory(lock, mode) != app::Refusal::none)
     return static_cast<int>(command_line::ExitStatus::refused_start);
+
+  // A plain run over files that hold records asks first, before anything
+  // is settled or written; `r` starts as --resume would, checks and all.
+  if (mode == app::Mode::plain) {
+    const app::WarningAnswer answer = app::warn_before_overwrite();
+    if (answer.start == app::PlainStart::not_at_all) return answer.exit_status;
+    if (answer.start == app::PlainStart::as_resumed) {
+      mode = app::Mode::resumed;
+      if (app::claim_directory(lock, mode) != app::Refusal::none)
+        return static_cast<int>(command_line::ExitStatus::refused_start);
+    }
+  }
 
   // Right after the lock, what a killed run left pending: nothing may read
   // the files, or write stale ones over a commit half carried out, before.
@@ -108,5 +125,5 @@ int main(int argc, char** argv) {
   }
 
   record_screens::TextStore files = app::text_store();
-  return app::status_after_saves(run_on_console(files, opening));
+  return app::status_after_saves(run_on_console(files, opening, paging));
 }

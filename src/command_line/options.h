@@ -23,6 +23,7 @@ struct Request {
   std::optional<std::string> database;     // keep the records in this SQLite file
   std::optional<std::string> export_to;    // write the database's records into this directory
   std::optional<std::string> import_from;  // read this directory's files into the database
+  bool no_pager = false;        // long screens at a terminal go by unpaged
 };
 
 // The value an option takes, by the name --help shows it ("N", "FILE").
@@ -75,6 +76,10 @@ inline constexpr Option options[] = {
      .value = &Request::width,
      .range = {"N", records::least_width, records::most_width},
      .summary = "学生和课程的每一栏最多 N 字节（8 至 255，默认姓名 4、其余 8）"},
+    {.short_name = 'P',
+     .long_name = "no-pager",
+     .sets = &Request::no_pager,
+     .summary = "在终端上也不分页显示长的屏幕"},
     {.short_name = 'd',
      .long_name = "database",
      .text = &Request::database,

@@ -120,6 +120,14 @@ class Console {
 // set to anything but the empty text.
 bool colours_wanted();
 
+// The part of a clear that empties the window alone: a terminal's
+// scrollback is its user's, and no clear erases it (ESC[3J is left out).
+inline std::string_view window_part(std::string_view clear) {
+  constexpr std::string_view erase_scrollback = "\x1b[3J";
+  if (clear.ends_with(erase_scrollback)) clear.remove_suffix(erase_scrollback.size());
+  return clear;
+}
+
 // Said in place of a typed line that the encoding edge cannot turn into
 // GBK (a character GBK lacks, or bytes that are no text); the line is
 // dropped whole, so nothing half-converted reaches a table or a file.

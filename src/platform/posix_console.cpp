@@ -58,20 +58,25 @@ PosixConsole::PosixConsole(int in_fd, int out_fd, Encoding encoding, std::size_t
       in_fd_(in_fd),
       out_fd_(out_fd),
       encoding_(encoding),
+      out_kind_(output_kind(out_fd)),
       in_is_tty_(terminal_.takes_keys()),
       in_may_wait_(may_wait(in_fd)),
       out_may_wait_(may_wait(out_fd)),
-      line_(encoding) {
+      line_(encoding),
+      pager_(terminal_, lines_, in_fd, out_fd, encoding,
+             [this](std::string_view bytes) { write_out(bytes); }) {
   if (encoding_ == Encoding::utf8) {
     to_utf8_.emplace();
     to_gbk_.emplace();
   }
-  set_shows_colours(colours_wanted());
+  // A dumb terminal would show the colour sequences as garbage.
+  set_shows_colours(colours_wanted() && out_kind_ != Output::dumb_terminal);
   write_out(terminal_.take_screen());
 }
 
 PosixConsole::~PosixConsole() {
   flush();
+  pager_.release();
   write_out(terminal_.give_screen_back());
 }
 
@@ -87,19 +92,26 @@ void PosixConsole::send(std::string_view gbk) {
   shown_.clear();
   if (screen_from_ > from) {
     std::size_t before = screen_from_ - from;
-    shown_.assign(shown(gbk.substr(0, before)));
+    std::string_view last_screen = shown(gbk.substr(0, before));
+    if (!pager_.end_screen(last_screen)) shown_.assign(last_screen);
     gbk.remove_prefix(before);
     terminal_.record().clear();
   }
   std::string_view rest = shown(gbk);
   terminal_.record().add(rest);
-  shown_.append(rest);
+  if (!pager_.holds(rest)) shown_.append(rest);
   write_out(shown_);
 }
 
 void PosixConsole::clear(std::string_view sequence) {
   if (!terminal_.full_screen()) {
-    write(sequence);
+    // A pipe or a file gets the clear as always; a terminal keeps its
+    // scrollback, and a dumb one, which cannot clear, starts a new line.
+    switch (out_kind_) {
+      case Output::file_or_pipe: write(sequence); break;
+      case Output::terminal: write(window_part(sequence)); break;
+      case Output::dumb_terminal: write("\n"); break;
+    }
     return;
   }
   // The scrollback is the shell's: only the window is cleared.
@@ -155,7 +167,21 @@ std::size_t PosixConsole::read_some(std::span<char> buffer) {
   }
 }
 
+bool PosixConsole::page_held_output() {
+  if (!terminal_.full_screen()) return true;
+  // With typed input waiting nothing is paged, and the queue may wait for
+  // the screens after it, unless the pager holds output already.
+  if (pager_.holding() || lines_.pending().empty()) flush();
+  switch (pager_.page()) {
+    case Pager::Outcome::go_on: return true;
+    case Pager::Outcome::input_ended: input_ended_ = true; return false;
+    case Pager::Outcome::stopped: return false;
+  }
+  return false;
+}
+
 bool PosixConsole::next_line(std::string& gbk_line) {
+  if (!page_held_output()) return false;
   for (;;) {
     std::string_view typed;
     LineReader::Got got = terminal_.full_screen() ? edited_line(typed) : lines_.next(typed);
@@ -379,6 +405,7 @@ bool PosixConsole::wait_key() {
       flush();
       write_echo();
     }
+    if (!page_held_output()) return false;
     return read_key();
   }
   return lines_.skip_line() && terminal_.pending_signal() == 0;
@@ -390,6 +417,7 @@ void PosixConsole::keep_colours(std::string_view on, std::string_view off) {
 
 void PosixConsole::finish() {
   flush();
+  pager_.release();
   // The shell's screen again, and the goodbye on it so that the shell's
   // prompt starts on a line of its own.
   if (std::string_view back = terminal_.give_screen_back(); !back.empty()) {
@@ -399,6 +427,9 @@ void PosixConsole::finish() {
       bye += "\n";
       write_out(bye);
     }
+  } else if (out_kind_ != Output::file_or_pipe && !farewell().empty()) {
+    // The goodbye stayed on the terminal: the shell's prompt goes below it.
+    write_out("\n");
   }
   if (out_error_ == 0) return;
   std::string line = "course-select: 写入标准输出失败：";

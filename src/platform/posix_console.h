@@ -22,7 +22,9 @@
 #include "platform/drawn_line.h"
 #include "platform/gbk_edge.h"
 #include "platform/line_reader.h"
+#include "platform/posix_pager.h"
 #include "platform/posix_terminal.h"
+#include "platform/terminal_kind.h"
 #include "platform/text_encoding.h"
 
 namespace console {
@@ -40,6 +42,10 @@ class PosixConsole : public Console, private ByteSource {
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
+
+  // Long screens are paged at a full-screen terminal unless this turns it
+  // off (posix_pager.h).
+  void set_paging(bool on) { pager_.set_enabled(on); }
 
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
@@ -83,11 +89,15 @@ class PosixConsole : public Console, private ByteSource {
     bool waiting_for_rest = false;
   };
   KeysTaken take_keys();
+  // At a read: what the pager held back is shown first. False when the
+  // run is to end or the input ended meanwhile.
+  bool page_held_output();
 
   Terminal terminal_;                 // the terminal's state and the signals caught
   int in_fd_;                         // where input comes from
   int out_fd_;                        // where output goes
   Encoding encoding_;                 // whether the edge converts
+  Output out_kind_;                   // a terminal, a dumb one, or a pipe or file
   bool in_is_tty_;                    // input is a terminal: a pause takes a key press
   bool in_may_wait_;                  // input is no regular file: a read may have to wait
   bool out_may_wait_;                 // output is no regular file: a write may have to wait
@@ -104,6 +114,7 @@ class PosixConsole : public Console, private ByteSource {
   DrawnLine line_;                    // the line being typed, as the screen shows it
   std::string echo_;                  // what the editor shows next, as the terminal gets it
   bool show_typed_ahead_ = false;     // the line read was typed ahead whole, not shown yet
+  Pager pager_;                       // holds long screens back for paging
 };
 
 }  // namespace console

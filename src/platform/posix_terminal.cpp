@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <iterator>
 
 #include "platform/line_reader.h"
+#include "platform/terminal_kind.h"
 
 namespace console {
 
@@ -19,6 +19,7 @@ namespace {
 volatile std::sig_atomic_t caught_signal = 0;  // set by the handlers only
 volatile std::sig_atomic_t stop_signal = 0;    // set by the handlers only
 volatile std::sig_atomic_t resized = 0;        // set by the handlers only
+volatile std::sig_atomic_t resize_count = 0;   // counted by the handlers only
 volatile std::sig_atomic_t continued = 0;      // set by the handlers, and after a stop
 volatile std::sig_atomic_t size_stale = 1;     // set by a resize: the size is to be asked
 
@@ -29,6 +30,7 @@ void record_stop(int sig) { stop_signal = sig; }
 void record_resize(int) {
   resized = 1;
   size_stale = 1;
+  resize_count = resize_count + 1;
 }
 void record_continue(int) { continued = 1; }
 
@@ -82,20 +84,13 @@ class Held {
   sigset_t before;
 };
 
-// A terminal that can move its cursor: TERM names one, and not the dumb
-// terminal of an editor's shell window.
-bool moves_its_cursor() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
-}
-
 }  // namespace
 
 Terminal::Terminal(int in_fd, int out_fd, Encoding encoding)
     : out_fd_(out_fd), editor_(encoding, max_line_bytes) {
   if (isatty(in_fd) && tcgetattr(in_fd, &found_) == 0) {
     tty_fd_ = in_fd;
-    full_screen_ = isatty(out_fd) != 0 && moves_its_cursor();
+    full_screen_ = isatty(out_fd) != 0 && term_moves_cursor();
     held_ = found_;
     if (full_screen_) {
       // Typed ahead, Ctrl-D stays a key for the editor, not the line
@@ -314,6 +309,8 @@ Terminal::Event Terminal::wait_event(int timeout_ms) {
     return ready ? Event::input : Event::timed_out;
   }
 }
+
+std::size_t Terminal::resizes() const { return static_cast<std::size_t>(resize_count); }
 
 std::size_t Terminal::columns() const { return window_size().columns; }
 

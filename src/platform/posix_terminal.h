@@ -128,6 +128,9 @@ class Terminal {
 
   // Ctrl-C typed on an empty line: the run ends as if SIGINT had come.
   void interrupt();
+  // How many times the window has changed its size: a size read before is
+  // still good while this stays the same.
+  std::size_t resizes() const;
 
   ScreenRecord& record() { return record_; }
   LineEditor& editor() { return editor_; }

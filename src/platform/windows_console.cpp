@@ -250,7 +250,15 @@ bool WindowsConsole::wait_key() {
   return lines_.skip_line() && stop_signal == 0;
 }
 
+void WindowsConsole::clear(std::string_view sequence) {
+  // The window's scrollback is its user's; a redirected output gets the
+  // clear as always.
+  write(out_is_console_ ? window_part(sequence) : sequence);
+}
+
 void WindowsConsole::finish() {
+  // The goodbye stays in the window: the shell's prompt goes below it.
+  if (out_is_console_ && !farewell().empty()) write("\n");
   flush();
   if (out_error_ == 0) return;
   std::string line = "course-select: 写入标准输出失败：";

@@ -35,6 +35,7 @@ class WindowsConsole : public Console, private ByteSource {
 
   bool next_line(std::string& gbk_line) override;
   bool wait_key() override;
+  void clear(std::string_view sequence) override;
   void finish() override;
   int exit_status() const override;
 

@@ -72,6 +72,7 @@ student.txt 和 course.txt（GBK 编码，制表符分隔，CR LF 换行）；
   -r, --resume         从上次运行留下的文件接着工作（见上文）
   -c, --capacity N     学生、课程、选课记录每张表最多 N 条（1 至 1000000，默认 10）
   -w, --width N        学生和课程的每一栏最多 N 字节（8 至 255，默认姓名 4、其余 8）
+  -P, --no-pager       在终端上也不分页显示长的屏幕
   -d, --database FILE  把记录保存在 SQLite 数据库 FILE 中（见上文）
       --export DIR     把数据库中的记录写成目录 DIR 中的三个文件，然后退出
       --import DIR     把目录 DIR 中的三个文件读入不含记录的数据库，然后退出

@@ -265,7 +265,7 @@ TEST(PtyEditor, TheEndOfRunLineComesAfterTheShellsScreenAndTheFarewell) {
       << PtyProgram::printable(p.shown());
 }
 
-TEST(PtyEditor, ADumbTerminalGetsTheLinesAndScreensOfAPipe) {
+TEST(PtyEditor, ADumbTerminalGetsTheLinesOfAPipe) {
   for (const char* term : {"dumb", ""}) {
     SCOPED_TRACE(std::string("TERM=") + term);
     Texts t(false);
@@ -284,9 +284,9 @@ TEST(PtyEditor, ADumbTerminalGetsTheLinesAndScreensOfAPipe) {
     p.type("5\r");
     expect_ended_with(p, 0);
     EXPECT_EQ(p.raw().find(enter), std::string::npos);
-    EXPECT_TRUE(p.shown().ends_with("5\n" + std::string(console::clear_sequence) +
-                                    std::string(console::clear_sequence) + "BYE!" + reset))
-        << PtyProgram::printable(p.shown());
+    // The screens of a pipe, but without a single escape sequence: each
+    // clear is a line break, and the goodbye ends its line.
+    EXPECT_TRUE(p.shown().ends_with("5\n\n\nBYE!\n")) << PtyProgram::printable(p.shown());
   }
 }
 

@@ -158,6 +158,11 @@ grep -q $'^S01\t张李\t男\t20\t计算机\t一班\t138\r$' <(iconv -f GBK -t UT
 # status 130 and the shell's screen back
 before=$(screen)
 type_line "$program"
+# The first run left a student in student.txt: the run asks first, on the
+# shell's screen, and y starts it as asked.
+wait_for 'student.txt：1 条记录'
+wait_for '按其他键退出，不改动任何文件：'
+text y
 wait_for "$home_title"
 text 12
 keys C-c
