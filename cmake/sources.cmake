@@ -25,6 +25,8 @@ set(COURSE_SELECT_SOURCES
   src/resume/load.cpp
   src/resume/read_files.cpp
   src/resume/kept_files.cpp
+  src/store/change_log.cpp
+  src/store/change_told.cpp
   src/store/database_store.cpp
   src/record_screens/fields.cpp
   src/record_screens/export_file.cpp
@@ -64,14 +66,12 @@ set(COURSE_SELECT_POSTGRES_SOURCES
   src/store/libpq.cpp
   src/store/pg_handles.cpp
   src/store/server_uri.cpp
-  src/store/change_log.cpp
   src/store/server_schema.cpp
   src/store/server_database.cpp
   src/store/server_store.cpp
 )
 set(COURSE_SELECT_NO_POSTGRES_SOURCES
   src/store/server_uri.cpp
-  src/store/change_log.cpp
   src/store/server_absent.cpp
   src/store/server_store.cpp
 )

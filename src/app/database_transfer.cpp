@@ -56,9 +56,9 @@ bool claim_here(const files::DirectoryLock& lock) {
       settle_left_saves() == Settling::settled;
 }
 
-}  // namespace
-
-int export_records(store::Database& database, const std::string& dir) {
+// Either engine's database: the SQLite file or the server's.
+template <class Db>
+int export_from(Db& database, const std::string& dir) {
   records::Tables t;
   if (std::optional<std::string> fault = database.load(t)) {
     tell_refusal(*fault);
@@ -96,9 +96,10 @@ int export_records(store::Database& database, const std::string& dir) {
   return 1;
 }
 
-int import_records(store::Database& database, const std::string& dir) {
+template <class Db>
+int import_into(Db& database, const std::string& name, const std::string& dir) {
   if (database.holds_records()) {
-    tell_refusal("数据库 " + database.path() + " 中已有记录，--import 只能读入不含记录的数据库。");
+    tell_refusal("数据库 " + name + " 中已有记录，--import 只能读入不含记录的数据库。");
     return status(ExitStatus::refused_file);
   }
   if (!enter_directory(dir)) return status(ExitStatus::refused_start);
@@ -111,13 +112,27 @@ int import_records(store::Database& database, const std::string& dir) {
     return status(ExitStatus::refused_file);
   }
   const records::Tables& t = records::tables();
-  if (database.import(t) != store::Outcome::committed) {
-    tell_refusal("无法写入数据库 " + database.path() + "（" + database.last_error() +
-                 "），数据库没有改动。");
+  if (database.import(t) != store::ChangeOutcome::committed) {
+    tell_refusal("无法写入数据库 " + name + "（" + database.last_error() + "），数据库没有改动。");
     return 1;
   }
   say("已从 " + dir + " 导入" + counts(t) + "。");
   return status(ExitStatus::success);
+}
+
+}  // namespace
+
+int export_records(store::Database& database, const std::string& dir) {
+  return export_from(database, dir);
+}
+int export_records(store::ServerDatabase& database, const std::string& dir) {
+  return export_from(database, dir);
+}
+int import_records(store::Database& database, const std::string& dir) {
+  return import_into(database, database.path(), dir);
+}
+int import_records(store::ServerDatabase& database, const std::string& dir) {
+  return import_into(database, database.name(), dir);
 }
 
 }  // namespace app

@@ -64,12 +64,11 @@ int main(int argc, char** argv) {
   std::string opening;
   if (parsed.request.database && store::names_server(*parsed.request.database)) {
     const command_line::Request& r = parsed.request;
-    if (r.export_to || r.import_from) {
-      app::tell_refusal("--export 和 --import 暂不能用于 PostgreSQL 服务器上的数据库。");
-      return static_cast<int>(command_line::ExitStatus::refused_file);
-    }
-    app::ServerStart start = app::start_server_run(r);
+    const bool transfer = r.export_to || r.import_from;
+    app::ServerStart start = app::start_server_run(r, !transfer);
     if (!start.database) return static_cast<int>(command_line::ExitStatus::refused_file);
+    if (r.export_to) return app::export_records(*start.database, *r.export_to);
+    if (r.import_from) return app::import_records(*start.database, *r.import_from);
     store::ServerStore records_store(*start.database);
     return run_on_console(records_store, start.opening);
   }

@@ -49,6 +49,10 @@ record_screens::TextStore text_store() {
 }
 
 Screen run_one_screen(Screen s, store::Store& records_store) {
+  // What other runs committed is in the tables before the screen reads
+  // them; a list or the statistics then show the records as they stood
+  // when the screen began.
+  for (const std::string& line : records_store.look()) console::print_line(line);
   return run_procedure(s, records_store);
 }
 

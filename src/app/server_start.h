@@ -17,6 +17,7 @@ struct ServerStart {
   std::string opening;                              // the line a resumed run shows, GBK
 };
 
-ServerStart start_server_run(const command_line::Request& request);
+// Opens the database that the request names, and with `load` reads it.
+ServerStart start_server_run(const command_line::Request& request, bool load = true);
 
 }  // namespace app

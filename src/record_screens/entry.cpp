@@ -31,14 +31,21 @@ Screen open_failed(const Kind& k) {
   return k.after_entry_open_failure;
 }
 
-// Reads the values of a new record until they fit and its key is new.
-Flow read_new_record(const Kind& k, TypedRecord& r) {
+// The key of the record read is taken: said, and the record read again
+// until its values fit and its key is new.
+Flow read_again(const Kind& k, TypedRecord& r) {
   const TextColumns columns = k.columns();
-  if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
-  while (k.find_key(r.word[key_field]) >= 0) {
+  do {
     console::print_line(k.entry_duplicate);
     if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
-  }
+  } while (k.find_key(r.word[key_field]) >= 0);
+  return Flow::go_on;
+}
+
+// Reads the values of a new record until they fit and its key is new.
+Flow read_new_record(const Kind& k, TypedRecord& r) {
+  if (read_fitting_words(k.columns(), r) == Flow::input_ended) return Flow::input_ended;
+  if (k.find_key(r.word[key_field]) >= 0) return read_again(k, r);
   return Flow::go_on;
 }
 
@@ -53,7 +60,13 @@ Taken take_record(const Kind& k, store::EntryVisit& visit) {
   TypedRecord typed{{}, k.columns().count};
   if (read_new_record(k, typed) == Flow::input_ended)
     return {false, {store::Change::not_made, Flow::input_ended}};
-  return {true, visit.add(typed.words(), [&] { k.append(typed.words()); })};
+  for (;;) {
+    store::Told told = visit.add(typed.words(), [&] { k.append(typed.words()); });
+    if (told.conflict != store::Conflict::key_taken) return {true, told};
+    // Another run entered the key meanwhile: as if it had been there.
+    if (read_again(k, typed) == Flow::input_ended)
+      return {false, {store::Change::not_made, Flow::input_ended}};
+  }
 }
 
 // What the answer after a record asks for.
@@ -117,6 +130,11 @@ Screen entry(const Kind& k, store::Store& records_store) {
     }
     Taken taken = take_record(k, *visit);
     if (taken.typed && taken.told.change == store::Change::made) accepted_any = true;
+    // Another run filled the table meanwhile.
+    if (taken.told.conflict == store::Conflict::table_full) {
+      visit->abandon();
+      return table_full(k, *visit, accepted_any);
+    }
     if (taken.told.flow == Flow::input_ended) {
       visit->abandon();
       return end_of_input(*visit, accepted_any);

@@ -35,11 +35,23 @@ KeyAnswer ask_key(const Kind& k) {
   return read_key(k);
 }
 
-Screen key_missing(const Kind& k) {
-  console::print_line(k.key_missing);
+// The line, the pause, and back to the table's menu.
+Screen back_to_menu(const Kind& k, std::string_view line) {
+  console::print_line(line);
   if (console::pause_screen() == Flow::input_ended) return Screen::end_of_run;
   console::clear_screen();
   return k.menu;
+}
+
+Screen key_missing(const Kind& k) { return back_to_menu(k, k.key_missing); }
+
+// The record was removed by another run meanwhile: said as a key that is
+// not there is, and back the same way.
+Screen record_gone(const Kind& k) {
+  return back_to_menu(k,
+                      "\n" +
+                          std::string(k.table == store::Table::students ? store::student_gone_text
+                                                                        : store::course_gone_text));
 }
 
 // Whether the success text stands on a cleared window.
@@ -60,20 +72,24 @@ bool other_has_key(const Kind& k, int self, const std::string& key) {
   return p >= 0 && p != self;
 }
 
+// The key typed is another record's: said, and the key read again.
+Flow read_key_again(const Kind& k, TypedRecord& typed) {
+  console::print(k.edit_key_in_use);
+  console::flush_input();
+  std::optional<std::string> key = console::read_word();
+  if (!key) return Flow::input_ended;
+  typed.word[key_field] = std::move(*key);
+  return check_value(k.columns(), typed, key_field);
+}
+
 // Reads the new values of the record at pos, the key again while another
 // record has it. Nothing is stored until all are read, so that input
 // ending halfway leaves the record as it was.
 Flow read_new_values(const Kind& k, int pos, TypedRecord& typed) {
   const TextColumns columns = k.columns();
   if (read_fitting_words(columns, typed) == Flow::input_ended) return Flow::input_ended;
-  while (other_has_key(k, pos, typed.word[key_field])) {
-    console::print(k.edit_key_in_use);
-    console::flush_input();
-    std::optional<std::string> key = console::read_word();
-    if (!key) return Flow::input_ended;
-    typed.word[key_field] = std::move(*key);
-    if (check_value(columns, typed, key_field) == Flow::input_ended) return Flow::input_ended;
-  }
+  while (other_has_key(k, pos, typed.word[key_field]))
+    if (read_key_again(k, typed) == Flow::input_ended) return Flow::input_ended;
   return Flow::go_on;
 }
 
@@ -128,8 +144,18 @@ Screen edit_record(const Kind& k, store::Store& records_store) {
 
   const int pos = key.position;
   const std::string old_key(k.text_at(pos, key_field));
-  store::Told told = records_store.replace(k.table, pos, old_key, typed.words(),
-                                           [&] { k.replace(pos, typed.words()); });
+  store::Told told;
+  for (;;) {
+    told = records_store.replace(k.table, pos, old_key, typed.words(),
+                                 [&] { k.replace(pos, typed.words()); });
+    if (told.conflict != store::Conflict::key_taken) break;
+    // Another run took the new key meanwhile: as if it had held it, the
+    // key is typed again, while a record other than this one holds it.
+    do {
+      if (read_key_again(k, typed) == Flow::input_ended) return Screen::end_of_run;
+    } while (other_has_key(k, k.find_key(old_key), typed.word[key_field]));
+  }
+  if (told.conflict == store::Conflict::record_missing) return record_gone(k);
   if (told.flow == Flow::input_ended) return Screen::end_of_run;
   if (told.change == store::Change::not_made) return change_not_made(k);
   return report_done(k, Window::cleared);
@@ -147,6 +173,7 @@ Screen remove_record(const Kind& k, store::Store& records_store) {
   Window window = k.count() == 1 ? Window::as_it_is : Window::cleared;
   const std::string key_removed(k.text_at(p, key_field));
   store::Told told = records_store.remove(k.table, p, key_removed, [&] { k.remove(p); });
+  if (told.conflict == store::Conflict::record_missing) return record_gone(k);
   if (told.flow == Flow::input_ended) return Screen::end_of_run;
   if (told.change == store::Change::not_made) return change_not_made(k);
   return report_done(k, window);

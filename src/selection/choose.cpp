@@ -61,8 +61,19 @@ Screen choose(store::Store& records_store) {
   if (course.status == Status::missing) return finish(no_course);
 
   const int s = student.position, c = course.position;
+  // Copies: a database store brings the tables up to date first, which may
+  // move the records.
+  const std::string student_key(t.stu.key_at(s)), course_key(t.cou.key_at(c));
   store::Told told =
-      records_store.choose(t.stu.key_at(s), t.cou.key_at(c), [&] { records::add_selection(s, c); });
+      records_store.choose(student_key, course_key, [&] { records::add_selection(s, c); });
+  // What another run removed or filled meanwhile is told as if it had
+  // been so before.
+  switch (told.conflict) {
+    case store::Conflict::student_missing: return finish(no_student);
+    case store::Conflict::course_missing: return finish(no_course);
+    case store::Conflict::table_full: return finish(table_full());
+    default: break;
+  }
   if (told.flow == console::Flow::input_ended) return Screen::end_of_run;
   if (told.change == store::Change::not_made) {
     console::clear_screen();  // the failure has been shown, with its pause
