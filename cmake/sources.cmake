@@ -3,6 +3,8 @@
 # Sessions: everything a run of screens needs, on any platform.
 set(COURSE_SELECT_SOURCES
   src/records/tables.cpp
+  src/records/gbk_word.cpp
+  src/records/file_format.cpp
   src/platform/console.cpp
   src/platform/line_reader.cpp
   src/platform/read_whole.cpp
@@ -15,9 +17,7 @@ set(COURSE_SELECT_SOURCES
   src/console/read.cpp
   src/console/screen_ops.cpp
   src/console/row.cpp
-  src/resume/file_format.cpp
   src/resume/select_file.cpp
-  src/resume/gbk_word.cpp
   src/resume/fault_texts.cpp
   src/resume/line_checks.cpp
   src/resume/work_pool.cpp

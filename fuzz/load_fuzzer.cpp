@@ -50,7 +50,7 @@ std::string snapshot() {
   std::string s;
   for (const record_screens::Kind* k : {&students::kind(), &courses::kind()}) {
     for (int p = 0; p < k->count(); ++p)
-      for (int f = 0; f < k->columns().count; ++f) (s += k->text_at(p, f)) += '\0';
+      for (int f = 0; f < static_cast<int>(k->columns().size()); ++f) (s += k->text_at(p, f)) += '\0';
     s += '\1';
   }
   for (int p = 0; p < t.cou.size(); ++p) s += std::to_string(t.cou[p].people) + ",";
@@ -84,7 +84,7 @@ bool has_control_byte(std::string_view text) {
 bool fields_clean() {
   for (const record_screens::Kind* k : {&students::kind(), &courses::kind()})
     for (int p = 0; p < k->count(); ++p)
-      for (int f = 0; f < k->columns().count; ++f)
+      for (int f = 0; f < static_cast<int>(k->columns().size()); ++f)
         if (has_control_byte(k->text_at(p, f))) return false;
   return true;
 }
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fields_clean()) fail("a loaded field holds a control byte");
 
   // What the program would write now loads back to the same tables.
-  resume::SavedFiles written{record_screens::export_content(students::kind()),
-                             record_screens::export_content(courses::kind()),
+  resume::SavedFiles written{record_screens::export_content(records::student_file()),
+                             record_screens::export_content(records::course_file()),
                              resume::select_file_content()};
   const std::string loaded_tables = snapshot();
   fill_before(limits);

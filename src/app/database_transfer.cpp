@@ -14,7 +14,7 @@
 #include "platform/plain_text.h"
 #include "record_screens/export_file.h"
 #include "records/tables.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 #include "resume/load.h"
 #include "resume/read_files.h"
 #include "resume/select_file.h"
@@ -69,16 +69,16 @@ int export_records(store::Database& database, const std::string& dir) {
   if (!claim_here(lock)) return status(ExitStatus::refused_start);
   const std::string line = "已导出" + counts(t) + "到 " + dir + "。";
   records::install(std::move(t));
-  const std::string students_name(resume::student_file_name);
-  const std::string courses_name(resume::course_file_name);
-  const std::string selections_name(resume::select_file_name);
+  const std::string students_name(records::student_file_name);
+  const std::string courses_name(records::course_file_name);
+  const std::string selections_name(records::select_file_name);
   const std::vector<saving::NewContent> contents = {
       {students_name.c_str(),
        {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(students::kind(), put); }},
+       [](const files::PieceSink& put) { record_screens::export_pieces(records::student_file(), put); }},
       {courses_name.c_str(),
        {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(courses::kind(), put); }},
+       [](const files::PieceSink& put) { record_screens::export_pieces(records::course_file(), put); }},
       {selections_name.c_str(), {}, resume::select_file_pieces},
   };
   switch (saving::commit(contents)) {

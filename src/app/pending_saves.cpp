@@ -4,14 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "courses/course_screens.h"
 #include "platform/plain_text.h"
-#include "record_screens/kind.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 #include "resume/kept_files.h"
 #include "saving/commit.h"
 #include "saving/commit_record.h"
-#include "students/student_screens.h"
 
 namespace app {
 
@@ -56,7 +53,7 @@ std::string refusal_line(const saving::Settlement& s) {
 
 Settling settle_left_saves() {
   const std::array<std::string_view, 3> names = {
-      students::kind().file_name, courses::kind().file_name, resume::select_file_name};
+      records::student_file_name, records::course_file_name, records::select_file_name};
   saving::Settlement settled = saving::settle(names);
   if (settled.outcome != saving::Settled::refused) return Settling::settled;
   (void)console::write_text(console::Stream::err, "course-select: " + refusal_line(settled) + "\n");

@@ -3,15 +3,13 @@
 #include <utility>
 #include <variant>
 
-#include "courses/course_screens.h"
 #include "platform/file_system.h"
 #include "platform/plain_text.h"
 #include "record_screens/export_file.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 #include "resume/kept_files.h"
 #include "resume/read_files.h"
 #include "resume/select_file.h"
-#include "students/student_screens.h"
 
 namespace app {
 
@@ -28,19 +26,19 @@ bool is_there(const char* name) {
 // differ, and a missing file, which lacks even its header.
 void note_file_forms(const resume::FileForms& forms) {
   using resume::Form;
-  for (auto [k, form] :
-       {std::pair{&students::kind(), forms.students}, std::pair{&courses::kind(), forms.courses}}) {
+  for (auto [f, form] : {std::pair{&records::student_file(), forms.students},
+                         std::pair{&records::course_file(), forms.courses}}) {
     if (form == Form::forgiven) {
-      const record_screens::Kind& kind = *k;
+      const records::RecordFile& file = *f;
       resume::note_behind(
-          kind.file_name, resume::Lag::forgiven,
-          [&kind](const files::PieceSink& put) { record_screens::export_pieces(kind, put); });
-    } else if (k->file_name != resume::course_file_name && is_there(k->file_name)) {
-      resume::note_in_form(k->file_name);
+          file.name, resume::Lag::forgiven,
+          [&file](const files::PieceSink& put) { record_screens::export_pieces(file, put); });
+    } else if (f->name != records::course_file_name && is_there(f->name)) {
+      resume::note_in_form(f->name);
     }
   }
   if (forms.selections == Form::forgiven)
-    resume::note_behind(resume::select_file_name, resume::Lag::forgiven,
+    resume::note_behind(records::select_file_name, resume::Lag::forgiven,
                         resume::select_file_pieces);
 }
 

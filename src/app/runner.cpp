@@ -45,7 +45,7 @@ Screen run_procedure(Screen s, store::Store& records_store) {
 }  // namespace
 
 record_screens::TextStore text_store() {
-  return record_screens::TextStore(students::kind(), courses::kind());
+  return record_screens::TextStore();
 }
 
 Screen run_one_screen(Screen s, store::Store& records_store) {

@@ -9,6 +9,7 @@
 #include "record_screens/shared_screens.h"
 #include "record_screens/table_access.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
 
 namespace courses {
@@ -22,21 +23,13 @@ struct CourseTable {
 };
 using Access = record_screens::TableAccess<CourseTable>;
 
-// Two tabs stand before the count, in the file and on the screen.
-void add_file_line(int pos, std::string& out) {
-  Access::add_texts(pos, [&](std::string_view text) { out += text; });
-  out += "\t\t";
-  out += std::to_string(records::tables().cou[pos].people);
-  out += "\r\n";
-}
-
+// Two tabs stand before the count, as in the file.
 void print_row(int pos) {
   Access::print_row(pos, "\t\t" + std::to_string(records::tables().cou[pos].people));
 }
 
 const std::string titles = records::titles_of(CourseTable::columns(), "\t");
-const std::string file_header = titles + "\t" + std::string(records::people_title);
-const std::string list_header = "\n\n\t" + file_header;
+const std::string list_header = "\n\n\t" + records::course_header();
 const std::string edit_header = "\n\n\t" + titles;
 
 }  // namespace
@@ -52,10 +45,6 @@ const record_screens::Kind& kind() {
       .append = Access::append,
       .replace = Access::replace,
       .remove = records::remove_course,
-
-      .file_name = "course.txt",
-      .file_header = file_header,
-      .add_file_line = add_file_line,
 
       .menu = screens::Screen::cou_operate,
       .search_mode = screens::Screen::search_cou,
@@ -102,6 +91,6 @@ screens::Screen delete_cou(store::Store& records_store) {
   return record_screens::remove_record(kind(), records_store);
 }
 
-console::Flow renew_cou() { return record_screens::rewrite_export(kind()); }
+console::Flow renew_cou() { return record_screens::rewrite_export(records::course_file()); }
 
 }  // namespace courses

@@ -50,7 +50,7 @@ struct Taken {
 };
 
 Taken take_record(const Kind& k, store::EntryVisit& visit) {
-  TypedRecord typed{{}, k.columns().count};
+  TypedRecord typed(k.columns());
   if (read_new_record(k, typed) == Flow::input_ended)
     return {false, {store::Change::not_made, Flow::input_ended}};
   return {true, visit.add(typed.words(), [&] { k.append(typed.words()); })};

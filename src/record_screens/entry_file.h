@@ -8,13 +8,13 @@
 
 #include "console/flow.h"
 #include "record_screens/export_file.h"
-#include "record_screens/kind.h"
+#include "records/file_format.h"
 
 namespace record_screens {
 
 class EntryFile {
  public:
-  explicit EntryFile(const Kind& k) : k_(k) {}
+  explicit EntryFile(const records::RecordFile& f) : f_(f) {}
 
   enum class Began {
     open,         // ready for the first record
@@ -53,7 +53,7 @@ class EntryFile {
   console::Flow prepare();
   console::Flow save_whole();
 
-  const Kind& k_;
+  const records::RecordFile& f_;
   ExportFile file_;             // open from a record's start to its answer
   bool failure_shown_ = false;  // a failed write has been shown since the open
   bool line_end_due_ = false;   // the file's last line lacks its line end

@@ -3,7 +3,7 @@
 #include "console/output.h"
 #include "console/screen_ops.h"
 #include "records/tables.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 #include "resume/kept_files.h"
 #include "resume/select_file.h"
 #include "saving/commit.h"
@@ -16,9 +16,9 @@ namespace record_screens {
 
 namespace {
 
-constexpr std::string_view line_end = "\r\n";
+using records::line_end;
 
-const std::string select_name(resume::select_file_name);
+const std::string select_name(records::select_file_name);
 
 console::Flow report_saved(files::Saved saved) {
   switch (saved) {
@@ -38,8 +38,8 @@ struct Due {
   resume::Lag lag = resume::Lag::unsaved;
 };
 
-files::ContentPieces export_of(const Kind& k) {
-  return [&k](const files::PieceSink& put) { export_pieces(k, put); };
+files::ContentPieces export_of(const records::RecordFile& f) {
+  return [&f](const files::PieceSink& put) { export_pieces(f, put); };
 }
 
 // Commits the files of a change together with every file behind the
@@ -111,14 +111,15 @@ console::Flow report_file_failure(std::string_view message) {
   return console::pause_screen();
 }
 
-std::string export_content(const Kind& k) { return files::whole_of(export_of(k)); }
+std::string export_content(const records::RecordFile& f) { return files::whole_of(export_of(f)); }
 
-void export_pieces(const Kind& k, const files::PieceSink& put) {
+void export_pieces(const records::RecordFile& f, const files::PieceSink& put) {
   constexpr std::size_t piece_bytes = std::size_t{256} << 10;
-  std::string piece = std::string(k.file_header) + std::string(line_end);
+  const records::Tables& t = records::tables();
+  std::string piece = f.header + std::string(line_end);
   piece.reserve(piece_bytes + 4096);
-  for (int pos = 0, n = k.count(); pos < n; ++pos) {
-    k.add_file_line(pos, piece);
+  for (int pos = 0, n = f.records(t); pos < n; ++pos) {
+    f.add_line(t, pos, piece);
     if (piece.size() >= piece_bytes) {
       if (!put(piece)) return;
       piece.clear();
@@ -127,10 +128,10 @@ void export_pieces(const Kind& k, const files::PieceSink& put) {
   put(piece);
 }
 
-console::Flow save_change(const Kind& k, Rewrites rewrites) {
+console::Flow save_change(const records::RecordFile& f, Rewrites rewrites) {
   if (!resume::selections_kept())
-    return report_saved(saving::replace(k.file_name, export_of(k), saving::InPlace::allowed));
-  std::vector<Due> due{{k.file_name, export_of(k)}};
+    return report_saved(saving::replace(f.name, export_of(f), saving::InPlace::allowed));
+  std::vector<Due> due{{f.name, export_of(f)}};
   if (rewrites == Rewrites::with_selections) {
     resume::note_counts_changed();
     due.push_back({select_name, resume::select_file_pieces});
@@ -138,7 +139,7 @@ console::Flow save_change(const Kind& k, Rewrites rewrites) {
   return commit_with_behind(std::move(due));
 }
 
-console::Flow rewrite_export(const Kind& k) { return save_change(k, Rewrites::table_file); }
+console::Flow rewrite_export(const records::RecordFile& f) { return save_change(f, Rewrites::table_file); }
 
 console::Flow save_new_selection() {
   if (!resume::selections_kept()) return console::Flow::go_on;
@@ -161,28 +162,28 @@ console::Flow save_new_selection() {
   return report_file_failure(write_failed_text);
 }
 
-bool export_in_step(const Kind& k) {
+bool export_in_step(const records::RecordFile& f) {
   const std::vector<resume::Behind>& behind = resume::files_behind();
   return std::none_of(behind.begin(), behind.end(),
-                      [&](const resume::Behind& b) { return b.name == k.file_name; });
+                      [&](const resume::Behind& b) { return b.name == f.name; });
 }
 
-bool export_in_form(const Kind& k) {
-  return resume::selections_kept() && export_in_step(k) && resume::in_form(k.file_name);
+bool export_in_form(const records::RecordFile& f) {
+  return resume::selections_kept() && export_in_step(f) && resume::in_form(f.name);
 }
 
-files::Written sync_export(const Kind& k) {
+files::Written sync_export(const records::RecordFile& f) {
   files::AppendFile file;
-  if (file.open(k.file_name, files::Access::append_only) != files::Opened::opened)
+  if (file.open(f.name, files::Access::append_only) != files::Opened::opened)
     return files::Written::write_failed;
   bool synced = file.sync() == files::Written::written;
   return file.close() == files::Written::written && synced ? files::Written::written
                                                            : files::Written::write_failed;
 }
 
-void note_export_behind(const Kind& k) {
+void note_export_behind(const records::RecordFile& f) {
   if (resume::selections_kept())
-    resume::note_behind(k.file_name, resume::Lag::unsaved, export_of(k));
+    resume::note_behind(f.name, resume::Lag::unsaved, export_of(f));
 }
 
 }  // namespace record_screens

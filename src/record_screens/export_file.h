@@ -9,7 +9,7 @@
 
 #include "console/flow.h"
 #include "platform/file_system.h"
-#include "record_screens/kind.h"
+#include "records/file_format.h"
 #include "store/store.h"
 
 namespace record_screens {
@@ -54,11 +54,11 @@ class ExportFile {
 
 // The whole file as a rewrite leaves it: the header, then one line per
 // record of the table.
-std::string export_content(const Kind& k);
+std::string export_content(const records::RecordFile& f);
 
 // The same content in pieces of a few hundred KiB, made in one buffer
 // while `put` takes them, so that a large table is never held whole.
-void export_pieces(const Kind& k, const files::PieceSink& put);
+void export_pieces(const records::RecordFile& f, const files::PieceSink& put);
 
 // What a change to a table rewrites.
 enum class Rewrites {
@@ -72,11 +72,11 @@ enum class Rewrites {
 // the tables, as one change (saving/commit.h). A failure is shown with a
 // pause; the tables keep the change, and in a resumed run the files stay
 // behind until a save succeeds.
-[[nodiscard]] console::Flow save_change(const Kind& k, Rewrites rewrites);
+[[nodiscard]] console::Flow save_change(const records::RecordFile& f, Rewrites rewrites);
 
 // Rewrites the table's export file from the whole table (renew_stu and
 // renew_cou).
-[[nodiscard]] console::Flow rewrite_export(const Kind& k);
+[[nodiscard]] console::Flow rewrite_export(const records::RecordFile& f);
 
 // After a new selection at x, in a resumed run: its line is appended to
 // select.txt and flushed to the disk when the file holds exactly what a
@@ -87,19 +87,19 @@ enum class Rewrites {
 
 // In a resumed run, whether the table's file holds what a rewrite would
 // write, so that lines may be appended to it.
-bool export_in_step(const Kind& k);
+bool export_in_step(const records::RecordFile& f);
 
 // In a resumed run, whether the table's file holds byte for byte what a
 // rewrite would write, so that the rewrite at the end of an entry may be
 // left out. Never in any other run.
-bool export_in_form(const Kind& k);
+bool export_in_form(const records::RecordFile& f);
 
 // Makes what was appended to the table's file last on the disk, where the
 // rewrite it stands in for would have; write_failed when that failed.
-files::Written sync_export(const Kind& k);
+files::Written sync_export(const records::RecordFile& f);
 
 // In a resumed run, an append to the table's file failed: the file is
 // behind until the next save. Nothing in any other run.
-void note_export_behind(const Kind& k);
+void note_export_behind(const records::RecordFile& f);
 
 }  // namespace record_screens

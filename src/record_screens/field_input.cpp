@@ -12,7 +12,7 @@ namespace record_screens {
 using console::Flow;
 
 Flow read_words(TypedRecord& r) {
-  for (int f = 0; f < r.count; ++f) {
+  for (std::size_t f = 0; f < r.word.size(); ++f) {
     std::optional<std::string> w = console::read_word();
     if (!w) return Flow::input_ended;
     r.word[f] = std::move(*w);
@@ -37,22 +37,24 @@ std::optional<std::string> value_fault(const TextColumn& column, std::string_vie
 }  // namespace
 
 Flow check_value(const TextColumns& columns, TypedRecord& r, int f) {
-  const TextColumn& column = columns.column[static_cast<std::size_t>(f)];
-  while (std::optional<std::string> fault = value_fault(column, r.word[f])) {
+  const TextColumn& column = columns[static_cast<std::size_t>(f)];
+  std::string& word = r.word[static_cast<std::size_t>(f)];
+  while (std::optional<std::string> fault = value_fault(column, word)) {
     console::print("\n");
     console::print(*fault);
     console::print("，请重新输入：");
     console::flush_input();
     std::optional<std::string> w = console::read_word();
     if (!w) return Flow::input_ended;
-    r.word[f] = std::move(*w);
+    word = std::move(*w);
   }
   return Flow::go_on;
 }
 
 Flow check_values(const TextColumns& columns, TypedRecord& r) {
-  for (int f = 0; f < r.count; ++f)
-    if (check_value(columns, r, f) == Flow::input_ended) return Flow::input_ended;
+  for (std::size_t f = 0; f < r.word.size(); ++f)
+    if (check_value(columns, r, static_cast<int>(f)) == Flow::input_ended)
+      return Flow::input_ended;
   return Flow::go_on;
 }
 

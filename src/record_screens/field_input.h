@@ -3,20 +3,21 @@
 // input ended halfway is never half stored.
 #pragma once
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "console/flow.h"
 #include "record_screens/kind.h"
 
 namespace record_screens {
 
-// The typed values of one record, in field order.
+// The typed values of one record, in field order: one for each column.
 struct TypedRecord {
-  std::array<std::string, 7> word;
-  int count;
+  explicit TypedRecord(const TextColumns& columns) : word(columns.size()) {}
 
-  Words words() const { return {word.data(), static_cast<std::size_t>(count)}; }
+  std::vector<std::string> word;
+
+  Words words() const { return word; }
 };
 
 // Reads one word for each text field.

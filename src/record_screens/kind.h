@@ -1,15 +1,16 @@
 // What the student screens and the course screens have in common is one
 // piece of code (shared_screens.h), driven by a Kind: a description of one
-// record table, its export file and its texts. Everything in which students
+// record table as its screens show it, and their texts. The table's file
+// is described with the other files (records/file_format.h). Everything in which students
 // and courses differ is a member here, so the differences stand side by
 // side in students/student_kind.cpp and courses/course_kind.cpp.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screens/screen.h"
 #include "store/store.h"
@@ -23,16 +24,9 @@ struct TextColumn {
   std::size_t width;
 };
 
-// The text columns of one kind of record in record order: the key first,
-// the name second.
-struct TextColumns {
-  std::array<TextColumn, 7> column;
-  int count;
-
-  std::span<const TextColumn> all() const {
-    return {column.data(), static_cast<std::size_t>(count)};
-  }
-};
+// The text columns of one kind of record in record order, as many as its
+// column description has: the key first, the name second.
+using TextColumns = std::vector<TextColumn>;
 
 inline constexpr int key_field = 0;
 inline constexpr int name_field = 1;
@@ -51,11 +45,6 @@ struct Kind {
   void (*append)(Words words);                  // a new record at the end
   void (*replace)(int pos, Words words);        // new values, the rest kept
   void (*remove)(int pos);                      // with every selection that names it
-
-  // --- The export file ---
-  const char* file_name;
-  std::string_view file_header;                      // the header line, without its line break
-  void (*add_file_line)(int pos, std::string& out);  // a record line with its CR LF
 
   // --- Screens ---
   screens::Screen menu;  // where the screens of this table return

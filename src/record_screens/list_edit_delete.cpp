@@ -123,7 +123,7 @@ Screen edit_record(const Kind& k, store::Store& records_store) {
   k.print_edit_row(key.position);
   console::print(before_change);
   console::flush_input();
-  TypedRecord typed{{}, k.columns().count};
+  TypedRecord typed(k.columns());
   if (read_new_values(k, key.position, typed) == Flow::input_ended) return Screen::end_of_run;
 
   const int pos = key.position;

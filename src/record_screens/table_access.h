@@ -27,10 +27,9 @@ struct TableAccess {
   static int capacity() { return records::tables().limits.capacity; }
 
   static TextColumns columns() {
-    TextColumns out{{}, 0};
+    TextColumns out;
     for (const records::Column<Record>& c : Table::columns())
-      out.column[static_cast<std::size_t>(out.count++)] = {
-          c.title, records::width_of(c, records::tables().limits)};
+      out.push_back({c.title, records::width_of(c, records::tables().limits)});
     return out;
   }
 

@@ -2,6 +2,7 @@
 
 #include "record_screens/entry_file.h"
 #include "record_screens/export_file.h"
+#include "records/tables.h"
 
 namespace record_screens {
 
@@ -14,7 +15,7 @@ using store::Told;
 // is accepted, and rewrites the file at the end when it must.
 class TextEntry : public store::EntryVisit {
  public:
-  explicit TextEntry(const Kind& k) : k_(k), file_(k) {}
+  explicit TextEntry(const records::RecordFile& f) : f_(f), file_(f) {}
 
   Began begin() override {
     switch (file_.begin()) {
@@ -27,7 +28,7 @@ class TextEntry : public store::EntryVisit {
 
   Told add(store::Words, const store::Apply& apply) override {
     apply();
-    return {Change::made, file_.append(k_.count() - 1)};
+    return {Change::made, file_.append(f_.records(records::tables()) - 1)};
   }
 
   void reopen() override { file_.reopen(); }
@@ -36,26 +37,26 @@ class TextEntry : public store::EntryVisit {
   console::Flow end_visit() override { return file_.end_visit(); }
 
  private:
-  const Kind& k_;
+  const records::RecordFile& f_;
   EntryFile file_;
 };
 
 }  // namespace
 
 std::unique_ptr<store::EntryVisit> TextStore::entry_visit(store::Table t) {
-  return std::make_unique<TextEntry>(kind_of(t));
+  return std::make_unique<TextEntry>(file_of(t));
 }
 
 // An edit or a removal may change a key that selections name.
 Told TextStore::replace(store::Table t, int, std::string_view, store::Words,
                         const store::Apply& apply) {
   apply();
-  return {Change::made, save_change(kind_of(t), Rewrites::with_selections)};
+  return {Change::made, save_change(file_of(t), Rewrites::with_selections)};
 }
 
 Told TextStore::remove(store::Table t, int, std::string_view, const store::Apply& apply) {
   apply();
-  return {Change::made, save_change(kind_of(t), Rewrites::with_selections)};
+  return {Change::made, save_change(file_of(t), Rewrites::with_selections)};
 }
 
 Told TextStore::choose(std::string_view, std::string_view, const store::Apply& apply) {

@@ -7,15 +7,13 @@
 
 #include <memory>
 
-#include "record_screens/kind.h"
+#include "records/file_format.h"
 #include "store/store.h"
 
 namespace record_screens {
 
 class TextStore : public store::Store {
  public:
-  TextStore(const Kind& students, const Kind& courses) : students_(students), courses_(courses) {}
-
   std::unique_ptr<store::EntryVisit> entry_visit(store::Table t) override;
   store::Told replace(store::Table t, int pos, std::string_view old_key, store::Words words,
                       const store::Apply& apply) override;
@@ -25,12 +23,9 @@ class TextStore : public store::Store {
                      const store::Apply& apply) override;
 
  private:
-  const Kind& kind_of(store::Table t) const {
-    return t == store::Table::students ? students_ : courses_;
+  static const records::RecordFile& file_of(store::Table t) {
+    return t == store::Table::students ? records::student_file() : records::course_file();
   }
-
-  const Kind& students_;
-  const Kind& courses_;
 };
 
 }  // namespace record_screens

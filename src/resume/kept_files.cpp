@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/file_system.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 
 namespace resume {
 
@@ -24,7 +24,7 @@ bool is_there(std::string_view name) {
 
 void keep_selections() {
   kept = true;
-  select_file_there = is_there(select_file_name);
+  select_file_there = is_there(records::select_file_name);
 }
 
 bool selections_kept() { return kept; }
@@ -38,7 +38,7 @@ void note_behind(std::string_view name, Lag lag, files::ContentPieces content) {
 void note_saved(std::string_view name) {
   std::erase_if(behind, [name](const Behind& b) { return b.name == name; });
   note_in_form(name);
-  if (name == select_file_name) select_file_there = true;
+  if (name == records::select_file_name) select_file_there = true;
 }
 
 bool in_form(std::string_view name) {
@@ -49,7 +49,7 @@ void note_in_form(std::string_view name) {
   if (!in_form(name)) formed.emplace_back(name);
 }
 
-void note_counts_changed() { std::erase(formed, course_file_name); }
+void note_counts_changed() { std::erase(formed, records::course_file_name); }
 
 const std::vector<Behind>& files_behind() { return behind; }
 
@@ -65,7 +65,7 @@ bool changes_behind() {
 
 bool select_file_in_step() {
   return select_file_there && std::none_of(behind.begin(), behind.end(), [](const Behind& b) {
-           return b.name == select_file_name;
+           return b.name == records::select_file_name;
          });
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "records/tables.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 
 namespace resume {
 
@@ -12,16 +12,16 @@ namespace {
 
 // The length of a selection's line, its line end included.
 std::size_t line_length(const records::Tables& t, const records::select& chosen) {
-  return t.stu.key_at(chosen.s).size() + 1 + t.cou.key_at(chosen.c).size() + line_end.size();
+  return t.stu.key_at(chosen.s).size() + 1 + t.cou.key_at(chosen.c).size() + records::line_end.size();
 }
 
 // Writes a selection's line at `at`, which has room for it; gives the end.
 char* put_line(char* at, const records::Tables& t, const records::select& chosen) {
   auto put = [&at](std::string_view bytes) { at = std::copy(bytes.begin(), bytes.end(), at); };
   put(t.stu.key_at(chosen.s));
-  *at++ = cell_separator;
+  *at++ = records::cell_separator;
   put(t.cou.key_at(chosen.c));
-  put(line_end);
+  put(records::line_end);
   return at;
 }
 
@@ -32,7 +32,7 @@ std::string select_file_content() { return files::whole_of(select_file_pieces); 
 void select_file_pieces(const files::PieceSink& put) {
   constexpr std::size_t piece_bytes = std::size_t{256} << 10;
   const records::Tables& t = records::tables();
-  std::string piece = select_header() + std::string(line_end);
+  std::string piece = records::select_header() + std::string(records::line_end);
   const std::size_t header = piece.size();
   piece.resize(std::max(piece_bytes, header));
   char* at = piece.data() + header;

@@ -7,6 +7,7 @@
 #include "record_screens/shared_screens.h"
 #include "record_screens/table_access.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
 #include "students/student_screens.h"
 
@@ -20,11 +21,6 @@ struct StudentTable {
   static records::StudentTable& table() { return records::tables().stu; }
 };
 using Access = record_screens::TableAccess<StudentTable>;
-
-void add_file_line(int pos, std::string& out) {
-  Access::add_texts(pos, [&](std::string_view text) { out += text; });
-  out += "\r\n";
-}
 
 const std::string titles = records::titles_of(StudentTable::columns(), "\t");
 const std::string block_header = "\n\n\t" + titles;
@@ -42,10 +38,6 @@ const record_screens::Kind& kind() {
       .append = Access::append,
       .replace = Access::replace,
       .remove = records::remove_student,
-
-      .file_name = "student.txt",
-      .file_header = titles,
-      .add_file_line = add_file_line,
 
       .menu = screens::Screen::stu_operate,
       .search_mode = screens::Screen::search_stu,
@@ -92,6 +84,6 @@ screens::Screen delete_stu(store::Store& records_store) {
   return record_screens::remove_record(kind(), records_store);
 }
 
-console::Flow renew_stu() { return record_screens::rewrite_export(kind()); }
+console::Flow renew_stu() { return record_screens::rewrite_export(records::student_file()); }
 
 }  // namespace students

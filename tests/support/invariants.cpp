@@ -9,6 +9,7 @@
 #include "record_screens/export_file.h"
 #include "record_screens/fields.h"
 #include "record_screens/kind.h"
+#include "records/file_format.h"
 #include "records/tables.h"
 #include "students/student_screens.h"
 
@@ -46,8 +47,8 @@ void check_table(const record_screens::Kind& k, const char* what,
   const record_screens::TextColumns columns = k.columns();
   std::set<std::string_view> keys;
   for (int p = 0; p < k.count(); ++p) {
-    for (int f = 0; f < columns.count; ++f)
-      if (k.text_at(p, f).size() > columns.column[f].width)
+    for (int f = 0; f < static_cast<int>(columns.size()); ++f)
+      if (k.text_at(p, f).size() > columns[static_cast<std::size_t>(f)].width)
         broken.push_back(std::string(what) + " " + std::to_string(p) + " field " +
                          std::to_string(f) + " is wider than its column");
     std::string_view key = k.text_at(p, record_screens::key_field);
@@ -91,12 +92,12 @@ std::vector<std::string> broken_invariants() {
   bool exists = false;
   std::string students_file = read_file("student.txt", exists);
   if (exists)
-    rule(students_file == record_screens::export_content(students::kind()),
+    rule(students_file == record_screens::export_content(records::student_file()),
          "student.txt differs from stu");
   std::string courses_file = read_file("course.txt", exists);
   if (exists)
     rule(without_counts(courses_file) ==
-             without_counts(record_screens::export_content(courses::kind())),
+             without_counts(record_screens::export_content(records::course_file())),
          "course.txt differs from cou");
   return broken;
 }

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 // From the ground up.
 const std::map<std::string, int> rank_of = {
-    {"records", 0},        {"platform", 0},  //
-    {"console", 1},        {"saving", 1},    //
+    {"platform", 0},                         //
+    {"records", 1},        {"console", 1},  {"saving", 1},  //
     {"screens", 2},        {"resume", 2},    //
     {"store", 3},                            //
     {"record_screens", 4},                   //

@@ -34,10 +34,10 @@ using resume::Refused;
 using resume::SavedFiles;
 
 // The export as the program's own screens write it.
-std::string export_of(const record_screens::Kind& k) { return record_screens::export_content(k); }
+std::string export_of(const records::RecordFile& f) { return record_screens::export_content(f); }
 
 SavedFiles saved_from_tables() {
-  return {export_of(students::kind()), export_of(courses::kind()), resume::select_file_content()};
+  return {export_of(records::student_file()), export_of(records::course_file()), resume::select_file_content()};
 }
 
 // Everything the tables hold: the records, the counts as they stand and
