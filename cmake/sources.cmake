@@ -25,13 +25,15 @@ set(COURSE_SELECT_SOURCES
   src/resume/load.cpp
   src/resume/read_files.cpp
   src/resume/kept_files.cpp
+  src/store/text_file.cpp
+  src/store/entry_file.cpp
+  src/store/text_store.cpp
+  src/store/plain_files_store.cpp
+  src/store/kept_files_store.cpp
   src/store/database_store.cpp
   src/record_screens/fields.cpp
-  src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp
-  src/record_screens/entry_file.cpp
   src/record_screens/entry.cpp
-  src/record_screens/text_store.cpp
   src/record_screens/lookup.cpp
   src/record_screens/list_edit_delete.cpp
   src/students/student_kind.cpp

@@ -12,7 +12,7 @@ void tell_refusal(std::string_view line) {
   console::write_text(console::Stream::err, "course-select: " + std::string(line) + "\n");
 }
 
-DatabaseStart start_database_run(const command_line::Request& request, bool load) {
+DatabaseStart start_database_run(const command_line::Request& request, records::Tables* into) {
   store::Database::Opening opened =
       store::Database::open(*request.database, {request.capacity, request.width});
   if (!opened.database) {
@@ -20,7 +20,7 @@ DatabaseStart start_database_run(const command_line::Request& request, bool load
     return {DatabaseStart::Status::refused, nullptr, {}};
   }
   DatabaseStart start{DatabaseStart::Status::loaded, std::move(opened.database), {}};
-  if (!load) return start;
+  if (!into) return start;
   records::Tables tables;
   if (std::optional<std::string> fault = start.database->load(tables)) {
     tell_refusal(*fault);
@@ -29,7 +29,7 @@ DatabaseStart start_database_run(const command_line::Request& request, bool load
   // The same line as a resumed run's, so that the screens are the same.
   start.opening = resume::loaded_summary(
       {tables.stu.size(), tables.cou.size(), static_cast<int>(tables.sel.size())});
-  records::install(std::move(tables));
+  *into = std::move(tables);
   return start;
 }
 

@@ -6,7 +6,6 @@
 
 #include "platform/plain_text.h"
 #include "records/file_format.h"
-#include "resume/kept_files.h"
 #include "saving/commit.h"
 #include "saving/commit_record.h"
 
@@ -60,16 +59,15 @@ Settling settle_left_saves() {
   return Settling::refused;
 }
 
-int status_after_saves(int status) {
-  if (!resume::selections_kept()) return status;
+int status_after_saves(const store::KeptFilesStore& files, int status) {
   bool behind = false;
-  for (const std::string& name : saving::names_held_by_record()) {
+  for (const std::string& name : files.names_held_by_record()) {
     (void)console::write_text(console::Stream::err,
                               "course-select: 有修改尚未写入 " + name + "，已记在 " +
                                   saving::commit_record_name + " 中，下次启动时完成。\n");
     behind = true;
   }
-  if (resume::changes_unsaved()) {
+  if (files.changes_unsaved()) {
     (void)console::write_text(console::Stream::err, changes_not_saved);
     behind = true;
   }

@@ -5,7 +5,6 @@
 #include "console/output.h"
 #include "console/read.h"
 #include "resume/fault_texts.h"
-#include "resume/kept_files.h"
 
 namespace record_screens {
 
@@ -23,11 +22,12 @@ Flow read_words(TypedRecord& r) {
 namespace {
 
 // Why a typed value cannot be stored in its field, or nothing when it can.
-// A resumed run also refuses what its next start would refuse: a control
-// byte (an arrow key, a backspace sent as ^H or DEL), bytes that are no
-// GBK (text in another encoding than the locale's).
-std::optional<std::string> value_fault(const TextColumn& column, std::string_view word) {
-  if (resume::selections_kept())
+// A store that loads its records again also refuses what its next start
+// would refuse: a control byte (an arrow key, a backspace sent as ^H or
+// DEL), bytes that are no GBK (text in another encoding than the locale's).
+std::optional<std::string> value_fault(const TextColumn& column, store::TypedValues rule,
+                                       std::string_view word) {
+  if (rule == store::TypedValues::words)
     if (std::optional<std::string> fault = resume::faults::word_fault(column.title, word))
       return fault;
   if (word.size() > column.width) return resume::faults::too_long(column.title, column.width);
@@ -36,10 +36,10 @@ std::optional<std::string> value_fault(const TextColumn& column, std::string_vie
 
 }  // namespace
 
-Flow check_value(const TextColumns& columns, TypedRecord& r, int f) {
+Flow check_value(const TextColumns& columns, store::TypedValues rule, TypedRecord& r, int f) {
   const TextColumn& column = columns[static_cast<std::size_t>(f)];
   std::string& word = r.word[static_cast<std::size_t>(f)];
-  while (std::optional<std::string> fault = value_fault(column, word)) {
+  while (std::optional<std::string> fault = value_fault(column, rule, word)) {
     console::print("\n");
     console::print(*fault);
     console::print("，请重新输入：");
@@ -51,16 +51,16 @@ Flow check_value(const TextColumns& columns, TypedRecord& r, int f) {
   return Flow::go_on;
 }
 
-Flow check_values(const TextColumns& columns, TypedRecord& r) {
+Flow check_values(const TextColumns& columns, store::TypedValues rule, TypedRecord& r) {
   for (std::size_t f = 0; f < r.word.size(); ++f)
-    if (check_value(columns, r, static_cast<int>(f)) == Flow::input_ended)
+    if (check_value(columns, rule, r, static_cast<int>(f)) == Flow::input_ended)
       return Flow::input_ended;
   return Flow::go_on;
 }
 
-Flow read_fitting_words(const TextColumns& columns, TypedRecord& r) {
+Flow read_fitting_words(const TextColumns& columns, store::TypedValues rule, TypedRecord& r) {
   if (read_words(r) == Flow::input_ended) return Flow::input_ended;
-  return check_values(columns, r);
+  return check_values(columns, rule, r);
 }
 
 }  // namespace record_screens

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/tables.h"
 #include "screens/screen.h"
 #include "store/store.h"
 
@@ -34,17 +35,18 @@ inline constexpr int name_field = 1;
 // The typed values of one record, in column order.
 using Words = std::span<const std::string>;
 
+// The functions of a Kind work on the table it describes in the tables
+// they are handed: the run's, or a test's.
 struct Kind {
   // --- The table ---
-  store::Table table;                           // as the store knows it
-  int (*count)();                               // records held
-  int (*capacity)();                            // the most it may hold
-  TextColumns (*columns)();                     // under the limits in force
-  std::string_view (*text_at)(int pos, int f);  // field f of the record at pos
-  int (*find_key)(std::string_view key);        // the position of the key, or -1
-  void (*append)(Words words);                  // a new record at the end
-  void (*replace)(int pos, Words words);        // new values, the rest kept
-  void (*remove)(int pos);                      // with every selection that names it
+  store::Table table;                                                     // as the store knows it
+  int (*count)(const records::Tables& t);                                 // records held
+  TextColumns (*columns)(const records::Tables& t);                       // under t's limits
+  std::string_view (*text_at)(const records::Tables& t, int pos, int f);  // field f at pos
+  int (*find_key)(const records::Tables& t, std::string_view key);        // its position, or -1
+  void (*append)(records::Tables& t, Words words);                        // a new record at the end
+  void (*replace)(records::Tables& t, int pos, Words words);  // new values, the rest kept
+  void (*remove)(records::Tables& t, int pos);                // with every selection that names it
 
   // --- Screens ---
   screens::Screen menu;  // where the screens of this table return
@@ -63,10 +65,10 @@ struct Kind {
 
   // --- Display block ---
   std::string_view list_header;  // above the rows of the lookups and the list
-  void (*print_row)(int pos);    // a row of the lookups and the list
-  std::string_view list_rule;    // the rule of the list and edit screens
+  void (*print_row)(const records::Tables& t, int pos);  // a row of the lookups and the list
+  std::string_view list_rule;                            // the rule of the list and edit screens
   std::string_view edit_header;  // the edit screen shows the record this way
-  void (*print_edit_row)(int pos);
+  void (*print_edit_row)(const records::Tables& t, int pos);
 
   // --- Edit and removal texts ---
   std::string_view edit_prompt;  // also the prompt of the removal screen

@@ -26,8 +26,7 @@ std::string course_header() {
 }
 
 std::string select_header() {
-  return std::string(selected_student_title) + cell_separator +
-      std::string(selected_course_title);
+  return std::string(selected_student_title) + cell_separator + std::string(selected_course_title);
 }
 
 void add_line(const student_info& s, std::string& out) {

@@ -44,9 +44,9 @@ void add_line(const course_info& c, std::string& out);
 
 // The file of one record table, as the text stores save it.
 struct RecordFile {
-  const char* name;  // one of the names above
-  std::string header;                                    // without its line end
-  int (*records)(const Tables& t);                       // how many lines follow the header
+  const char* name;                                              // one of the names above
+  std::string header;                                            // without its line end
+  int (*records)(const Tables& t);                               // how many lines follow the header
   void (*add_line)(const Tables& t, int pos, std::string& out);  // the record at pos
 };
 

@@ -1,7 +1,7 @@
 #include "resume/fault_texts.h"
 
-#include "records/limits.h"
 #include "records/gbk_word.h"
+#include "records/limits.h"
 
 namespace resume::faults {
 

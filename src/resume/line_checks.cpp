@@ -1,8 +1,8 @@
 #include "resume/line_checks.h"
 
 #include "platform/gbk_text.h"
-#include "resume/fault_texts.h"
 #include "records/file_format.h"
+#include "resume/fault_texts.h"
 
 namespace resume {
 

@@ -12,9 +12,9 @@
 #include "platform/gbk_text.h"
 #include "platform/large_pages.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
 #include "resume/fault_texts.h"
-#include "records/file_format.h"
 #include "resume/file_lines.h"
 #include "resume/line_checks.h"
 #include "resume/record_batches.h"
@@ -251,12 +251,11 @@ LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits
             InBatches<SelectionLines>({t}, work.selection_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&selections))
     return refused(records::select_file_name, std::move(*fault));
-  const Loaded loaded{
-      t.stu.size(),
-      t.cou.size(),
-      static_cast<int>(t.sel.size()),
-      {std::get<Form>(students), std::get<Form>(courses), std::get<Form>(selections)}};
-  records::install(std::move(t));
+  Loaded loaded{t.stu.size(),
+                t.cou.size(),
+                static_cast<int>(t.sel.size()),
+                {std::get<Form>(students), std::get<Form>(courses), std::get<Form>(selections)}};
+  loaded.tables = std::move(t);
   return loaded;
 }
 

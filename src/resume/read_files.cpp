@@ -8,8 +8,8 @@
 
 #include "platform/file_system.h"
 #include "records/columns.h"
-#include "resume/fault_texts.h"
 #include "records/file_format.h"
+#include "resume/fault_texts.h"
 
 namespace resume {
 
@@ -35,13 +35,15 @@ constexpr std::size_t count_digits = std::numeric_limits<std::int32_t>::digits10
 // The bytes of the widest line of each file, its line end included.
 std::size_t widest_line(const records::Limits& limits) {
   const std::size_t student =
-      widest_cells<records::student_info>(records::student_columns, limits) + records::line_end.size();
+      widest_cells<records::student_info>(records::student_columns, limits) +
+      records::line_end.size();
   // The text cells, the tabs before and after the empty cell, the count.
   const std::size_t course = widest_cells<records::course_info>(records::course_columns, limits) +
       2 + count_digits + records::line_end.size();
   const std::size_t selection =
       records::width_of(records::student_columns[records::key_column], limits) + 1 +
-      records::width_of(records::course_columns[records::key_column], limits) + records::line_end.size();
+      records::width_of(records::course_columns[records::key_column], limits) +
+      records::line_end.size();
   return std::max({student, course, selection});
 }
 
@@ -101,9 +103,9 @@ FileRead read_saved_file(std::string_view name, const records::Limits& limits) {
 
 ReadOutcome read_saved_files(const records::Limits& limits) {
   SavedFiles files;
-  for (auto [name, bytes] :
-       {std::pair{records::student_file_name, &files.students}, std::pair{records::course_file_name, &files.courses},
-        std::pair{records::select_file_name, &files.selections}}) {
+  for (auto [name, bytes] : {std::pair{records::student_file_name, &files.students},
+                             std::pair{records::course_file_name, &files.courses},
+                             std::pair{records::select_file_name, &files.selections}}) {
     FileRead read = read_saved_file(name, limits);
     if (auto* refused = std::get_if<Refused>(&read)) return std::move(*refused);
     *bytes = std::get<FileBytes>(std::move(read));

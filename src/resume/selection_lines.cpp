@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "records/columns.h"
-#include "resume/fault_texts.h"
 #include "records/file_format.h"
+#include "resume/fault_texts.h"
 
 namespace resume {
 

@@ -19,14 +19,14 @@ class ResumeFileFormat : public testing_support::ScriptedSession {};
 
 // With an empty table an export is its header line and nothing else.
 TEST_F(ResumeFileFormat, StudentHeaderIsWhatTheStudentExportWrites) {
-  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
+  ASSERT_EQ(students::renew_stu(files()), console::Flow::go_on);
   EXPECT_EQ(readable(file(std::string(records::student_file_name))),
             readable(records::student_header() + "\r\n"));
   EXPECT_EQ(records::student_file_name, records::student_file().name);
 }
 
 TEST_F(ResumeFileFormat, CourseHeaderIsWhatTheCourseExportWrites) {
-  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(files()), console::Flow::go_on);
   EXPECT_EQ(readable(file(std::string(records::course_file_name))),
             readable(records::course_header() + "\r\n"));
   EXPECT_EQ(records::course_file_name, records::course_file().name);
