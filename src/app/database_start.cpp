@@ -12,7 +12,7 @@ void tell_refusal(std::string_view line) {
   console::write_text(console::Stream::err, "course-select: " + std::string(line) + "\n");
 }
 
-DatabaseStart start_database_run(const command_line::Request& request, bool load) {
+DatabaseStart start_database_run(const command_line::Request& request, records::Tables* into) {
   store::Database::Opening opened =
       store::Database::open(*request.database, {request.capacity, request.width});
   if (!opened.database) {
@@ -20,9 +20,9 @@ DatabaseStart start_database_run(const command_line::Request& request, bool load
     return {DatabaseStart::Status::refused, nullptr, {}};
   }
   DatabaseStart start{DatabaseStart::Status::loaded, std::move(opened.database), {}};
-  if (!load) return start;
+  if (!into) return start;
   // Into the run's own tables, which the store keeps up to date from now on.
-  records::Tables& tables = records::tables();
+  records::Tables& tables = *into;
   if (std::optional<std::string> fault = start.database->load(tables)) {
     tell_refusal(*fault);
     return {DatabaseStart::Status::refused, nullptr, {}};

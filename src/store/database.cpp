@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "records/columns.h"
-#include "resume/gbk_word.h"
+#include "records/gbk_word.h"
 #include "store/database_file.h"
 #include "store/schema.h"
 #include "store/sqlite_handles.h"
@@ -498,7 +498,7 @@ namespace {
 // Whether a stored value is one the screens could have taken under the
 // width: one GBK word, or empty.
 bool sound_value(std::string_view v, std::size_t width) {
-  return v.size() <= width && (v.empty() || resume::check_gbk_word(v) == resume::GbkWord::word);
+  return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
 }
 
 // Reads one record table in sequence order into `table`, noting each

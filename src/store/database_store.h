@@ -16,6 +16,9 @@ class DatabaseStore : public Store {
   explicit DatabaseStore(Database& database) : database_(database) {}
 
   std::vector<std::string> look() override { return database_.look(); }
+  // The database's load takes only words (Database::load).
+  TypedValues typed_values() const override { return TypedValues::words; }
+
   std::unique_ptr<EntryVisit> entry_visit(Table t) override;
   Told replace(Table t, int pos, std::string_view old_key, Words words,
                const Apply& apply) override;

@@ -14,6 +14,8 @@ class ServerStore : public Store {
   explicit ServerStore(ServerDatabase& database) : database_(database) {}
 
   std::vector<std::string> look() override;
+  // The server database's load takes only words, as SQLite's does.
+  TypedValues typed_values() const override { return TypedValues::words; }
   std::unique_ptr<EntryVisit> entry_visit(Table t) override;
   Told replace(Table t, int pos, std::string_view old_key, Words words,
                const Apply& apply) override;

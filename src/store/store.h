@@ -80,6 +80,12 @@ class EntryVisit {
   [[nodiscard]] virtual console::Flow end_visit() = 0;
 };
 
+// What a typed value must be besides fitting its column.
+enum class TypedValues {
+  fitting,  // any bytes that fit: the plain files are never loaded again
+  words,    // one word of GBK (records/gbk_word.h), as the next start loads it
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -87,6 +93,9 @@ class Store {
   // Before each screen: a store that others change too brings the tables
   // up to date with what they committed. The lines to show first.
   virtual std::vector<std::string> look() { return {}; }
+  // The rule for the values typed into the screens, so that nothing is
+  // kept that the next start of this store would refuse.
+  virtual TypedValues typed_values() const = 0;
 
   virtual std::unique_ptr<EntryVisit> entry_visit(Table t) = 0;
 
