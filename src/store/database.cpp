@@ -11,6 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include <time.h>
+#include <unistd.h>
+
 #include "records/columns.h"
 #include "records/gbk_word.h"
 #include "store/database_file.h"
@@ -51,6 +54,27 @@ std::string new_run_id() {
   const char* digits = "0123456789abcdef";
   for (int k = 0; k < 32; ++k) id += digits[random() & 15];
   return id;
+}
+
+// Milliseconds on the monotonic clock. (<chrono> cannot be compiled to
+// GBK: it holds a literal outside it.)
+std::int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+// SQLite's busy handler: asked again and again while another connection
+// holds the lock. SQLite's own timeout sleeps ever longer, up to 100 ms at
+// a time, so a change queued behind others waits long after the lock is
+// free; this one looks every quarter of a millisecond, for at most the
+// busy timeout.
+int wait_while_busy(void*, int count) {
+  thread_local std::int64_t since = 0;
+  if (count == 0) since = now_ms();
+  if (now_ms() - since >= busy_timeout_ms) return 0;
+  usleep(250);
+  return 1;
 }
 
 // Runs a statement that gives one integer, such as a pragma's value.
@@ -176,7 +200,7 @@ Database::Opening Database::open(const std::string& given, const RequestedLimits
     out.refusal = "无法打开数据库 " + given + "（" + db.message() + "）。";
     return out;
   }
-  sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+  sqlite3_busy_handler(db.get(), wait_while_busy, nullptr);
   if (!fresh) {
     std::optional<std::int64_t> id = one_integer(db, "PRAGMA application_id");
     std::optional<std::int64_t> version = one_integer(db, "PRAGMA user_version");

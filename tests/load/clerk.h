@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -51,6 +52,20 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool start(const std::vector<std::string>& args) {
+    // Everything the child needs is made before the fork: other threads
+    // of the test may hold the allocator's locks at that moment, so the
+    // child only duplicates descriptors and executes.
+    std::string program = testing_support::program_path();
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = {"LC_ALL=C"};
+    for (char** e = environ; *e; ++e)
+      if (!std::string_view(*e).starts_with("LC_ALL=")) env_strings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
     int to[2], from[2];
     if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0) return false;
     pid_t pid = fork();
@@ -60,14 +75,7 @@ class Program {
       dup2(from[1], 1);
       int null = ::open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      setenv("LC_ALL", "C", 1);
-      std::vector<char*> argv;
-      std::string program = testing_support::program_path();
-      argv.push_back(program.data());
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     ::close(to[0]);
@@ -255,6 +263,9 @@ class Clerk {
   const Troubles& troubles() const { return troubles_; }
   // Marks the run as killed on purpose: its end is no trouble.
   std::atomic<bool> killed{false};
+  // Held by a kill and by a restart; no kill once the changes are over.
+  std::mutex life;
+  bool changes_over = false;
 
  private:
   int pick(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -171,19 +172,23 @@ inline void run_clerks(Engine& engine, LoadPlan plan) {
   for (int k = 0; k < plan.clerks; ++k) {
     threads.emplace_back([&, k] {
       Clerk& c = *clerks[static_cast<std::size_t>(k)];
+      // A kill and a restart never cross: the killer kills under the same
+      // lock, and only while the changes go on.
+      auto restart = [&] {
+        std::lock_guard<std::mutex> hold(c.life);
+        c.killed.store(false);
+        return c.restart();
+      };
       bool alive = c.begin();
       for (int n = 0; n < plan.changes && (alive || c.killed.load()); ++n) {
-        if (!alive) {
-          alive = c.restart();
-          c.killed.store(false);
-          if (!alive) break;
-        }
+        if (!alive && !(alive = restart())) break;
         alive = c.step();
       }
-      if (!alive && c.killed.load()) {
-        alive = c.restart();
-        c.killed.store(false);
+      {
+        std::lock_guard<std::mutex> hold(c.life);
+        c.changes_over = true;
       }
+      if (!alive && c.killed.load()) alive = restart();
       busy -= 1;
       // The last screens once every clerk has made its changes, so that
       // each run shows the same tables.
@@ -203,9 +208,11 @@ inline void run_clerks(Engine& engine, LoadPlan plan) {
     std::mt19937 random(plan.seed ^ 0x9e3779b9u);
     for (int n = 0; n < plan.kills && busy.load() == plan.clerks; ++n) {
       usleep(20000 + random() % 150000);
-      if (busy.load() != plan.clerks) break;
-      clerks[0]->killed.store(true);
-      clerks[0]->program().kill_now();
+      Clerk& c = *clerks[0];
+      std::lock_guard<std::mutex> hold(c.life);
+      if (c.changes_over) break;
+      c.killed.store(true);
+      c.program().kill_now();
       kills += 1;
     }
   }
