@@ -52,6 +52,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool start(const std::vector<std::string>& args) {
+    // A line typed to a run killed a moment ago is lost, not the test's end.
+    signal(SIGPIPE, SIG_IGN);
     // Everything the child needs is made before the fork: other threads
     // of the test may hold the allocator's locks at that moment, so the
     // child only duplicates descriptors and executes.
@@ -71,6 +73,7 @@ class Program {
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);  // the test ignores it; the program is told as on any pipe
       dup2(to[0], 0);
       dup2(from[1], 1);
       int null = ::open("/dev/null", O_WRONLY);
