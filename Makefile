@@ -120,6 +120,8 @@ sanitize:
 # The cost of the program against the cost of moving its bytes: a release
 # build, then side-by-side runs (see bench/run.py). Not part of `make test`.
 BENCH_ROUNDS ?= 7
+# Rounds of the sixteen clerks against one (bench/clerks.py).
+CLERKS_BENCH_ROUNDS ?= 3
 bench:
 	bash bench/tools.sh
 	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
@@ -127,6 +129,7 @@ bench:
 	python3 bench/run.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 	python3 bench/kept_saves.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
 	python3 bench/database.py $(BUILD_DIR)/release/course-select $(BENCH_ROUNDS)
+	bash bench/clerks.sh $(BUILD_DIR)/release/course-select $(CLERKS_BENCH_ROUNDS)
 
 clean:
 	rm -rf $(BUILD_DIR)

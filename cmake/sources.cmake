@@ -3,6 +3,8 @@
 # Sessions: everything a run of screens needs, on any platform.
 set(COURSE_SELECT_SOURCES
   src/records/tables.cpp
+  src/records/gbk_word.cpp
+  src/records/file_format.cpp
   src/platform/console.cpp
   src/platform/line_reader.cpp
   src/platform/read_whole.cpp
@@ -15,9 +17,7 @@ set(COURSE_SELECT_SOURCES
   src/console/read.cpp
   src/console/screen_ops.cpp
   src/console/row.cpp
-  src/resume/file_format.cpp
   src/resume/select_file.cpp
-  src/resume/gbk_word.cpp
   src/resume/fault_texts.cpp
   src/resume/line_checks.cpp
   src/resume/work_pool.cpp
@@ -25,13 +25,17 @@ set(COURSE_SELECT_SOURCES
   src/resume/load.cpp
   src/resume/read_files.cpp
   src/resume/kept_files.cpp
+  src/store/change_log.cpp
+  src/store/change_told.cpp
+  src/store/text_file.cpp
+  src/store/entry_file.cpp
+  src/store/text_store.cpp
+  src/store/plain_files_store.cpp
+  src/store/kept_files_store.cpp
   src/store/database_store.cpp
   src/record_screens/fields.cpp
-  src/record_screens/export_file.cpp
   src/record_screens/field_input.cpp
-  src/record_screens/entry_file.cpp
   src/record_screens/entry.cpp
-  src/record_screens/text_store.cpp
   src/record_screens/lookup.cpp
   src/record_screens/list_edit_delete.cpp
   src/students/student_kind.cpp
@@ -65,14 +69,12 @@ set(COURSE_SELECT_POSTGRES_SOURCES
   src/store/libpq.cpp
   src/store/pg_handles.cpp
   src/store/server_uri.cpp
-  src/store/change_log.cpp
   src/store/server_schema.cpp
   src/store/server_database.cpp
   src/store/server_store.cpp
 )
 set(COURSE_SELECT_NO_POSTGRES_SOURCES
   src/store/server_uri.cpp
-  src/store/change_log.cpp
   src/store/server_absent.cpp
   src/store/server_store.cpp
 )

@@ -29,11 +29,12 @@
 
 #include "courses/course_screens.h"
 #include "invariants.h"
-#include "record_screens/export_file.h"
 #include "records/tables.h"
 #include "resume/load.h"
 #include "resume/select_file.h"
+#include "store/text_file.h"
 #include "students/student_screens.h"
+#include "test_tables.h"
 #include "work_directory.h"
 
 namespace {
@@ -45,12 +46,12 @@ namespace {
 
 // Everything the tables hold, as bytes: every field of every record, each
 // course's people, every selection, and the limits.
-std::string snapshot() {
-  const records::Tables& t = records::tables();
+std::string snapshot(const records::Tables& t) {
   std::string s;
   for (const record_screens::Kind* k : {&students::kind(), &courses::kind()}) {
-    for (int p = 0; p < k->count(); ++p)
-      for (int f = 0; f < k->columns().count; ++f) (s += k->text_at(p, f)) += '\0';
+    for (int p = 0; p < k->count(t); ++p)
+      for (int f = 0; f < static_cast<int>(k->columns(t).size()); ++f)
+        (s += k->text_at(t, p, f)) += '\0';
     s += '\1';
   }
   for (int p = 0; p < t.cou.size(); ++p) s += std::to_string(t.cou[p].people) + ",";
@@ -62,14 +63,14 @@ std::string snapshot() {
 // A run's tables before the load: one record in each, so that a refusal
 // that touched them would show.
 void fill_before(const records::Limits& limits) {
-  records::reset_tables(limits);
+  testing_support::reset_tables(limits);
   records::student_info s{};
   s.stu_ID = "BEFORE";
-  records::tables().stu.push_back(s);
+  testing_support::tables().stu.push_back(s);
   records::course_info c{};
   c.course_ID = "BEFORE";
-  records::tables().cou.push_back(c);
-  records::add_selection(0, 0);
+  testing_support::tables().cou.push_back(c);
+  records::add_selection(testing_support::tables(), 0, 0);
 }
 
 bool has_control_byte(std::string_view text) {
@@ -81,11 +82,11 @@ bool has_control_byte(std::string_view text) {
 }
 
 // Every text field of every loaded record is free of control bytes.
-bool fields_clean() {
+bool fields_clean(const records::Tables& t) {
   for (const record_screens::Kind* k : {&students::kind(), &courses::kind()})
-    for (int p = 0; p < k->count(); ++p)
-      for (int f = 0; f < k->columns().count; ++f)
-        if (has_control_byte(k->text_at(p, f))) return false;
+    for (int p = 0; p < k->count(t); ++p)
+      for (int f = 0; f < static_cast<int>(k->columns(t).size()); ++f)
+        if (has_control_byte(k->text_at(t, p, f))) return false;
   return true;
 }
 
@@ -93,7 +94,7 @@ bool fields_clean() {
 std::string outcome_text(const resume::LoadOutcome& outcome) {
   if (const auto* refused = std::get_if<resume::Refused>(&outcome))
     return "refused " + resume::refusal_text(*refused);
-  return "loaded " + snapshot();
+  return "loaded " + snapshot(std::get<resume::Loaded>(outcome).tables);
 }
 
 std::string_view take(std::string_view& rest, std::size_t n) {
@@ -126,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const records::Limits limits{missing & 8 ? 3 : records::default_capacity,
                                missing & 16 ? std::optional<int>(16) : std::nullopt};
+  static records::Tables tables;
+  testing_support::use_tables(tables);
   fill_before(limits);
-  const std::string before = snapshot();
+  const std::string before = snapshot(tables);
   resume::LoadOutcome outcome = resume::load_tables(files, limits);
   if (missing & 32) {
     const std::string line_by_line = outcome_text(outcome);
@@ -138,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("lines checked on a thread in batches loaded otherwise than line by line");
   }
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
-    if (snapshot() != before) fail("a refusal changed the tables");
+    if (snapshot(tables) != before) fail("a refusal changed the tables");
     if (refused->file != "student.txt" && refused->file != "course.txt" &&
         refused->file != "select.txt")
       fail("a refusal names no saved file");
@@ -147,21 +150,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const resume::Loaded loaded = std::get<resume::Loaded>(outcome);
-  const records::Tables& t = records::tables();
+  resume::Loaded& loaded = std::get<resume::Loaded>(outcome);
+  tables = std::move(loaded.tables);
+  const records::Tables& t = tables;
   if (loaded.students != t.i() + 1 || loaded.courses != t.j() + 1 || loaded.selections != t.x() + 1)
     fail("the counts told are not the tables'");
   if (std::vector<std::string> broken = testing_support::broken_invariants(); !broken.empty()) {
     std::fprintf(stderr, "broken: %s\n", broken.front().c_str());
     fail("a load broke a rule of the tables");
   }
-  if (!fields_clean()) fail("a loaded field holds a control byte");
+  if (!fields_clean(t)) fail("a loaded field holds a control byte");
 
   // What the program would write now loads back to the same tables.
-  resume::SavedFiles written{record_screens::export_content(students::kind()),
-                             record_screens::export_content(courses::kind()),
-                             resume::select_file_content()};
-  const std::string loaded_tables = snapshot();
+  resume::SavedFiles written{store::file_content(records::student_file(), t),
+                             store::file_content(records::course_file(), t),
+                             resume::select_file_content(t)};
+  const std::string loaded_tables = snapshot(t);
   fill_before(limits);
   const resume::LoadOutcome again = resume::load_tables(written, limits);
   const auto* reloaded = std::get_if<resume::Loaded>(&again);
@@ -170,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reloaded->forms.courses != resume::Form::own ||
       reloaded->forms.selections != resume::Form::own)
     fail("the program's own files were not taken as its own form");
-  if (snapshot() != loaded_tables) fail("the program's own files loaded to other tables");
+  if (snapshot(reloaded->tables) != loaded_tables)
+    fail("the program's own files loaded to other tables");
   return 0;
 }

@@ -15,6 +15,8 @@
 #include "invariants.h"
 #include "records/tables.h"
 #include "script_console.h"
+#include "store/plain_files_store.h"
+#include "test_tables.h"
 #include "work_directory.h"
 
 namespace {
@@ -76,15 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string_view("学号") == "\xd1\xa7\xba\xc5" && console::banner.size() == 82;
   if (!gbk_literals) std::abort();
 
+  // One run's tables and the store of its plain files, made again for
+  // every input.
+  static records::Tables tables;
+  testing_support::use_tables(tables);
+  store::PlainFilesStore files(tables);
+
   // Inputs of an odd length run with larger tables of wider fields than
   // the default, as --capacity 50 --width 16 gives.
-  records::reset_tables(size % 2 == 1 ? records::Limits{50, 16} : records::Limits{});
+  testing_support::reset_tables(size % 2 == 1 ? records::Limits{50, 16} : records::Limits{});
   std::remove("student.txt");
   std::remove("course.txt");
   console::ScriptConsole script(std::string_view(reinterpret_cast<const char*>(data), size));
   console::use(script);
   running = Screen::home;
   screens_run = 0;
-  app::run_screens(Screen::home, check_after);
+  app::run_screens(Screen::home, tables, files, check_after);
   return 0;
 }

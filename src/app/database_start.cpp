@@ -12,7 +12,7 @@ void tell_refusal(std::string_view line) {
   console::write_text(console::Stream::err, "course-select: " + std::string(line) + "\n");
 }
 
-DatabaseStart start_database_run(const command_line::Request& request, bool load) {
+DatabaseStart start_database_run(const command_line::Request& request, records::Tables* into) {
   store::Database::Opening opened =
       store::Database::open(*request.database, {request.capacity, request.width});
   if (!opened.database) {
@@ -20,8 +20,9 @@ DatabaseStart start_database_run(const command_line::Request& request, bool load
     return {DatabaseStart::Status::refused, nullptr, {}};
   }
   DatabaseStart start{DatabaseStart::Status::loaded, std::move(opened.database), {}};
-  if (!load) return start;
-  records::Tables tables;
+  if (!into) return start;
+  // Into the run's own tables, which the store keeps up to date from now on.
+  records::Tables& tables = *into;
   if (std::optional<std::string> fault = start.database->load(tables)) {
     tell_refusal(*fault);
     return {DatabaseStart::Status::refused, nullptr, {}};
@@ -29,7 +30,6 @@ DatabaseStart start_database_run(const command_line::Request& request, bool load
   // The same line as a resumed run's, so that the screens are the same.
   start.opening = resume::loaded_summary(
       {tables.stu.size(), tables.cou.size(), static_cast<int>(tables.sel.size())});
-  records::install(std::move(tables));
   return start;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_line/options.h"
+#include "records/tables.h"
 #include "store/database.h"
 
 namespace app {
@@ -23,8 +24,10 @@ struct DatabaseStart {
   std::string opening;  // with loaded: the line a resumed run shows, GBK
 };
 
-// Opens the database that the request names, and with `load` reads it.
-DatabaseStart start_database_run(const command_line::Request& request, bool load = true);
+// Opens the database that the request names, and with `into` reads its
+// records into those tables.
+DatabaseStart start_database_run(const command_line::Request& request,
+                                 records::Tables* into = nullptr);
 
 // Tells a refusal on standard error: "course-select: " and the line.
 void tell_refusal(std::string_view line);

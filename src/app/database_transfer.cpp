@@ -9,17 +9,15 @@
 #include "app/directory_claim.h"
 #include "app/pending_saves.h"
 #include "command_line/answer.h"
-#include "courses/course_screens.h"
 #include "platform/directory_lock.h"
 #include "platform/plain_text.h"
-#include "record_screens/export_file.h"
+#include "records/file_format.h"
 #include "records/tables.h"
-#include "resume/file_format.h"
 #include "resume/load.h"
 #include "resume/read_files.h"
 #include "resume/select_file.h"
 #include "saving/commit.h"
-#include "students/student_screens.h"
+#include "store/text_file.h"
 
 namespace app {
 
@@ -56,9 +54,9 @@ bool claim_here(const files::DirectoryLock& lock) {
       settle_left_saves() == Settling::settled;
 }
 
-}  // namespace
-
-int export_records(store::Database& database, const std::string& dir) {
+// Either engine's database: the SQLite file or the server's.
+template <class Db>
+int export_from(Db& database, const std::string& dir) {
   records::Tables t;
   if (std::optional<std::string> fault = database.load(t)) {
     tell_refusal(*fault);
@@ -68,20 +66,18 @@ int export_records(store::Database& database, const std::string& dir) {
   const files::DirectoryLock lock;  // held to the end
   if (!claim_here(lock)) return status(ExitStatus::refused_start);
   const std::string line = "已导出" + counts(t) + "到 " + dir + "。";
-  records::install(std::move(t));
-  const std::string students_name(resume::student_file_name);
-  const std::string courses_name(resume::course_file_name);
-  const std::string selections_name(resume::select_file_name);
+  const std::string students_name(records::student_file_name);
+  const std::string courses_name(records::course_file_name);
+  const std::string selections_name(records::select_file_name);
   const std::vector<saving::NewContent> contents = {
-      {students_name.c_str(),
+      {students_name.c_str(), {}, store::pieces_of(records::student_file(), t)},
+      {courses_name.c_str(), {}, store::pieces_of(records::course_file(), t)},
+      {selections_name.c_str(),
        {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(students::kind(), put); }},
-      {courses_name.c_str(),
-       {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(courses::kind(), put); }},
-      {selections_name.c_str(), {}, resume::select_file_pieces},
+       [&t](const files::PieceSink& put) { resume::select_file_pieces(t, put); }},
   };
-  switch (saving::commit(contents)) {
+  saving::Committer commits;
+  switch (commits.commit(contents)) {
     case saving::Committed::saved: say(line); return status(ExitStatus::success);
     case saving::Committed::renames_pending:
       // The commit counted: the next run in DIR completes it.
@@ -96,28 +92,42 @@ int export_records(store::Database& database, const std::string& dir) {
   return 1;
 }
 
-int import_records(store::Database& database, const std::string& dir) {
+template <class Db>
+int import_into(Db& database, const std::string& name, const std::string& dir) {
   if (database.holds_records()) {
-    tell_refusal("数据库 " + database.path() + " 中已有记录，--import 只能读入不含记录的数据库。");
+    tell_refusal("数据库 " + name + " 中已有记录，--import 只能读入不含记录的数据库。");
     return status(ExitStatus::refused_file);
   }
   if (!enter_directory(dir)) return status(ExitStatus::refused_start);
   const files::DirectoryLock lock;  // held to the end
   if (!claim_here(lock)) return status(ExitStatus::refused_start);
-  records::reset_tables(database.limits());
   resume::LoadOutcome outcome = resume::load_saved_files(database.limits());
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
     tell_refusal(resume::refusal_text(*refused));
     return status(ExitStatus::refused_file);
   }
-  const records::Tables& t = records::tables();
-  if (database.import(t) != store::Outcome::committed) {
-    tell_refusal("无法写入数据库 " + database.path() + "（" + database.last_error() +
-                 "），数据库没有改动。");
+  const records::Tables& t = std::get<resume::Loaded>(outcome).tables;
+  if (database.import(t) != store::ChangeOutcome::committed) {
+    tell_refusal("无法写入数据库 " + name + "（" + database.last_error() + "），数据库没有改动。");
     return 1;
   }
   say("已从 " + dir + " 导入" + counts(t) + "。");
   return status(ExitStatus::success);
+}
+
+}  // namespace
+
+int export_records(store::Database& database, const std::string& dir) {
+  return export_from(database, dir);
+}
+int export_records(store::ServerDatabase& database, const std::string& dir) {
+  return export_from(database, dir);
+}
+int import_records(store::Database& database, const std::string& dir) {
+  return import_into(database, database.path(), dir);
+}
+int import_records(store::ServerDatabase& database, const std::string& dir) {
+  return import_into(database, database.name(), dir);
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 // --export DIR and --import DIR: the records carried between a database
+// (an SQLite file or a PostgreSQL server's)
 // and the three text files of a resumed run in DIR, under DIR's lock and
 // after DIR's own pending save is settled, so that no run working in DIR
 // sees half of either. Neither shows a screen.
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "store/database.h"
+#include "store/server_database.h"
 
 namespace app {
 
@@ -15,10 +17,12 @@ namespace app {
 // status: 0, 2 for a refusal (DIR missing or in use, its pending save not
 // settled, the database unreadable), 1 for a failed write.
 int export_records(store::Database& database, const std::string& dir);
+int export_records(store::ServerDatabase& database, const std::string& dir);
 
 // The three files of DIR read by the --resume loader's rules into a
 // database that holds no records, in one transaction; one line on standard
 // output with the counts. The same statuses.
 int import_records(store::Database& database, const std::string& dir);
+int import_records(store::ServerDatabase& database, const std::string& dir);
 
 }  // namespace app

@@ -5,7 +5,9 @@
 // setup, colour or file; then the run takes the directory's files for
 // itself, or is refused; then a save that a killed run left pending is
 // settled; with --resume the saved files are loaded next, and a file that
-// is not sound stops the start the same way.
+// is not sound stops the start the same way. The store that keeps the
+// records is chosen here, once: the plain files, the kept files of
+// --resume, or the database of --database.
 #ifdef _WIN32
 #include "platform/windows_console.h"
 #else
@@ -29,18 +31,19 @@
 #include "platform/file_system.h"
 #include "records/tables.h"
 #include "store/database_store.h"
+#include "store/kept_files_store.h"
+#include "store/plain_files_store.h"
 #include "store/server_store.h"
 #include "store/server_uri.h"
 
-#include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
 // The session on the console at standard input and output.
 // Long screens are paged at a terminal unless `paging` is off.
-int run_on_console(store::Store& records_store, std::string_view opening, bool paging) {
+int run_on_console(records::Tables& tables, store::Store& records_store, std::string_view opening,
+                   bool paging) {
 #ifdef _WIN32
   (void)paging;
   console::WindowsConsole terminal;
@@ -49,7 +52,7 @@ int run_on_console(store::Store& records_store, std::string_view opening, bool p
   terminal.set_paging(paging);
 #endif
   console::use(terminal);
-  return app::run_session(records_store, opening);
+  return app::run_session(tables, records_store, opening);
 }
 
 }  // namespace
@@ -63,32 +66,34 @@ int main(int argc, char** argv) {
     return static_cast<int>(command_line::answer(parsed));
 
   const bool paging = !parsed.request.no_pager;
+  // The run's tables, handed to its store and its screens. Never
+  // destroyed: the system takes a run's memory back at its end at once,
+  // where freeing a million records one by one would hold up the exit.
+  static records::Tables& tables = *new records::Tables;
+
   // A database run keeps nothing in the working directory: no lock there,
   // no record to settle, no file to read.
-  std::unique_ptr<store::Database> database;
-  std::string opening;
   if (parsed.request.database && store::names_server(*parsed.request.database)) {
     const command_line::Request& r = parsed.request;
-    if (r.export_to || r.import_from) {
-      app::tell_refusal("--export 和 --import 暂不能用于 PostgreSQL 服务器上的数据库。");
-      return static_cast<int>(command_line::ExitStatus::refused_file);
-    }
-    app::ServerStart start = app::start_server_run(r);
+    const bool transfer = r.export_to || r.import_from;
+    app::ServerStart start = app::start_server_run(r, transfer ? nullptr : &tables);
     if (!start.database) return static_cast<int>(command_line::ExitStatus::refused_file);
+    if (r.export_to) return app::export_records(*start.database, *r.export_to);
+    if (r.import_from) return app::import_records(*start.database, *r.import_from);
     store::ServerStore records_store(*start.database);
-    return run_on_console(records_store, start.opening, paging);
+    return run_on_console(tables, records_store, start.opening, paging);
   }
   if (parsed.request.database) {
     const command_line::Request& r = parsed.request;
     const bool transfer = r.export_to || r.import_from;
-    app::DatabaseStart start = app::start_database_run(r, !transfer);
+    app::DatabaseStart start = app::start_database_run(r, transfer ? nullptr : &tables);
     if (start.status == app::DatabaseStart::Status::refused)
       return static_cast<int>(command_line::ExitStatus::refused_file);
-    database = std::move(start.database);
-    if (r.export_to) return app::export_records(*database, *r.export_to);
-    if (r.import_from) return app::import_records(*database, *r.import_from);
-    store::DatabaseStore records_store(*database);
-    return run_on_console(records_store, start.opening, paging);
+    store::Database& database = *start.database;
+    if (r.export_to) return app::export_records(database, *r.export_to);
+    if (r.import_from) return app::import_records(database, *r.import_from);
+    store::DatabaseStore records_store(database);
+    return run_on_console(tables, records_store, start.opening, paging);
   }
 
   app::Mode mode = parsed.request.resume ? app::Mode::resumed : app::Mode::plain;
@@ -114,16 +119,15 @@ int main(int argc, char** argv) {
   if (app::settle_left_saves() == app::Settling::refused)
     return static_cast<int>(command_line::ExitStatus::refused_file);
 
-  const records::Limits limits{parsed.request.capacity.value_or(records::default_capacity),
-                               parsed.request.width};
-  records::reset_tables(limits);
-  if (mode == app::Mode::resumed) {
-    app::ResumedStart start = app::start_resumed_run(limits);
-    if (start.status == app::ResumedStart::Status::refused)
-      return static_cast<int>(command_line::ExitStatus::refused_file);
-    opening = std::move(start.opening);
+  tables.limits = {parsed.request.capacity.value_or(records::default_capacity),
+                   parsed.request.width};
+  if (mode == app::Mode::plain) {
+    store::PlainFilesStore files(tables);
+    return run_on_console(tables, files, {}, paging);
   }
-
-  record_screens::TextStore files = app::text_store();
-  return app::status_after_saves(run_on_console(files, opening, paging));
+  app::ResumedStart start = app::start_resumed_run(tables.limits, tables);
+  if (start.status == app::ResumedStart::Status::refused)
+    return static_cast<int>(command_line::ExitStatus::refused_file);
+  store::KeptFilesStore files(tables, start.forms);
+  return app::status_after_saves(files, run_on_console(tables, files, start.opening, paging));
 }

@@ -4,14 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "courses/course_screens.h"
 #include "platform/plain_text.h"
-#include "record_screens/kind.h"
-#include "resume/file_format.h"
-#include "resume/kept_files.h"
+#include "records/file_format.h"
 #include "saving/commit.h"
 #include "saving/commit_record.h"
-#include "students/student_screens.h"
 
 namespace app {
 
@@ -56,23 +52,22 @@ std::string refusal_line(const saving::Settlement& s) {
 
 Settling settle_left_saves() {
   const std::array<std::string_view, 3> names = {
-      students::kind().file_name, courses::kind().file_name, resume::select_file_name};
+      records::student_file_name, records::course_file_name, records::select_file_name};
   saving::Settlement settled = saving::settle(names);
   if (settled.outcome != saving::Settled::refused) return Settling::settled;
   (void)console::write_text(console::Stream::err, "course-select: " + refusal_line(settled) + "\n");
   return Settling::refused;
 }
 
-int status_after_saves(int status) {
-  if (!resume::selections_kept()) return status;
+int status_after_saves(const store::KeptFilesStore& files, int status) {
   bool behind = false;
-  for (const std::string& name : saving::names_held_by_record()) {
+  for (const std::string& name : files.names_held_by_record()) {
     (void)console::write_text(console::Stream::err,
                               "course-select: 有修改尚未写入 " + name + "，已记在 " +
                                   saving::commit_record_name + " 中，下次启动时完成。\n");
     behind = true;
   }
-  if (resume::changes_unsaved()) {
+  if (files.changes_unsaved()) {
     (void)console::write_text(console::Stream::err, changes_not_saved);
     behind = true;
   }

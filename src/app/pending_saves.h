@@ -3,6 +3,8 @@
 // with changes its files do not hold says so.
 #pragma once
 
+#include "store/kept_files_store.h"
+
 namespace app {
 
 enum class Settling {
@@ -14,9 +16,9 @@ enum class Settling {
 // of an unfinished one are removed. For every run, plain or resumed.
 Settling settle_left_saves();
 
-// The exit status of a run that ended with `status`: a resumed run whose
-// files are behind its tables tells so in one line on standard error, and
-// an exit that would have been 0 is 1.
-int status_after_saves(int status);
+// The exit status of a resumed run that ended with `status`: when its
+// files are behind its tables it tells so in one line on standard error
+// for each, and an exit that would have been 0 is 1.
+int status_after_saves(const store::KeptFilesStore& files, int status);
 
 }  // namespace app

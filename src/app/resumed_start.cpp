@@ -3,60 +3,21 @@
 #include <utility>
 #include <variant>
 
-#include "courses/course_screens.h"
-#include "platform/file_system.h"
 #include "platform/plain_text.h"
-#include "record_screens/export_file.h"
-#include "resume/file_format.h"
-#include "resume/kept_files.h"
 #include "resume/read_files.h"
-#include "resume/select_file.h"
-#include "students/student_screens.h"
 
 namespace app {
 
-namespace {
-
-bool is_there(const char* name) {
-  return files::read_whole(name, 0).outcome != files::Read::missing;
-}
-
-// A file that loaded only by forgiveness is behind the tables in form:
-// the first save of a change, or an append, rewrites it whole first.
-// A file in the program's own form holds what a rewrite would write, but
-// for course.txt, whose counts are counted again from select.txt and may
-// differ, and a missing file, which lacks even its header.
-void note_file_forms(const resume::FileForms& forms) {
-  using resume::Form;
-  for (auto [k, form] :
-       {std::pair{&students::kind(), forms.students}, std::pair{&courses::kind(), forms.courses}}) {
-    if (form == Form::forgiven) {
-      const record_screens::Kind& kind = *k;
-      resume::note_behind(
-          kind.file_name, resume::Lag::forgiven,
-          [&kind](const files::PieceSink& put) { record_screens::export_pieces(kind, put); });
-    } else if (k->file_name != resume::course_file_name && is_there(k->file_name)) {
-      resume::note_in_form(k->file_name);
-    }
-  }
-  if (forms.selections == Form::forgiven)
-    resume::note_behind(resume::select_file_name, resume::Lag::forgiven,
-                        resume::select_file_pieces);
-}
-
-}  // namespace
-
-ResumedStart start_resumed_run(const records::Limits& limits) {
+ResumedStart start_resumed_run(const records::Limits& limits, records::Tables& tables) {
   resume::LoadOutcome outcome = resume::load_saved_files(limits);
   if (const auto* refused = std::get_if<resume::Refused>(&outcome)) {
     console::write_text(console::Stream::err,
                         "course-select: " + resume::refusal_text(*refused) + "\n");
-    return {ResumedStart::Status::refused, {}};
+    return {ResumedStart::Status::refused, {}, {}};
   }
-  const resume::Loaded& loaded = std::get<resume::Loaded>(outcome);
-  resume::keep_selections();
-  note_file_forms(loaded.forms);
-  return {ResumedStart::Status::loaded, resume::loaded_summary(loaded)};
+  resume::Loaded& loaded = std::get<resume::Loaded>(outcome);
+  tables = std::move(loaded.tables);
+  return {ResumedStart::Status::loaded, resume::loaded_summary(loaded), loaded.forms};
 }
 
 }  // namespace app

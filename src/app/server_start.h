@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command_line/options.h"
+#include "records/tables.h"
 #include "store/server_database.h"
 
 namespace app {
@@ -17,6 +18,8 @@ struct ServerStart {
   std::string opening;                              // the line a resumed run shows, GBK
 };
 
-ServerStart start_server_run(const command_line::Request& request);
+// Opens the database that the request names, and reads it into `into`
+// when given.
+ServerStart start_server_run(const command_line::Request& request, records::Tables* into);
 
 }  // namespace app

@@ -4,12 +4,13 @@
 #include "console/output.h"
 #include "courses/course_screens.h"
 #include "record_screens/display.h"
-#include "record_screens/export_file.h"
 #include "record_screens/kind.h"
 #include "record_screens/shared_screens.h"
 #include "record_screens/table_access.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
+#include "store/text_store.h"
 
 namespace courses {
 
@@ -18,25 +19,20 @@ namespace {
 struct CourseTable {
   using Record = records::course_info;
   static std::span<const records::Column<Record>> columns() { return records::course_columns; }
-  static records::CourseTable& table() { return records::tables().cou; }
+  template <class Tables>
+  static auto& of(Tables& t) {
+    return t.cou;
+  }
 };
 using Access = record_screens::TableAccess<CourseTable>;
 
-// Two tabs stand before the count, in the file and on the screen.
-void add_file_line(int pos, std::string& out) {
-  Access::add_texts(pos, [&](std::string_view text) { out += text; });
-  out += "\t\t";
-  out += std::to_string(records::tables().cou[pos].people);
-  out += "\r\n";
-}
-
-void print_row(int pos) {
-  Access::print_row(pos, "\t\t" + std::to_string(records::tables().cou[pos].people));
+// Two tabs stand before the count, as in the file.
+void print_row(const records::Tables& t, int pos) {
+  Access::print_row(t, pos, "\t\t" + std::to_string(t.cou[pos].people));
 }
 
 const std::string titles = records::titles_of(CourseTable::columns(), "\t");
-const std::string file_header = titles + "\t" + std::string(records::people_title);
-const std::string list_header = "\n\n\t" + file_header;
+const std::string list_header = "\n\n\t" + records::course_header();
 const std::string edit_header = "\n\n\t" + titles;
 
 }  // namespace
@@ -45,17 +41,12 @@ const record_screens::Kind& kind() {
   static const record_screens::Kind k{
       .table = store::Table::courses,
       .count = Access::count,
-      .capacity = Access::capacity,
       .columns = Access::columns,
       .text_at = Access::text_at,
       .find_key = Access::find_key,
       .append = Access::append,
       .replace = Access::replace,
       .remove = records::remove_course,
-
-      .file_name = "course.txt",
-      .file_header = file_header,
-      .add_file_line = add_file_line,
 
       .menu = screens::Screen::cou_operate,
       .search_mode = screens::Screen::search_cou,
@@ -88,20 +79,24 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-screens::Screen input_cou(store::Store& records_store) {
-  return record_screens::entry(kind(), records_store);
+screens::Screen input_cou(records::Tables& t, store::Store& records_store) {
+  return record_screens::entry(kind(), t, records_store);
 }
 screens::Screen search_cou() { return record_screens::search_mode(kind()); }
-screens::Screen search_cou_id() { return record_screens::lookup_by_key(kind()); }
-screens::Screen search_cou_name() { return record_screens::lookup_by_name(kind()); }
-screens::Screen show_cou() { return record_screens::show_list(kind()); }
-screens::Screen edit_cou(store::Store& records_store) {
-  return record_screens::edit_record(kind(), records_store);
+screens::Screen search_cou_id(const records::Tables& t) {
+  return record_screens::lookup_by_key(kind(), t);
 }
-screens::Screen delete_cou(store::Store& records_store) {
-  return record_screens::remove_record(kind(), records_store);
+screens::Screen search_cou_name(const records::Tables& t) {
+  return record_screens::lookup_by_name(kind(), t);
+}
+screens::Screen show_cou(const records::Tables& t) { return record_screens::show_list(kind(), t); }
+screens::Screen edit_cou(records::Tables& t, store::Store& records_store) {
+  return record_screens::edit_record(kind(), t, records_store);
+}
+screens::Screen delete_cou(records::Tables& t, store::Store& records_store) {
+  return record_screens::remove_record(kind(), t, records_store);
 }
 
-console::Flow renew_cou() { return record_screens::rewrite_export(kind()); }
+console::Flow renew_cou(store::TextStore& files) { return files.rewrite(store::Table::courses); }
 
 }  // namespace courses

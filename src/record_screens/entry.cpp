@@ -31,14 +31,22 @@ Screen open_failed(const Kind& k) {
   return k.after_entry_open_failure;
 }
 
-// Reads the values of a new record until they fit and its key is new.
-Flow read_new_record(const Kind& k, TypedRecord& r) {
-  const TextColumns columns = k.columns();
-  if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
-  while (k.find_key(r.word[key_field]) >= 0) {
+// The key of the record read is taken: said, and the record read again
+// until its values fit and its key is new.
+Flow read_again(const Kind& k, const records::Tables& t, store::TypedValues rule, TypedRecord& r) {
+  const TextColumns columns = k.columns(t);
+  do {
     console::print_line(k.entry_duplicate);
-    if (read_fitting_words(columns, r) == Flow::input_ended) return Flow::input_ended;
-  }
+    if (read_fitting_words(columns, rule, r) == Flow::input_ended) return Flow::input_ended;
+  } while (k.find_key(t, r.word[key_field]) >= 0);
+  return Flow::go_on;
+}
+
+// Reads the values of a new record until they fit and its key is new.
+Flow read_new_record(const Kind& k, const records::Tables& t, store::TypedValues rule,
+                     TypedRecord& r) {
+  if (read_fitting_words(k.columns(t), rule, r) == Flow::input_ended) return Flow::input_ended;
+  if (k.find_key(t, r.word[key_field]) >= 0) return read_again(k, t, rule, r);
   return Flow::go_on;
 }
 
@@ -49,11 +57,18 @@ struct Taken {
   store::Told told;
 };
 
-Taken take_record(const Kind& k, store::EntryVisit& visit) {
-  TypedRecord typed{{}, k.columns().count};
-  if (read_new_record(k, typed) == Flow::input_ended)
+Taken take_record(const Kind& k, records::Tables& t, store::TypedValues rule,
+                  store::EntryVisit& visit) {
+  TypedRecord typed(k.columns(t));
+  if (read_new_record(k, t, rule, typed) == Flow::input_ended)
     return {false, {store::Change::not_made, Flow::input_ended}};
-  return {true, visit.add(typed.words(), [&] { k.append(typed.words()); })};
+  for (;;) {
+    store::Told told = visit.add(typed.words(), [&] { k.append(t, typed.words()); });
+    if (told.conflict != store::Conflict::key_taken) return {true, told};
+    // Another run entered the key meanwhile: as if it had been there.
+    if (read_again(k, t, rule, typed) == Flow::input_ended)
+      return {false, {store::Change::not_made, Flow::input_ended}};
+  }
 }
 
 // What the answer after a record asks for.
@@ -87,12 +102,9 @@ Screen end_of_input(store::EntryVisit& visit, bool accepted_any) {
 }
 
 // The table has no free slot: said, paused on, and the entry ends.
-Screen table_full(const Kind& k, store::EntryVisit& visit, bool accepted_any) {
+Screen table_full(const Kind& k, int capacity, store::EntryVisit& visit, bool accepted_any) {
   console::Row full;
-  full.add(k.records_of)
-      .add("记录已满（最多")
-      .add_number(k.capacity())
-      .add("条），无法继续录入！\n");
+  full.add(k.records_of).add("记录已满（最多").add_number(capacity).add("条），无法继续录入！\n");
   full.print();
   if (console::pause_screen() == Flow::input_ended) return end_of_input(visit, accepted_any);
   return finish(visit);
@@ -100,7 +112,7 @@ Screen table_full(const Kind& k, store::EntryVisit& visit, bool accepted_any) {
 
 }  // namespace
 
-Screen entry(const Kind& k, store::Store& records_store) {
+Screen entry(const Kind& k, records::Tables& t, store::Store& records_store) {
   std::unique_ptr<store::EntryVisit> visit = records_store.entry_visit(k.table);
   switch (visit->begin()) {
     case store::EntryVisit::Began::open: break;
@@ -111,12 +123,17 @@ Screen entry(const Kind& k, store::Store& records_store) {
 
   bool accepted_any = false;
   for (;;) {
-    if (k.count() >= k.capacity()) {
+    if (k.count(t) >= t.limits.capacity) {
       visit->abandon();
-      return table_full(k, *visit, accepted_any);
+      return table_full(k, t.limits.capacity, *visit, accepted_any);
     }
-    Taken taken = take_record(k, *visit);
+    Taken taken = take_record(k, t, records_store.typed_values(), *visit);
     if (taken.typed && taken.told.change == store::Change::made) accepted_any = true;
+    // Another run filled the table meanwhile.
+    if (taken.told.conflict == store::Conflict::table_full) {
+      visit->abandon();
+      return table_full(k, t.limits.capacity, *visit, accepted_any);
+    }
     if (taken.told.flow == Flow::input_ended) {
       visit->abandon();
       return end_of_input(*visit, accepted_any);

@@ -11,7 +11,7 @@ namespace record_screens {
 // The first position whose field f holds exactly `word` (same bytes, same
 // length), or -1: through the key index for the key, a scan for any other
 // field.
-int find_in(const Kind& k, int f, std::string_view word);
+int find_in(const Kind& k, const records::Tables& t, int f, std::string_view word);
 
 // The answer to a prompt for a record's key, shaped like a number read.
 struct KeyAnswer {
@@ -26,6 +26,6 @@ struct KeyAnswer {
 
 // Reads one word and finds the record whose key it is, compared whole
 // however long it is: cutting it could find a record it does not name.
-KeyAnswer read_key(const Kind& k);
+KeyAnswer read_key(const Kind& k, const records::Tables& t);
 
 }  // namespace record_screens

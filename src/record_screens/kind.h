@@ -1,16 +1,18 @@
 // What the student screens and the course screens have in common is one
 // piece of code (shared_screens.h), driven by a Kind: a description of one
-// record table, its export file and its texts. Everything in which students
+// record table as its screens show it, and their texts. The table's file
+// is described with the other files (records/file_format.h). Everything in which students
 // and courses differ is a member here, so the differences stand side by
 // side in students/student_kind.cpp and courses/course_kind.cpp.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "records/tables.h"
 #include "screens/screen.h"
 #include "store/store.h"
 
@@ -23,16 +25,9 @@ struct TextColumn {
   std::size_t width;
 };
 
-// The text columns of one kind of record in record order: the key first,
-// the name second.
-struct TextColumns {
-  std::array<TextColumn, 7> column;
-  int count;
-
-  std::span<const TextColumn> all() const {
-    return {column.data(), static_cast<std::size_t>(count)};
-  }
-};
+// The text columns of one kind of record in record order, as many as its
+// column description has: the key first, the name second.
+using TextColumns = std::vector<TextColumn>;
 
 inline constexpr int key_field = 0;
 inline constexpr int name_field = 1;
@@ -40,22 +35,18 @@ inline constexpr int name_field = 1;
 // The typed values of one record, in column order.
 using Words = std::span<const std::string>;
 
+// The functions of a Kind work on the table it describes in the tables
+// they are handed: the run's, or a test's.
 struct Kind {
   // --- The table ---
-  store::Table table;                           // as the store knows it
-  int (*count)();                               // records held
-  int (*capacity)();                            // the most it may hold
-  TextColumns (*columns)();                     // under the limits in force
-  std::string_view (*text_at)(int pos, int f);  // field f of the record at pos
-  int (*find_key)(std::string_view key);        // the position of the key, or -1
-  void (*append)(Words words);                  // a new record at the end
-  void (*replace)(int pos, Words words);        // new values, the rest kept
-  void (*remove)(int pos);                      // with every selection that names it
-
-  // --- The export file ---
-  const char* file_name;
-  std::string_view file_header;                      // the header line, without its line break
-  void (*add_file_line)(int pos, std::string& out);  // a record line with its CR LF
+  store::Table table;                                                     // as the store knows it
+  int (*count)(const records::Tables& t);                                 // records held
+  TextColumns (*columns)(const records::Tables& t);                       // under t's limits
+  std::string_view (*text_at)(const records::Tables& t, int pos, int f);  // field f at pos
+  int (*find_key)(const records::Tables& t, std::string_view key);        // its position, or -1
+  void (*append)(records::Tables& t, Words words);                        // a new record at the end
+  void (*replace)(records::Tables& t, int pos, Words words);  // new values, the rest kept
+  void (*remove)(records::Tables& t, int pos);                // with every selection that names it
 
   // --- Screens ---
   screens::Screen menu;  // where the screens of this table return
@@ -74,10 +65,10 @@ struct Kind {
 
   // --- Display block ---
   std::string_view list_header;  // above the rows of the lookups and the list
-  void (*print_row)(int pos);    // a row of the lookups and the list
-  std::string_view list_rule;    // the rule of the list and edit screens
+  void (*print_row)(const records::Tables& t, int pos);  // a row of the lookups and the list
+  std::string_view list_rule;                            // the rule of the list and edit screens
   std::string_view edit_header;  // the edit screen shows the record this way
-  void (*print_edit_row)(int pos);
+  void (*print_edit_row)(const records::Tables& t, int pos);
 
   // --- Edit and removal texts ---
   std::string_view edit_prompt;  // also the prompt of the removal screen

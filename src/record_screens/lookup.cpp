@@ -22,7 +22,7 @@ struct Lookup {
   std::string_view not_found;
 };
 
-screens::Screen lookup(const Kind& k, const Lookup& how) {
+screens::Screen lookup(const Kind& k, const records::Tables& t, const Lookup& how) {
   console::clear_screen();
   console::print(how.prompt);
   console::flush_input();
@@ -30,14 +30,14 @@ screens::Screen lookup(const Kind& k, const Lookup& how) {
   // a record it does not name.
   std::optional<std::string> word = console::read_word();
   if (!word) return screens::Screen::end_of_run;
-  int pos = find_in(k, how.field, *word);
+  int pos = find_in(k, t, how.field, *word);
 
   console::clear_screen();
   if (pos >= 0) {
     console::print(found_text);
     console::print(k.list_header);
     console::print(how.rule);
-    k.print_row(pos);
+    k.print_row(t, pos);
   } else {
     console::print(how.not_found);
   }
@@ -66,12 +66,12 @@ screens::Screen search_mode(const Kind& k) {
   return k.search_mode;
 }
 
-screens::Screen lookup_by_key(const Kind& k) {
-  return lookup(k, {key_field, k.key_prompt, rule_65, k.key_not_found});
+screens::Screen lookup_by_key(const Kind& k, const records::Tables& t) {
+  return lookup(k, t, {key_field, k.key_prompt, rule_65, k.key_not_found});
 }
 
-screens::Screen lookup_by_name(const Kind& k) {
-  return lookup(k, {name_field, k.name_prompt, rule_57, k.name_not_found});
+screens::Screen lookup_by_name(const Kind& k, const records::Tables& t) {
+  return lookup(k, t, {name_field, k.name_prompt, rule_57, k.name_not_found});
 }
 
 }  // namespace record_screens

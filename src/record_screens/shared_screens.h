@@ -8,12 +8,14 @@
 
 namespace record_screens {
 
-screens::Screen entry(const Kind& k, store::Store& records_store);
+// Each is handed the run's tables, and those that change records the
+// store that keeps them.
+screens::Screen entry(const Kind& k, records::Tables& t, store::Store& records_store);
 screens::Screen search_mode(const Kind& k);
-screens::Screen lookup_by_key(const Kind& k);
-screens::Screen lookup_by_name(const Kind& k);
-screens::Screen show_list(const Kind& k);
-screens::Screen edit_record(const Kind& k, store::Store& records_store);
-screens::Screen remove_record(const Kind& k, store::Store& records_store);
+screens::Screen lookup_by_key(const Kind& k, const records::Tables& t);
+screens::Screen lookup_by_name(const Kind& k, const records::Tables& t);
+screens::Screen show_list(const Kind& k, const records::Tables& t);
+screens::Screen edit_record(const Kind& k, records::Tables& t, store::Store& records_store);
+screens::Screen remove_record(const Kind& k, records::Tables& t, store::Store& records_store);
 
 }  // namespace record_screens

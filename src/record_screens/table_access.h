@@ -1,11 +1,12 @@
-// The members of a Kind that only read and change its table, made once from
-// the table's column description for both kinds of record. `Table` names
-// the record type, its columns and where its table is:
+// The members of a Kind that only read and change its table in the run's
+// tables, made once from the table's column description for both kinds of
+// record. `Table` names the record type, its columns and which of the
+// run's tables holds it:
 //
 //   struct Table {
 //     using Record = ...;
 //     static std::span<const records::Column<Record>> columns();
-//     static auto& table();  // a records::KeyedTable of Record
+//     template <class Tables> static auto& of(Tables& t);  // a records::KeyedTable of Record
 //   };
 #pragma once
 
@@ -23,22 +24,22 @@ template <class Table>
 struct TableAccess {
   using Record = typename Table::Record;
 
-  static int count() { return Table::table().size(); }
-  static int capacity() { return records::tables().limits.capacity; }
+  static int count(const records::Tables& t) { return Table::of(t).size(); }
 
-  static TextColumns columns() {
-    TextColumns out{{}, 0};
+  static TextColumns columns(const records::Tables& t) {
+    TextColumns out;
     for (const records::Column<Record>& c : Table::columns())
-      out.column[static_cast<std::size_t>(out.count++)] = {
-          c.title, records::width_of(c, records::tables().limits)};
+      out.push_back({c.title, records::width_of(c, t.limits)});
     return out;
   }
 
-  static std::string_view text_at(int pos, int f) {
-    return Table::table()[pos].*(Table::columns()[static_cast<std::size_t>(f)].member);
+  static std::string_view text_at(const records::Tables& t, int pos, int f) {
+    return Table::of(t)[pos].*(Table::columns()[static_cast<std::size_t>(f)].member);
   }
 
-  static int find_key(std::string_view key) { return Table::table().find(key); }
+  static int find_key(const records::Tables& t, std::string_view key) {
+    return Table::of(t).find(key);
+  }
 
   // The words into the text fields of r, in column order.
   static void fill(Record& r, Words words) {
@@ -46,42 +47,35 @@ struct TableAccess {
     for (const records::Column<Record>& c : Table::columns()) r.*(c.member) = words[f++];
   }
 
-  static void append(Words words) {
+  static void append(records::Tables& t, Words words) {
     Record r{};
     fill(r, words);
-    Table::table().push_back(std::move(r));
+    Table::of(t).push_back(std::move(r));
   }
 
-  static void replace(int pos, Words words) {
-    Record r = Table::table()[pos];
+  static void replace(records::Tables& t, int pos, Words words) {
+    Record r = Table::of(t)[pos];
     fill(r, words);
-    Table::table().replace(pos, std::move(r));
-  }
-
-  // Gives `add` the text fields of the record at pos with a tab between
-  // each two, as the files and the rows show them.
-  template <class Add>
-  static void add_texts(int pos, Add add) {
-    const Record& r = Table::table()[pos];
-    bool first = true;
-    for (const records::Column<Record>& c : Table::columns()) {
-      if (!first) add(std::string_view("\t"));
-      add(std::string_view(r.*(c.member)));
-      first = false;
-    }
+    Table::of(t).replace(pos, std::move(r));
   }
 
   // The text fields as a row of the screens: a line break and a tab
-  // before them, then `tail` and a line break.
-  static void print_row(int pos, std::string_view tail) {
+  // before them, a tab between each two, then `tail` and a line break.
+  static void print_row(const records::Tables& t, int pos, std::string_view tail) {
+    const Record& r = Table::of(t)[pos];
     console::Row row;
     row.add("\n\t");
-    add_texts(pos, [&](std::string_view text) { row.add(text); });
+    bool first = true;
+    for (const records::Column<Record>& c : Table::columns()) {
+      if (!first) row.add("\t");
+      row.add(std::string_view(r.*(c.member)));
+      first = false;
+    }
     row.add(tail).add("\n").print();
   }
 
   // The text fields alone as such a row.
-  static void print_text_row(int pos) { print_row(pos, {}); }
+  static void print_text_row(const records::Tables& t, int pos) { print_row(t, pos, {}); }
 };
 
 }  // namespace record_screens

@@ -124,23 +124,17 @@ struct Tables {
   std::int32_t x() const { return static_cast<std::int32_t>(sel.size()) - 1; }
 };
 
-// The tables of the run.
-Tables& tables();
-
-// The tables of the run become `t`: a loaded set, made whole beforehand.
-void install(Tables t);
-
-// Back to the state of a fresh run: all tables empty, under these limits.
-void reset_tables(Limits limits = {});
+// A run's tables are made by the program's start and handed to whatever
+// reads or changes them; there are no tables of the process as a whole.
 
 // A selection of course c by student s, counted in the course's people.
-void add_selection(int s, int c);
+void add_selection(Tables& t, int s, int c);
 
 // Removes the student or the course at p and, in one pass over the
 // selections, every selection that names it, in order; the later
 // selections keep their order, and their positions follow the records
 // that move down. A removed selection lowers its course's people.
-void remove_student(int p);
-void remove_course(int p);
+void remove_student(Tables& t, int p);
+void remove_course(Tables& t, int p);
 
 }  // namespace records

@@ -1,7 +1,7 @@
 #include "resume/fault_texts.h"
 
+#include "records/gbk_word.h"
 #include "records/limits.h"
-#include "resume/gbk_word.h"
 
 namespace resume::faults {
 
@@ -46,7 +46,8 @@ std::string control_byte(std::string_view title) { return with(title, "含控制
 std::string space(std::string_view title) { return with(title, "含空格"); }
 std::string not_gbk(std::string_view title) { return with(title, "不是有效的GBK文字"); }
 std::optional<std::string> word_fault(std::string_view title, std::string_view bytes) {
-  switch (check_gbk_word(bytes)) {
+  using records::GbkWord;
+  switch (records::check_gbk_word(bytes)) {
     case GbkWord::word: break;
     case GbkWord::control_byte: return control_byte(title);
     case GbkWord::space: return space(title);

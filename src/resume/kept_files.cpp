@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "platform/file_system.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 
 namespace resume {
 
 namespace {
-
-bool kept = false;               // set once at the start of a resumed run
-bool select_file_there = false;  // select.txt was there at the start, or has been saved since
-std::vector<Behind> behind;      // the files behind the tables
-std::vector<std::string> formed;  // the files that hold what a rewrite would write
 
 // A missing file reads as missing whatever the limit; any other as
 // something.
@@ -22,51 +17,47 @@ bool is_there(std::string_view name) {
 
 }  // namespace
 
-void keep_selections() {
-  kept = true;
-  select_file_there = is_there(select_file_name);
-}
+KeptFiles::KeptFiles() : select_file_there_(is_there(records::select_file_name)) {}
 
-bool selections_kept() { return kept; }
-
-void note_behind(std::string_view name, Lag lag, files::ContentPieces content) {
+void KeptFiles::note_behind(std::string_view name, Lag lag, files::ContentPieces content) {
   note_saved(name);
-  std::erase(formed, name);
-  behind.push_back({std::string(name), lag, std::move(content)});
+  std::erase(formed_, name);
+  behind_.push_back({std::string(name), lag, std::move(content)});
 }
 
-void note_saved(std::string_view name) {
-  std::erase_if(behind, [name](const Behind& b) { return b.name == name; });
+void KeptFiles::note_saved(std::string_view name) {
+  std::erase_if(behind_, [name](const Behind& b) { return b.name == name; });
   note_in_form(name);
-  if (name == select_file_name) select_file_there = true;
+  if (name == records::select_file_name) select_file_there_ = true;
 }
 
-bool in_form(std::string_view name) {
-  return std::find(formed.begin(), formed.end(), name) != formed.end();
+bool KeptFiles::is_behind(std::string_view name) const {
+  return std::any_of(behind_.begin(), behind_.end(),
+                     [name](const Behind& b) { return b.name == name; });
 }
 
-void note_in_form(std::string_view name) {
-  if (!in_form(name)) formed.emplace_back(name);
+bool KeptFiles::in_form(std::string_view name) const {
+  return std::find(formed_.begin(), formed_.end(), name) != formed_.end();
 }
 
-void note_counts_changed() { std::erase(formed, course_file_name); }
+void KeptFiles::note_in_form(std::string_view name) {
+  if (!in_form(name)) formed_.emplace_back(name);
+}
 
-const std::vector<Behind>& files_behind() { return behind; }
+void KeptFiles::note_counts_changed() { std::erase(formed_, records::course_file_name); }
 
-bool changes_unsaved() {
-  return std::any_of(behind.begin(), behind.end(),
+bool KeptFiles::changes_unsaved() const {
+  return std::any_of(behind_.begin(), behind_.end(),
                      [](const Behind& b) { return b.lag == Lag::unsaved; });
 }
 
-bool changes_behind() {
-  return std::any_of(behind.begin(), behind.end(),
+bool KeptFiles::changes_behind() const {
+  return std::any_of(behind_.begin(), behind_.end(),
                      [](const Behind& b) { return b.lag != Lag::forgiven; });
 }
 
-bool select_file_in_step() {
-  return select_file_there && std::none_of(behind.begin(), behind.end(), [](const Behind& b) {
-           return b.name == select_file_name;
-         });
+bool KeptFiles::select_file_in_step() const {
+  return select_file_there_ && !is_behind(records::select_file_name);
 }
 
 }  // namespace resume

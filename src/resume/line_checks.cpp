@@ -1,15 +1,15 @@
 #include "resume/line_checks.h"
 
 #include "platform/gbk_text.h"
+#include "records/file_format.h"
 #include "resume/fault_texts.h"
-#include "resume/file_format.h"
 
 namespace resume {
 
 Cells cells_of(std::string_view text) {
   Cells cells;
   for (;;) {
-    std::size_t tab = text.find(cell_separator);
+    std::size_t tab = text.find(records::cell_separator);
     if (cells.count < Cells::most) cells.cell[cells.count] = text.substr(0, tab);
     cells.count += 1;
     if (tab == std::string_view::npos) return cells;

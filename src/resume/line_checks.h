@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/file_format.h"
+
 namespace resume {
 
 // A line that breaks a rule: its number and what is wrong.
@@ -25,9 +27,10 @@ using Fault = std::optional<std::string>;
 enum class Encoding { gbk, utf8 };
 
 // The cells of a line, split at its tabs; no line the program writes has
-// more than eight, so a line with more is only counted.
+// more than the file format's widest line, so a line with more is only
+// counted.
 struct Cells {
-  static constexpr std::size_t most = 8;
+  static constexpr std::size_t most = records::most_cells;
   std::array<std::string_view, most> cell;
   std::size_t count = 0;
 

@@ -12,9 +12,9 @@
 #include "platform/gbk_text.h"
 #include "platform/large_pages.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
 #include "resume/fault_texts.h"
-#include "resume/file_format.h"
 #include "resume/file_lines.h"
 #include "resume/line_checks.h"
 #include "resume/record_batches.h"
@@ -237,26 +237,25 @@ LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits
   // memory: filled in large pages, they cost a fraction of the faults.
   memory::prefer_large_pages(t.stu.room(), t.stu.room_bytes());
   memory::prefer_large_pages(t.sel.data(), t.sel.capacity() * sizeof(records::select));
-  Parsed students = parse(files.students, student_header(),
+  Parsed students = parse(files.students, records::student_header(),
                           InBatches<StudentLines>({t}, work.student_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&students))
-    return refused(student_file_name, std::move(*fault));
-  Parsed courses = parse(files.courses, course_header(),
+    return refused(records::student_file_name, std::move(*fault));
+  Parsed courses = parse(files.courses, records::course_header(),
                          InBatches<CourseLines>({t}, work.course_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&courses))
-    return refused(course_file_name, std::move(*fault));
+    return refused(records::course_file_name, std::move(*fault));
   // The counts in course.txt lag behind the choices: they are counted again.
   Parsed selections =
-      parse(files.selections, select_header(),
+      parse(files.selections, records::select_header(),
             InBatches<SelectionLines>({t}, work.selection_threads, work.batch_lines));
   if (auto* fault = std::get_if<LineFault>(&selections))
-    return refused(select_file_name, std::move(*fault));
-  const Loaded loaded{
-      t.stu.size(),
-      t.cou.size(),
-      static_cast<int>(t.sel.size()),
-      {std::get<Form>(students), std::get<Form>(courses), std::get<Form>(selections)}};
-  records::install(std::move(t));
+    return refused(records::select_file_name, std::move(*fault));
+  Loaded loaded{t.stu.size(),
+                t.cou.size(),
+                static_cast<int>(t.sel.size()),
+                {std::get<Form>(students), std::get<Form>(courses), std::get<Form>(selections)}};
+  loaded.tables = std::move(t);
   return loaded;
 }
 

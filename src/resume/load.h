@@ -20,6 +20,7 @@
 #include <variant>
 
 #include "records/limits.h"
+#include "records/tables.h"
 
 namespace resume {
 
@@ -72,16 +73,17 @@ struct FileForms {
   Form selections = Form::own;
 };
 
-// The tables now hold the files' records; how many of each, and how each
-// file stood.
+// The files' records: how many of each, how each file stood, and the
+// tables that hold them, for the run to take.
 struct Loaded {
   int students;
   int courses;
   int selections;
   FileForms forms = {};
+  records::Tables tables = {};
 };
 
-// A file is not sound; the tables are as they were.
+// A file is not sound; nothing was loaded.
 struct Refused {
   std::string_view file;  // the file's name
   int line;               // 1-based, or 0 when the fault is the file as a whole
@@ -101,11 +103,11 @@ struct LoadWork {
 };
 
 // Builds the tables of a run under the limits from the three contents in
-// one pass over each, and only then installs them whole: records in file
+// one pass over each, and gives them whole in Loaded: records in file
 // order, selections naming the loaded positions, every people counted
 // from the selections. A table holds at most the capacity, a value at
 // most its column's width. On the first fault, in the order student.txt,
-// course.txt, select.txt and line by line, it changes nothing.
+// course.txt, select.txt and line by line, it gives the refusal alone.
 // A large select.txt is checked on a few threads, a small one on this one.
 LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits);
 LoadOutcome load_tables(const SavedSources& files, const records::Limits& limits,

@@ -8,8 +8,8 @@
 
 #include "platform/file_system.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "resume/fault_texts.h"
-#include "resume/file_format.h"
 
 namespace resume {
 
@@ -35,13 +35,15 @@ constexpr std::size_t count_digits = std::numeric_limits<std::int32_t>::digits10
 // The bytes of the widest line of each file, its line end included.
 std::size_t widest_line(const records::Limits& limits) {
   const std::size_t student =
-      widest_cells<records::student_info>(records::student_columns, limits) + line_end.size();
+      widest_cells<records::student_info>(records::student_columns, limits) +
+      records::line_end.size();
   // The text cells, the tabs before and after the empty cell, the count.
   const std::size_t course = widest_cells<records::course_info>(records::course_columns, limits) +
-      2 + count_digits + line_end.size();
+      2 + count_digits + records::line_end.size();
   const std::size_t selection =
       records::width_of(records::student_columns[records::key_column], limits) + 1 +
-      records::width_of(records::course_columns[records::key_column], limits) + line_end.size();
+      records::width_of(records::course_columns[records::key_column], limits) +
+      records::line_end.size();
   return std::max({student, course, selection});
 }
 
@@ -50,7 +52,7 @@ constexpr std::size_t least_limit = 64 * 1024;
 }  // namespace
 
 std::size_t largest_saved_file(const records::Limits& limits) {
-  const std::size_t header = course_header().size() + line_end.size();
+  const std::size_t header = records::course_header().size() + records::line_end.size();
   return std::max(least_limit,
                   header + static_cast<std::size_t>(limits.capacity) * widest_line(limits));
 }
@@ -101,9 +103,9 @@ FileRead read_saved_file(std::string_view name, const records::Limits& limits) {
 
 ReadOutcome read_saved_files(const records::Limits& limits) {
   SavedFiles files;
-  for (auto [name, bytes] :
-       {std::pair{student_file_name, &files.students}, std::pair{course_file_name, &files.courses},
-        std::pair{select_file_name, &files.selections}}) {
+  for (auto [name, bytes] : {std::pair{records::student_file_name, &files.students},
+                             std::pair{records::course_file_name, &files.courses},
+                             std::pair{records::select_file_name, &files.selections}}) {
     FileRead read = read_saved_file(name, limits);
     if (auto* refused = std::get_if<Refused>(&read)) return std::move(*refused);
     *bytes = std::get<FileBytes>(std::move(read));
@@ -114,9 +116,9 @@ ReadOutcome read_saved_files(const records::Limits& limits) {
 // The three files are opened first, so that one that cannot be had is
 // named before any is read; then each is read in blocks as it is loaded.
 LoadOutcome load_saved_files(const records::Limits& limits) {
-  OpenedFile opened[] = {open_saved_file(student_file_name, limits),
-                         open_saved_file(course_file_name, limits),
-                         open_saved_file(select_file_name, limits)};
+  OpenedFile opened[] = {open_saved_file(records::student_file_name, limits),
+                         open_saved_file(records::course_file_name, limits),
+                         open_saved_file(records::select_file_name, limits)};
   for (const OpenedFile& f : opened)
     if (f.outcome != files::Read::read && f.outcome != files::Read::missing)
       return whole_file(f.name, unreadable(f.outcome, limits));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "records/file_format.h"
 #include "records/tables.h"
-#include "resume/file_format.h"
 
 namespace resume {
 
@@ -12,27 +12,29 @@ namespace {
 
 // The length of a selection's line, its line end included.
 std::size_t line_length(const records::Tables& t, const records::select& chosen) {
-  return t.stu.key_at(chosen.s).size() + 1 + t.cou.key_at(chosen.c).size() + line_end.size();
+  return t.stu.key_at(chosen.s).size() + 1 + t.cou.key_at(chosen.c).size() +
+      records::line_end.size();
 }
 
 // Writes a selection's line at `at`, which has room for it; gives the end.
 char* put_line(char* at, const records::Tables& t, const records::select& chosen) {
   auto put = [&at](std::string_view bytes) { at = std::copy(bytes.begin(), bytes.end(), at); };
   put(t.stu.key_at(chosen.s));
-  *at++ = cell_separator;
+  *at++ = records::cell_separator;
   put(t.cou.key_at(chosen.c));
-  put(line_end);
+  put(records::line_end);
   return at;
 }
 
 }  // namespace
 
-std::string select_file_content() { return files::whole_of(select_file_pieces); }
+std::string select_file_content(const records::Tables& t) {
+  return files::whole_of([&t](const files::PieceSink& put) { select_file_pieces(t, put); });
+}
 
-void select_file_pieces(const files::PieceSink& put) {
+void select_file_pieces(const records::Tables& t, const files::PieceSink& put) {
   constexpr std::size_t piece_bytes = std::size_t{256} << 10;
-  const records::Tables& t = records::tables();
-  std::string piece = select_header() + std::string(line_end);
+  std::string piece = records::select_header() + std::string(records::line_end);
   const std::size_t header = piece.size();
   piece.resize(std::max(piece_bytes, header));
   char* at = piece.data() + header;
@@ -46,8 +48,7 @@ void select_file_pieces(const files::PieceSink& put) {
   put(std::string_view(piece.data(), static_cast<std::size_t>(at - piece.data())));
 }
 
-std::string select_line(int a) {
-  const records::Tables& t = records::tables();
+std::string select_line(const records::Tables& t, int a) {
   const records::select& chosen = t.sel[static_cast<std::size_t>(a)];
   std::string out(line_length(t, chosen), '\0');
   put_line(out.data(), t, chosen);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "resume/fault_texts.h"
-#include "resume/file_format.h"
 
 namespace resume {
 
@@ -33,7 +33,7 @@ std::size_t plain_tab(std::string_view text, std::size_t student_width, std::siz
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto b = static_cast<unsigned char>(text[k]);
     outside += b - 0x21u > 0x7Eu - 0x21u;
-    tab = b == static_cast<unsigned char>(cell_separator) ? k : tab;
+    tab = b == static_cast<unsigned char>(records::cell_separator) ? k : tab;
   }
   if (outside != 1 || tab + 1 == text.size()) return 0;
   if (tab > student_width || text.size() - tab - 1 > course_width) return 0;
@@ -91,7 +91,7 @@ Prepared prepare(std::string_view text, Encoding encoding, const records::Tables
   Prepared p;
   if (encoding != Encoding::gbk) return p;
   p.plain_tab = plain_tab(text, student_key_width(t.limits), course_key_width(t.limits));
-  const std::size_t tab = p.plain_tab != 0 ? p.plain_tab : text.find(cell_separator);
+  const std::size_t tab = p.plain_tab != 0 ? p.plain_tab : text.find(records::cell_separator);
   if (tab == std::string_view::npos) return p;
   p.hashes = {true, records::KeyIndex::hash_of(text.substr(0, tab)),
               records::KeyIndex::hash_of(text.substr(tab + 1))};

@@ -16,16 +16,6 @@ namespace saving {
 
 namespace {
 
-// A record of this run is waiting to be settled: the names its commit was
-// given, and those whose new content still waits beside them. The next
-// commit settles it first.
-struct RecordLeft {
-  bool left = false;
-  std::vector<std::string> names;    // every file of that commit
-  std::vector<std::string> waiting;  // those not renamed yet
-};
-RecordLeft record_left;
-
 // The record is a few lines; anything larger is no record of the program.
 constexpr std::size_t largest_record = 64 * 1024;
 
@@ -172,7 +162,7 @@ Settlement roll_forward(const std::vector<CommittedFile>& listed,
 
 // One file of a commit, once its target is known.
 struct Staged {
-  std::string name;            // as the caller named it
+  std::string name;  // as the caller named it
   files::Target target;
   std::string saving;          // its new content waits here
   CommittedFile listed;        // the content's length and checksum, for the record
@@ -275,16 +265,6 @@ bool make_record_count(const std::vector<Staged>& staged) {
   return true;
 }
 
-// Settles the record this run left, if any, under the names of the commit
-// that left it.
-bool settle_left() {
-  if (!record_left.left) return true;
-  std::vector<std::string_view> names(record_left.names.begin(), record_left.names.end());
-  if (settle(names).outcome == Settled::refused) return false;
-  record_left = {};
-  return true;
-}
-
 // A single file's content, whole, for the save of one file.
 files::Saved replace_alone(const NewContent& f) {
   return replace(f.name, pieces_of(f), InPlace::refused);
@@ -292,7 +272,17 @@ files::Saved replace_alone(const NewContent& f) {
 
 }  // namespace
 
-Committed commit(std::span<const NewContent> files) {
+// Settles the record these commits left, if any, under the names of the
+// commit that left it.
+bool Committer::settle_left() {
+  if (!left_.left) return true;
+  std::vector<std::string_view> names(left_.names.begin(), left_.names.end());
+  if (settle(names).outcome == Settled::refused) return false;
+  left_ = {};
+  return true;
+}
+
+Committed Committer::commit(std::span<const NewContent> files) {
   if (!settle_left()) return Committed::write_failed;
   if (files.size() == 1) {
     switch (replace_alone(files[0])) {
@@ -320,13 +310,11 @@ Committed commit(std::span<const NewContent> files) {
   }
   flush_directories(staged);
   if (!left.waiting.empty() || files::remove_file(commit_record_name) == files::Removed::failed) {
-    record_left = std::move(left);
+    left_ = std::move(left);
     return Committed::renames_pending;
   }
   return Committed::saved;
 }
-
-const std::vector<std::string>& names_held_by_record() { return record_left.waiting; }
 
 Settlement settle(std::span<const std::string_view> names) {
   if (files::working_directory_search() == files::Search::not_searchable)

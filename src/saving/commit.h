@@ -33,15 +33,34 @@ enum class Committed {
                     // yet: the record stays, and the next start or commit completes it
 };
 
-// Commits the files' new contents whole. One file alone is replaced as
-// whole_file.h does, with no record and no rewrite in place. A record an
-// earlier commit of this run left is settled first; when that cannot be
-// done, nothing is written (write_failed).
-Committed commit(std::span<const NewContent> files);
+// The commits of one run, and the record the last of them left when a
+// rename failed after the record counted: the next commit settles it
+// first. A run that commits makes one and keeps it to its end.
+class Committer {
+ public:
+  // Commits the files' new contents whole. One file alone is replaced as
+  // whole_file.h does, with no record and no rewrite in place. A record an
+  // earlier commit left is settled first; when that cannot be done,
+  // nothing is written (write_failed).
+  Committed commit(std::span<const NewContent> files);
 
-// The names of the files whose new content this run's record still holds
-// (their renames failed): empty when no record of this run is left.
-const std::vector<std::string>& names_held_by_record();
+  // The names of the files whose new content the record still holds
+  // (their renames failed): empty when no record of these commits is left.
+  const std::vector<std::string>& names_held_by_record() const { return left_.waiting; }
+
+ private:
+  // A record is waiting to be settled: the names its commit was given, and
+  // those whose new content still waits beside them.
+  struct RecordLeft {
+    bool left = false;
+    std::vector<std::string> names;    // every file of that commit
+    std::vector<std::string> waiting;  // those not renamed yet
+  };
+
+  bool settle_left();
+
+  RecordLeft left_;
+};
 
 enum class Settled {
   nothing_pending,  // no record, no piece of one

@@ -24,10 +24,11 @@ constexpr std::string_view no_course = "\n                 不存在此课程号
 constexpr std::string_view recorded = "\n                 录入成功!";
 
 // Discards what was typed before, then reads the key of a record of `k`.
-record_screens::KeyAnswer ask_key(const record_screens::Kind& k, std::string_view prompt) {
+record_screens::KeyAnswer ask_key(const record_screens::Kind& k, const records::Tables& t,
+                                  std::string_view prompt) {
   console::print(prompt);
   console::flush_input();
-  return record_screens::read_key(k);
+  return record_screens::read_key(k, t);
 }
 
 // The message, a pause to read it, and back to the main menu.
@@ -39,30 +40,40 @@ Screen finish(std::string_view message) {
 }
 
 // "选课记录已满（最多N条），无法继续选课！" for the capacity in force.
-std::string table_full() {
-  return "\n\n                 选课记录已满（最多" +
-      std::to_string(records::tables().limits.capacity) + "条），无法继续选课！";
+std::string table_full(int capacity) {
+  return "\n\n                 选课记录已满（最多" + std::to_string(capacity) +
+      "条），无法继续选课！";
 }
 
 }  // namespace
 
-Screen choose(store::Store& records_store) {
+Screen choose(records::Tables& t, store::Store& records_store) {
   using Status = record_screens::KeyAnswer::Status;
   console::print_banner();
-  records::Tables& t = records::tables();
-  if (t.x() + 1 >= t.limits.capacity) return finish(table_full());
+  if (t.x() + 1 >= t.limits.capacity) return finish(table_full(t.limits.capacity));
 
-  record_screens::KeyAnswer student = ask_key(students::kind(), student_prompt);
+  record_screens::KeyAnswer student = ask_key(students::kind(), t, student_prompt);
   if (student.status == Status::ended) return Screen::end_of_run;
   if (student.status == Status::missing) return finish(no_student);
 
-  record_screens::KeyAnswer course = ask_key(courses::kind(), course_prompt);
+  record_screens::KeyAnswer course = ask_key(courses::kind(), t, course_prompt);
   if (course.status == Status::ended) return Screen::end_of_run;
   if (course.status == Status::missing) return finish(no_course);
 
   const int s = student.position, c = course.position;
+  // Copies: a database store brings the tables up to date first, which may
+  // move the records.
+  const std::string student_key(t.stu.key_at(s)), course_key(t.cou.key_at(c));
   store::Told told =
-      records_store.choose(t.stu.key_at(s), t.cou.key_at(c), [&] { records::add_selection(s, c); });
+      records_store.choose(student_key, course_key, [&] { records::add_selection(t, s, c); });
+  // What another run removed or filled meanwhile is told as if it had
+  // been so before.
+  switch (told.conflict) {
+    case store::Conflict::student_missing: return finish(no_student);
+    case store::Conflict::course_missing: return finish(no_course);
+    case store::Conflict::table_full: return finish(table_full(t.limits.capacity));
+    default: break;
+  }
   if (told.flow == console::Flow::input_ended) return Screen::end_of_run;
   if (told.change == store::Change::not_made) {
     console::clear_screen();  // the failure has been shown, with its pause

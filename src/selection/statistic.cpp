@@ -136,8 +136,7 @@ void print_blocks(const records::Tables& t) {
 
 }  // namespace
 
-screens::Screen statistic() {
-  const records::Tables& t = records::tables();
+screens::Screen statistic(const records::Tables& t) {
   const int x = t.x();
   console::print_banner();
   print("\n");

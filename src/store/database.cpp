@@ -6,12 +6,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <system_error>
 #include <vector>
 
+#include <time.h>
+#include <unistd.h>
+
 #include "records/columns.h"
-#include "resume/gbk_word.h"
+#include "records/gbk_word.h"
 #include "store/database_file.h"
 #include "store/schema.h"
 #include "store/sqlite_handles.h"
@@ -25,6 +29,7 @@ struct Database::Connection {
   sqlite::Statement add_student, add_course, replace_student, replace_course;
   sqlite::Statement remove_student, remove_course, add_selection, add_selection_by_seq;
   sqlite::Statement add_student_at, add_course_at;
+  sqlite::Statement data_version, log_change, log_after, log_kept, prune, mark_pruned;
 };
 
 namespace {
@@ -40,6 +45,36 @@ const std::string selection_table(records::selection_table_name);
 
 std::string named(const std::string& path, std::string_view what) {
   return "数据库 " + path + " " + std::string(what);
+}
+
+// 128 random bits in hexadecimal: the run's id in the change log.
+std::string new_run_id() {
+  std::random_device random;
+  std::string id;
+  const char* digits = "0123456789abcdef";
+  for (int k = 0; k < 32; ++k) id += digits[random() & 15];
+  return id;
+}
+
+// Milliseconds on the monotonic clock. (<chrono> cannot be compiled to
+// GBK: it holds a literal outside it.)
+std::int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+// SQLite's busy handler: asked again and again while another connection
+// holds the lock. SQLite's own timeout sleeps ever longer, up to 100 ms at
+// a time, so a change queued behind others waits long after the lock is
+// free; this one looks every quarter of a millisecond, for at most the
+// busy timeout.
+int wait_while_busy(void*, int count) {
+  thread_local std::int64_t since = 0;
+  if (count == 0) since = now_ms();
+  if (now_ms() - since >= busy_timeout_ms) return 0;
+  usleep(250);
+  return 1;
 }
 
 // Runs a statement that gives one integer, such as a pragma's value.
@@ -120,12 +155,9 @@ int widest(const std::vector<int>& a, const std::vector<int>& b) {
 
 }  // namespace
 
-Database::Database() : c_(std::make_unique<Connection>()) {}
+Database::Database() : c_(std::make_unique<Connection>()), run_id_(new_run_id()) {}
 
-Database::~Database() {
-  c_.reset();  // SQLite lets go of the file before the hold does
-  release_hold(hold_);
-}
+Database::~Database() = default;
 
 std::string Database::last_error() const { return c_->db.message(); }
 
@@ -156,13 +188,6 @@ Database::Opening Database::open(const std::string& given, const RequestedLimits
     out.refusal = "无法写入数据库 " + given + " 或它所在的目录。";
     return out;
   }
-  switch (take_hold(d->path_, d->hold_)) {
-    case Hold::taken: break;
-    case Hold::held_elsewhere:
-      out.refusal = "另一个 course-select 正在使用此数据库（" + given + "），请等它退出后再试。";
-      return out;
-    case Hold::failed: out.refusal = "无法访问数据库 " + given + "。"; return out;
-  }
   if (!fresh) {
     if (auto fault = header_fault(d->path_)) {
       out.refusal = given + *fault;
@@ -175,15 +200,7 @@ Database::Opening Database::open(const std::string& given, const RequestedLimits
     out.refusal = "无法打开数据库 " + given + "（" + db.message() + "）。";
     return out;
   }
-  sqlite3_busy_timeout(db.get(), busy_timeout_ms);
-#ifdef _WIN32
-  // Without a lock of its own beside SQLite's: the connection keeps the
-  // file locked from its first write to its close.
-  if (!db.run("PRAGMA locking_mode = EXCLUSIVE")) {
-    out.refusal = read_failure(given, db);
-    return out;
-  }
-#endif
+  sqlite3_busy_handler(db.get(), wait_while_busy, nullptr);
   if (!fresh) {
     std::optional<std::int64_t> id = one_integer(db, "PRAGMA application_id");
     std::optional<std::int64_t> version = one_integer(db, "PRAGMA user_version");
@@ -221,12 +238,26 @@ Database::Opening Database::open(const std::string& given, const RequestedLimits
       return out;
     }
   }
-  if (auto refusal = d->settle_limits(requested, given)) {
-    out.refusal = *refusal;
-    return out;
+  if (!fresh) {
+    // A database made before its changes were logged gains the log.
+    std::optional<std::int64_t> has_log = one_integer(
+        db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'change_log'");
+    if (!has_log) {
+      out.refusal = read_failure(given, db);
+      return out;
+    }
+    sqlite::Transaction t(db);
+    if (*has_log == 0 && (!t.begin() || !db.run(log_statements().c_str()) || !t.commit())) {
+      out.refusal = "无法写入数据库 " + given + "（" + db.message() + "）。";
+      return out;
+    }
   }
   if (!d->prepare_statements()) {
     out.refusal = read_failure(given, db);
+    return out;
+  }
+  if (auto refusal = d->settle_limits(requested, given)) {
+    out.refusal = *refusal;
     return out;
   }
   out.database = std::move(d);
@@ -262,11 +293,17 @@ std::optional<std::string> Database::settle_limits(const RequestedLimits& reques
     if (raise_width)
       sql += "UPDATE column_width SET width = " + std::to_string(*requested.width) +
           " WHERE width < " + std::to_string(*requested.width) + ";";
-    if (!t.begin() || !db.run(sql.c_str()) || !t.commit())
+    limits_.capacity = raise_capacity ? *requested.capacity : now;
+    limits_.width = raise_width ? requested.width : width.width;
+    // The other runs take the raised limits from the log.
+    std::int64_t seq = 0;
+    if (!t.begin() || !db.run(sql.c_str()) ||
+        !log_change({ChangeKind::limits_raised, {}, {}, fields_of(limits_)}, seq) || !t.commit())
       return "无法写入数据库 " + given + "（" + db.message() + "）。";
+    return std::nullopt;
   }
-  limits_.capacity = raise_capacity ? *requested.capacity : now;
-  limits_.width = raise_width ? requested.width : width.width;
+  limits_.capacity = now;
+  limits_.width = width.width;
   return std::nullopt;
 }
 
@@ -292,24 +329,132 @@ bool Database::prepare_statements() {
       c.add_selection_by_seq.prepare(
           c.db, "INSERT INTO " + selection_table + " (student, course) VALUES (?1, ?2)") &&
       c.add_student_at.prepare(c.db, insert_statement(student_table, stu, With::seq)) &&
-      c.add_course_at.prepare(c.db, insert_statement(course_table, cou, With::seq));
+      c.add_course_at.prepare(c.db, insert_statement(course_table, cou, With::seq)) &&
+      c.data_version.prepare(c.db, "PRAGMA data_version") &&
+      c.log_change.prepare(c.db,
+                           "INSERT INTO change_log (run_id, change_no, kind, record_key, "
+                           "course_key, fields, made_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+                           "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))") &&
+      c.log_after.prepare(c.db,
+                          "SELECT seq, kind, record_key, course_key, fields FROM change_log "
+                          "WHERE seq > ?1 ORDER BY seq") &&
+      c.log_kept.prepare(c.db, "SELECT keep_rows, pruned_through FROM log_kept") &&
+      c.prune.prepare(c.db, "DELETE FROM change_log WHERE seq <= ?1") &&
+      c.mark_pruned.prepare(c.db, "UPDATE log_kept SET pruned_through = ?1");
 }
 
-Outcome Database::in_one_transaction(const std::function<bool()>& body) {
-  sqlite::Transaction t(c_->db);
-  if (!t.begin() || !body() || !t.commit()) return Outcome::failed;
-  return Outcome::committed;
+std::int64_t Database::data_version() {
+  sqlite::Statement& s = c_->data_version;
+  std::int64_t v = s.step() == sqlite::Step::row ? s.int_at(0) : -1;
+  s.reset();
+  return v;
 }
 
-Outcome Database::add(const student_info& r) {
-  return in_one_transaction([&] {
+bool Database::log_change(const LoggedChange& c, std::int64_t& seq) {
+  sqlite::Statement& s = c_->log_change;
+  s.bind_text(1, run_id_);
+  s.bind_int(2, ++change_no_);
+  s.bind_text(3, kind_name(c.kind));
+  s.bind_blob(4, c.key);
+  s.bind_blob(5, c.other_key);
+  s.bind_blob(6, c.fields);
+  if (!run_to_end(s)) return false;
+  seq = sqlite3_last_insert_rowid(c_->db.get());
+  sqlite::Statement& kept = c_->log_kept;
+  if (kept.step() != sqlite::Step::row) {
+    kept.reset();
+    return false;
+  }
+  const std::int64_t keep = kept.int_at(0), pruned = kept.int_at(1);
+  kept.reset();
+  // Pruned in batches of a sixteenth of what is kept, not row by row.
+  if (seq - pruned <= keep + std::max<std::int64_t>(1, keep / 16)) return true;
+  c_->prune.bind_int(1, seq - keep);
+  c_->mark_pruned.bind_int(1, seq - keep);
+  return run_to_end(c_->prune) && run_to_end(c_->mark_pruned);
+}
+
+Database::CaughtUp Database::catch_up() {
+  sqlite::Statement& kept = c_->log_kept;
+  if (kept.step() != sqlite::Step::row) {
+    kept.reset();
+    return CaughtUp::no;
+  }
+  const std::int64_t pruned = kept.int_at(1);
+  kept.reset();
+  // Rows this run has not seen were pruned: the tables are read whole.
+  bool whole = pruned > last_seen_;
+  sqlite::Statement& s = c_->log_after;
+  s.bind_int(1, last_seen_);
+  sqlite::Step step = sqlite::Step::done;
+  while (!whole && (step = s.step()) == sqlite::Step::row) {
+    std::optional<ChangeKind> kind = kind_named(s.blob_at(1));
+    LoggedChange c{kind.value_or(ChangeKind::imported), std::string(s.blob_at(2)),
+                   std::string(s.blob_at(3)), std::string(s.blob_at(4))};
+    // An import, or a row that does not fit the tables (only another
+    // program writes such), has the tables read again whole.
+    if (c.kind == ChangeKind::imported || !apply(*tables_, c)) {
+      whole = true;
+      break;
+    }
+    last_seen_ = s.int_at(0);
+  }
+  s.reset();
+  if (!whole && step == sqlite::Step::failed) return CaughtUp::no;
+  if (whole) {
+    // Into tables of their own first, so that a failed read leaves the
+    // run's as they were.
+    records::Tables fresh;
+    if (read_tables(fresh)) return CaughtUp::no;
+    *tables_ = std::move(fresh);
+  }
+  limits_ = tables_->limits;
+  return CaughtUp::yes;
+}
+
+std::vector<std::string> Database::look() {
+  if (!tables_) return {};
+  // Another connection's commit changes the data version; this run's own
+  // do not. Reading it takes the shared memory's header, not the file.
+  std::int64_t v = data_version();
+  if (v == seen_version_) return {};
+  sqlite::Connection& db = c_->db;
+  if (!db.run("BEGIN")) return {};
+  if (catch_up() == CaughtUp::yes) seen_version_ = data_version();
+  db.run("COMMIT");
+  return {};
+}
+
+ChangeOutcome Database::make(const LoggedChange& change, const std::function<bool()>& write) {
+  if (!tables_) {
+    // A store no run loaded keeps tables of its own from its first change.
+    if (load(own_)) return ChangeOutcome::failed;
+  }
+  sqlite::Connection& db = c_->db;
+  sqlite::Transaction t(db);
+  if (!t.begin() || catch_up() != CaughtUp::yes) return ChangeOutcome::failed;
+  // The rules against the records as they now are: no other writer can
+  // come between this check and the commit.
+  ChangeOutcome verdict = check(*tables_, change);
+  if (verdict != ChangeOutcome::committed) return verdict;
+  std::int64_t seq = 0;
+  const std::int64_t version = data_version();
+  if (!write() || !log_change(change, seq) || !t.commit()) return ChangeOutcome::failed;
+  apply(*tables_, change);
+  last_seen_ = seq;
+  seen_version_ = version;
+  return ChangeOutcome::committed;
+}
+
+ChangeOutcome Database::add(const student_info& r) {
+  return make(entered(r), [&] {
     bind_record<student_info>(c_->add_student, r, student_columns);
     return run_to_end(c_->add_student);
   });
 }
 
-Outcome Database::add(const course_info& r) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::add(const course_info& r) {
+  return make(entered(r), [&] {
     bind_record<course_info>(c_->add_course, r, course_columns);
     return run_to_end(c_->add_course);
   });
@@ -325,38 +470,38 @@ bool one_row(sqlite::Connection& db, sqlite::Statement& s) {
 
 }  // namespace
 
-Outcome Database::replace(std::string_view old_key, const student_info& r) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::replace(std::string_view old_key, const student_info& r) {
+  return make(replaced(old_key, r), [&] {
     bind_record<student_info>(c_->replace_student, r, student_columns);
     c_->replace_student.bind_blob(std::size(student_columns) + 1, old_key);
     return one_row(c_->db, c_->replace_student);
   });
 }
 
-Outcome Database::replace(std::string_view old_key, const course_info& r) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::replace(std::string_view old_key, const course_info& r) {
+  return make(replaced(old_key, r), [&] {
     bind_record<course_info>(c_->replace_course, r, course_columns);
     c_->replace_course.bind_blob(std::size(course_columns) + 1, old_key);
     return one_row(c_->db, c_->replace_course);
   });
 }
 
-Outcome Database::remove_student(std::string_view key) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::remove_student(std::string_view key) {
+  return make(student_removed(key), [&] {
     c_->remove_student.bind_blob(1, key);
     return one_row(c_->db, c_->remove_student);
   });
 }
 
-Outcome Database::remove_course(std::string_view key) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::remove_course(std::string_view key) {
+  return make(course_removed(key), [&] {
     c_->remove_course.bind_blob(1, key);
     return one_row(c_->db, c_->remove_course);
   });
 }
 
-Outcome Database::add_selection(std::string_view student_key, std::string_view course_key) {
-  return in_one_transaction([&] {
+ChangeOutcome Database::add_selection(std::string_view student_key, std::string_view course_key) {
+  return make(selection_made(student_key, course_key), [&] {
     c_->add_selection.bind_blob(1, student_key);
     c_->add_selection.bind_blob(2, course_key);
     return one_row(c_->db, c_->add_selection);
@@ -377,7 +522,7 @@ namespace {
 // Whether a stored value is one the screens could have taken under the
 // width: one GBK word, or empty.
 bool sound_value(std::string_view v, std::size_t width) {
-  return v.size() <= width && (v.empty() || resume::check_gbk_word(v) == resume::GbkWord::word);
+  return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
 }
 
 // Reads one record table in sequence order into `table`, noting each
@@ -418,18 +563,42 @@ int position_of(const std::vector<std::int64_t>& seqs, std::int64_t seq) {
 }  // namespace
 
 std::optional<std::string> Database::load(records::Tables& into) {
-  into = records::Tables{};
-  into.limits = limits_;
   sqlite::Connection& db = c_->db;
-  // One read transaction, so that the three tables are of one moment.
+  // One read transaction, so that the three tables and the log are of one
+  // moment.
   if (!db.run("BEGIN")) return read_failure(path_, db);
-  std::vector<std::int64_t> stu_seqs, cou_seqs;
-  auto fail = [&](const std::optional<std::string>& why) {
+  std::optional<std::string> why = read_tables(into);
+  if (why) {
     std::string line = why->empty() ? read_failure(path_, db) : named(path_, *why);
     db.run("ROLLBACK");
+    return line;
+  }
+  seen_version_ = data_version();
+  db.run("COMMIT");
+  tables_ = &into;
+  return std::nullopt;
+}
+
+std::optional<std::string> Database::read_tables(records::Tables& into) {
+  sqlite::Connection& db = c_->db;
+  // The limits as stored now: another run may have raised them.
+  std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
+  auto stu = stored_widths<student_info>(db, student_table, student_columns);
+  auto cou = stored_widths<course_info>(db, course_table, course_columns);
+  std::optional<std::int64_t> mark = one_integer(
+      db, "SELECT coalesce((SELECT max(seq) FROM change_log), pruned_through) FROM log_kept");
+  if (!capacity || !stu || !cou || !mark) return std::string();
+  StoredWidth width = width_of_columns(*stu, *cou);
+  if (!width.sound || *capacity < records::least_capacity || *capacity > records::most_capacity)
+    return std::string("中保存的容量或栏宽不是本程序所写。");
+  limits_ = {static_cast<int>(*capacity), width.width};
+  into = records::Tables{};
+  into.limits = limits_;
+  std::vector<std::int64_t> stu_seqs, cou_seqs;
+  auto fail = [&](const std::optional<std::string>& why) {
     into = records::Tables{};
     into.limits = limits_;
-    return line;
+    return why;
   };
   if (auto why = read_records<student_info>(db, student_table, student_columns, limits_, into.stu,
                                             stu_seqs))
@@ -451,18 +620,19 @@ std::optional<std::string> Database::load(records::Tables& into) {
     into.cou.unkeyed(co).people += 1;
   }
   if (step == sqlite::Step::failed) return fail(std::string());
-  db.run("COMMIT");
+  last_seen_ = *mark;
   return std::nullopt;
 }
 
-Outcome Database::import(const records::Tables& t,
-                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
+ChangeOutcome Database::import(const records::Tables& t,
+                               const std::function<void(std::int64_t, std::int64_t)>& progress) {
   const std::int64_t all = t.stu.size() + t.cou.size() + static_cast<std::int64_t>(t.sel.size());
   std::int64_t done = 0;
   auto tell = [&] {
     if (progress && ++done % 4096 == 0) progress(done, all);
   };
-  return in_one_transaction([&] {
+  sqlite::Transaction tx(c_->db);
+  auto rows = [&] {
     // Each record takes its position as its sequence number, so that a
     // selection names its records by their positions plus one.
     for (int p = 0; p < t.stu.size(); ++p) {
@@ -485,9 +655,15 @@ Outcome Database::import(const records::Tables& t,
       if (!run_to_end(c_->add_selection_by_seq)) return false;
       tell();
     }
-    if (progress) progress(all, all);
     return true;
-  });
+  };
+  std::int64_t seq = 0;
+  if (!tx.begin() || !rows() || !log_change({ChangeKind::imported, {}, {}, {}}, seq) ||
+      !tx.commit())
+    return ChangeOutcome::failed;
+  if (progress) progress(all, all);
+  last_seen_ = seq;
+  return ChangeOutcome::committed;
 }
 
 }  // namespace store

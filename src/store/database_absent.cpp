@@ -16,19 +16,24 @@ Database::Opening Database::open(const std::string&, const RequestedLimits&) {
 
 std::optional<std::string> Database::load(records::Tables&) { return std::string(); }
 bool Database::holds_records() { return true; }
-Outcome Database::add(const records::student_info&) { return Outcome::failed; }
-Outcome Database::add(const records::course_info&) { return Outcome::failed; }
-Outcome Database::replace(std::string_view, const records::student_info&) {
-  return Outcome::failed;
+ChangeOutcome Database::add(const records::student_info&) { return ChangeOutcome::failed; }
+ChangeOutcome Database::add(const records::course_info&) { return ChangeOutcome::failed; }
+ChangeOutcome Database::replace(std::string_view, const records::student_info&) {
+  return ChangeOutcome::failed;
 }
-Outcome Database::replace(std::string_view, const records::course_info&) { return Outcome::failed; }
-Outcome Database::remove_student(std::string_view) { return Outcome::failed; }
-Outcome Database::remove_course(std::string_view) { return Outcome::failed; }
-Outcome Database::add_selection(std::string_view, std::string_view) { return Outcome::failed; }
-Outcome Database::import(const records::Tables&,
-                         const std::function<void(std::int64_t, std::int64_t)>&) {
-  return Outcome::failed;
+ChangeOutcome Database::replace(std::string_view, const records::course_info&) {
+  return ChangeOutcome::failed;
 }
+ChangeOutcome Database::remove_student(std::string_view) { return ChangeOutcome::failed; }
+ChangeOutcome Database::remove_course(std::string_view) { return ChangeOutcome::failed; }
+ChangeOutcome Database::add_selection(std::string_view, std::string_view) {
+  return ChangeOutcome::failed;
+}
+ChangeOutcome Database::import(const records::Tables&,
+                               const std::function<void(std::int64_t, std::int64_t)>&) {
+  return ChangeOutcome::failed;
+}
+std::vector<std::string> Database::look() { return {}; }
 std::string Database::last_error() const { return {}; }
 
 }  // namespace store

@@ -8,7 +8,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,34 +98,6 @@ std::optional<std::string> header_fault(const std::string& path) {
   if (ec) journal = 0;
   if (counted && journal == 0 && size < page * pages) return " 不完整（文件被截断）。";
   return std::nullopt;
-}
-
-Hold take_hold(const std::string& path, int& handle) {
-#ifdef _WIN32
-  (void)path;
-  handle = -1;
-  return Hold::taken;  // the connection's exclusive locking mode holds it instead
-#else
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Hold::failed;
-  // flock and SQLite's fcntl locks are apart on Linux; this descriptor
-  // stays open to the end, so closing it never drops SQLite's locks.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int why = errno;
-    ::close(fd);
-    return why == EWOULDBLOCK ? Hold::held_elsewhere : Hold::failed;
-  }
-  handle = fd;
-  return Hold::taken;
-#endif
-}
-
-void release_hold(int handle) {
-#ifndef _WIN32
-  if (handle >= 0) ::close(handle);
-#else
-  (void)handle;
-#endif
 }
 
 }  // namespace store

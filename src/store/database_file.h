@@ -1,7 +1,6 @@
 // The database file as the file system sees it, before SQLite opens it:
 // what stands at the path, making a new one that only its owner may read,
-// whether the run may write it and its journal beside it, and the hold
-// that keeps a second run off it.
+// and whether the run may write it and its journal beside it.
 #pragma once
 
 #include <optional>
@@ -33,13 +32,5 @@ bool writable_with_journal(const std::string& path);
 // this program (the text after the file's name), or nothing. Tells a text
 // file and a truncated database from one SQLite would open.
 std::optional<std::string> header_fault(const std::string& path);
-
-enum class Hold { taken, held_elsewhere, failed };
-
-// Holds the file for this run alone, without waiting: `handle` keeps the
-// hold until release_hold. The system lets go when the run ends however
-// it ends.
-Hold take_hold(const std::string& path, int& handle);
-void release_hold(int handle);
 
 }  // namespace store

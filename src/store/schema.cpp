@@ -81,7 +81,33 @@ std::string schema_statements() {
       "INSERT INTO capacity (only, records) VALUES (1, " +
       std::to_string(records::default_capacity) + ");\n" +
       width_rows<records::student_info>(student, student_columns) +
-      width_rows<records::course_info>(course, course_columns);
+      width_rows<records::course_info>(course, course_columns) + log_statements();
+}
+
+std::string log_statements() {
+  // A row per committed change, in the transaction that makes it. Writers
+  // take the write lock before their number, so numbers rise in the order
+  // changes commit; a rolled-back change gives its number back.
+  return "CREATE TABLE change_log (\n"
+         "  seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+         "  run_id TEXT NOT NULL,\n"
+         "  change_no INTEGER NOT NULL,\n"
+         "  kind TEXT NOT NULL,\n"
+         "  record_key BLOB NOT NULL,\n"
+         "  course_key BLOB NOT NULL,\n"
+         "  fields BLOB NOT NULL,\n"
+         "  made_at TEXT NOT NULL,\n"
+         "  UNIQUE (run_id, change_no)\n"
+         ");\n"
+         // How many rows are kept at least, and the newest number pruned:
+         // a run that last looked before it reads the tables whole.
+         "CREATE TABLE log_kept (\n"
+         "  only INTEGER PRIMARY KEY CHECK (only = 1),\n"
+         "  keep_rows INTEGER NOT NULL,\n"
+         "  pruned_through INTEGER NOT NULL\n"
+         ");\n"
+         "INSERT INTO log_kept (only, keep_rows, pruned_through) VALUES (1, " +
+      std::to_string(log_rows_kept) + ", 0);\n";
 }
 
 }  // namespace store

@@ -3,6 +3,7 @@
 // name the same columns in the same order.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,13 @@ namespace store {
 
 // Every statement that makes the schema of a new database.
 std::string schema_statements();
+
+// The rows the change log keeps at least; older ones are pruned.
+inline constexpr std::int64_t log_rows_kept = 100000;
+
+// The statements that make the change log and its bookkeeping, part of
+// the schema; also run on a database made before the log was kept.
+std::string log_statements();
 
 // The column names of a record table after its sequence number:
 // "stu_ID, stu_name, ...".

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "records/columns.h"
-#include "resume/gbk_word.h"
+#include "records/gbk_word.h"
 #include "store/pg_handles.h"
 #include "store/server_schema.h"
 #include "store/server_uri.h"
@@ -57,7 +57,7 @@ std::string read_failure(const std::string& name, const std::string& why) {
 // Whether a stored value is one the screens could have taken under the
 // width: one GBK word, or empty.
 bool sound_value(std::string_view v, std::size_t width) {
-  return v.size() <= width && (v.empty() || resume::check_gbk_word(v) == resume::GbkWord::word);
+  return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
 }
 
 // The limits that stored widths come to: every column's default width,

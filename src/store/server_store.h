@@ -13,6 +13,9 @@ class ServerStore : public Store {
  public:
   explicit ServerStore(ServerDatabase& database) : database_(database) {}
 
+  std::vector<std::string> look() override;
+  // The server database's load takes only words, as SQLite's does.
+  TypedValues typed_values() const override { return TypedValues::words; }
   std::unique_ptr<EntryVisit> entry_visit(Table t) override;
   Told replace(Table t, int pos, std::string_view old_key, Words words,
                const Apply& apply) override;
@@ -23,10 +26,5 @@ class ServerStore : public Store {
  private:
   ServerDatabase& database_;
 };
-
-// A committed change is in the tables already; anything else shows the
-// write failure with its pause. (A change another run's records refused
-// is told so too until the screens have texts of their own for it.)
-Told after_server_change(ChangeOutcome outcome);
 
 }  // namespace store

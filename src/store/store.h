@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/flow.h"
 
@@ -37,9 +38,21 @@ enum class Change {
   not_made,  // the save failed and the tables are as before: no success text
 };
 
+// A change that another run's records, committed meanwhile, refused: the
+// store has shown nothing, and the screen tells it with its own text.
+enum class Conflict {
+  none,
+  key_taken,        // another record holds the key typed
+  table_full,       // the table holds its capacity
+  student_missing,  // a choice names a student no longer there
+  course_missing,   // a choice names a course no longer there
+  record_missing,   // an edit or a removal names a record no longer there
+};
+
 struct Told {
   Change change;
-  console::Flow flow;  // input_ended when input ended at a failure's pause
+  console::Flow flow;                  // input_ended when input ended at a failure's pause
+  Conflict conflict = Conflict::none;  // with not_made: why, when it was a rule
 };
 
 // One visit of an entry screen, from its first output to its end.
@@ -67,9 +80,22 @@ class EntryVisit {
   [[nodiscard]] virtual console::Flow end_visit() = 0;
 };
 
+// What a typed value must be besides fitting its column.
+enum class TypedValues {
+  fitting,  // any bytes that fit: the plain files are never loaded again
+  words,    // one word of GBK (records/gbk_word.h), as the next start loads it
+};
+
 class Store {
  public:
   virtual ~Store() = default;
+
+  // Before each screen: a store that others change too brings the tables
+  // up to date with what they committed. The lines to show first.
+  virtual std::vector<std::string> look() { return {}; }
+  // The rule for the values typed into the screens, so that nothing is
+  // kept that the next start of this store would refuse.
+  virtual TypedValues typed_values() const = 0;
 
   virtual std::unique_ptr<EntryVisit> entry_visit(Table t) = 0;
 
@@ -90,5 +116,9 @@ class Store {
 // The failure texts every store shows, each followed by a pause.
 inline constexpr std::string_view open_failed_text = "\n打开文件失败,无法保存至文件。";
 inline constexpr std::string_view write_failed_text = "\n写入文件失败,无法保存至文件。";
+
+// An edit or a removal of a record another run removed meanwhile.
+inline constexpr std::string_view student_gone_text = "该学生已被其他用户删除，本次修改未保存。";
+inline constexpr std::string_view course_gone_text = "该课程已被其他用户删除，本次修改未保存。";
 
 }  // namespace store

@@ -2,12 +2,13 @@
 // file, its texts and its rules.
 #include "console/output.h"
 #include "record_screens/display.h"
-#include "record_screens/export_file.h"
 #include "record_screens/kind.h"
 #include "record_screens/shared_screens.h"
 #include "record_screens/table_access.h"
 #include "records/columns.h"
+#include "records/file_format.h"
 #include "records/tables.h"
+#include "store/text_store.h"
 #include "students/student_screens.h"
 
 namespace students {
@@ -17,14 +18,12 @@ namespace {
 struct StudentTable {
   using Record = records::student_info;
   static std::span<const records::Column<Record>> columns() { return records::student_columns; }
-  static records::StudentTable& table() { return records::tables().stu; }
+  template <class Tables>
+  static auto& of(Tables& t) {
+    return t.stu;
+  }
 };
 using Access = record_screens::TableAccess<StudentTable>;
-
-void add_file_line(int pos, std::string& out) {
-  Access::add_texts(pos, [&](std::string_view text) { out += text; });
-  out += "\r\n";
-}
 
 const std::string titles = records::titles_of(StudentTable::columns(), "\t");
 const std::string block_header = "\n\n\t" + titles;
@@ -35,17 +34,12 @@ const record_screens::Kind& kind() {
   static const record_screens::Kind k{
       .table = store::Table::students,
       .count = Access::count,
-      .capacity = Access::capacity,
       .columns = Access::columns,
       .text_at = Access::text_at,
       .find_key = Access::find_key,
       .append = Access::append,
       .replace = Access::replace,
       .remove = records::remove_student,
-
-      .file_name = "student.txt",
-      .file_header = titles,
-      .add_file_line = add_file_line,
 
       .menu = screens::Screen::stu_operate,
       .search_mode = screens::Screen::search_stu,
@@ -78,20 +72,24 @@ const record_screens::Kind& kind() {
   return k;
 }
 
-screens::Screen input_stu(store::Store& records_store) {
-  return record_screens::entry(kind(), records_store);
+screens::Screen input_stu(records::Tables& t, store::Store& records_store) {
+  return record_screens::entry(kind(), t, records_store);
 }
 screens::Screen search_stu() { return record_screens::search_mode(kind()); }
-screens::Screen search_stu_id() { return record_screens::lookup_by_key(kind()); }
-screens::Screen search_stu_name() { return record_screens::lookup_by_name(kind()); }
-screens::Screen show_stu() { return record_screens::show_list(kind()); }
-screens::Screen edit_stu(store::Store& records_store) {
-  return record_screens::edit_record(kind(), records_store);
+screens::Screen search_stu_id(const records::Tables& t) {
+  return record_screens::lookup_by_key(kind(), t);
 }
-screens::Screen delete_stu(store::Store& records_store) {
-  return record_screens::remove_record(kind(), records_store);
+screens::Screen search_stu_name(const records::Tables& t) {
+  return record_screens::lookup_by_name(kind(), t);
+}
+screens::Screen show_stu(const records::Tables& t) { return record_screens::show_list(kind(), t); }
+screens::Screen edit_stu(records::Tables& t, store::Store& records_store) {
+  return record_screens::edit_record(kind(), t, records_store);
+}
+screens::Screen delete_stu(records::Tables& t, store::Store& records_store) {
+  return record_screens::remove_record(kind(), t, records_store);
 }
 
-console::Flow renew_stu() { return record_screens::rewrite_export(kind()); }
+console::Flow renew_stu(store::TextStore& files) { return files.rewrite(store::Table::students); }
 
 }  // namespace students

@@ -16,7 +16,7 @@ template <class Record, std::size_t N>
 bool all_fit(const records::Column<Record> (&columns)[N],
              const std::array<std::string, N>& values) {
   for (std::size_t f = 0; f < N; ++f) {
-    if (values[f].size() > records::width_of(columns[f], records::tables().limits)) {
+    if (values[f].size() > records::width_of(columns[f], tables().limits)) {
       ADD_FAILURE() << "\"" << values[f] << "\" does not fit field " << f;
       return false;
     }
@@ -39,7 +39,7 @@ std::array<std::string, N> texts_of(const records::Column<Record> (&columns)[N],
   return out;
 }
 
-records::Tables& t() { return records::tables(); }
+records::Tables& t() { return tables(); }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void put_course(const std::string& id, const std::string& name) {
   put_course({id, name, "x", "x", "x", "x"});
 }
 
-void add_selection(int s, int c) { records::add_selection(s, c); }
+void add_selection(int s, int c) { records::add_selection(tables(), s, c); }
 
 void set_selections(const Pairs& pairs) {
   for (int c = 0; c < t().cou.size(); ++c) t().cou.unkeyed(c).people = 0;

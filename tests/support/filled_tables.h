@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "expected_records.h"
+#include "test_tables.h"
 
 namespace testing_support {
+
+// The helpers below fill and read the test's tables (test_tables.h).
 
 // (s, c) of a selection: the student's and the course's positions.
 using Pairs = std::vector<std::pair<int, int>>;

@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "courses/course_screens.h"
-#include "record_screens/export_file.h"
+#include "test_tables.h"
 #include "record_screens/fields.h"
 #include "record_screens/kind.h"
+#include "records/file_format.h"
 #include "records/tables.h"
+#include "store/text_file.h"
 #include "students/student_screens.h"
 
 namespace testing_support {
@@ -41,19 +43,19 @@ std::string without_counts(const std::string& file) {
 
 // Every value fits its column, keys are unique, and the index finds each
 // record at its own position and holds nothing else.
-void check_table(const record_screens::Kind& k, const char* what,
+void check_table(const record_screens::Kind& k, const records::Tables& t, const char* what,
                  std::vector<std::string>& broken) {
-  const record_screens::TextColumns columns = k.columns();
+  const record_screens::TextColumns columns = k.columns(t);
   std::set<std::string_view> keys;
-  for (int p = 0; p < k.count(); ++p) {
-    for (int f = 0; f < columns.count; ++f)
-      if (k.text_at(p, f).size() > columns.column[f].width)
+  for (int p = 0; p < k.count(t); ++p) {
+    for (int f = 0; f < static_cast<int>(columns.size()); ++f)
+      if (k.text_at(t, p, f).size() > columns[static_cast<std::size_t>(f)].width)
         broken.push_back(std::string(what) + " " + std::to_string(p) + " field " +
                          std::to_string(f) + " is wider than its column");
-    std::string_view key = k.text_at(p, record_screens::key_field);
+    std::string_view key = k.text_at(t, p, record_screens::key_field);
     if (!keys.insert(key).second)
       broken.push_back(std::string("two ") + what + " share a key at " + std::to_string(p));
-    if (k.find_key(key) != p)
+    if (k.find_key(t, key) != p)
       broken.push_back(std::string("the index does not find ") + what + " " + std::to_string(p));
   }
 }
@@ -65,15 +67,15 @@ std::vector<std::string> broken_invariants() {
   auto rule = [&](bool ok, const std::string& what) {
     if (!ok) broken.push_back(what);
   };
-  const records::Tables& t = records::tables();
+  const records::Tables& t = testing_support::tables();
   const int capacity = t.limits.capacity;
   rule(t.i() < capacity, "more students than the capacity");
   rule(t.j() < capacity, "more courses than the capacity");
   rule(t.x() < capacity, "more selections than the capacity");
   rule(t.stu.indexed() == static_cast<std::size_t>(t.stu.size()), "student index size");
   rule(t.cou.indexed() == static_cast<std::size_t>(t.cou.size()), "course index size");
-  check_table(students::kind(), "students", broken);
-  check_table(courses::kind(), "courses", broken);
+  check_table(students::kind(), t, "students", broken);
+  check_table(courses::kind(), t, "courses", broken);
   if (!broken.empty()) return broken;
 
   std::vector<int> chosen(static_cast<std::size_t>(t.cou.size()), 0);
@@ -91,12 +93,12 @@ std::vector<std::string> broken_invariants() {
   bool exists = false;
   std::string students_file = read_file("student.txt", exists);
   if (exists)
-    rule(students_file == record_screens::export_content(students::kind()),
+    rule(students_file == store::file_content(records::student_file(), t),
          "student.txt differs from stu");
   std::string courses_file = read_file("course.txt", exists);
   if (exists)
     rule(without_counts(courses_file) ==
-             without_counts(record_screens::export_content(courses::kind())),
+             without_counts(store::file_content(records::course_file(), t)),
          "course.txt differs from cou");
   return broken;
 }

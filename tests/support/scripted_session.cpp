@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "filled_tables.h"
 #include "platform/gbk_edge.h"
 #include "records/tables.h"
 
@@ -18,7 +19,7 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 void ScriptedSession::SetUp() {
-  records::reset_tables();
+  use_tables(tables_);
   old_cwd_ = fs::current_path().string();
   std::string templ = (fs::temp_directory_path() / "course-select-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);
@@ -45,20 +46,21 @@ void ScriptedSession::use(console::ScriptConsole& other) {
 
 std::string ScriptedSession::run_from(screens::Screen first, std::string_view input) {
   type(input);
-  app::run_screens(first);
+  app::run_screens(first, tables_, files_);
   return output();
 }
 
 screens::Screen ScriptedSession::run_one(screens::Screen s, std::string_view input) {
   type(input);
-  return app::run_one_screen(s);
+  return app::run_one_screen(s, tables_, files_);
 }
 
 screens::Screen ScriptedSession::run_steps(screens::Screen first, std::string_view input,
                                            int steps) {
   type(input);
   screens::Screen s = first;
-  for (int n = 0; n < steps && s != screens::Screen::end_of_run; ++n) s = app::run_one_screen(s);
+  for (int n = 0; n < steps && s != screens::Screen::end_of_run; ++n)
+    s = app::run_one_screen(s, tables_, files_);
   return s;
 }
 
@@ -66,7 +68,7 @@ screens::Screen ScriptedSession::run_until(screens::Screen first, screens::Scree
                                            std::string_view input) {
   type(input);
   screens::Screen s = first;
-  while (s != stop && s != screens::Screen::end_of_run) s = app::run_one_screen(s);
+  while (s != stop && s != screens::Screen::end_of_run) s = app::run_one_screen(s, tables_, files_);
   return s;
 }
 

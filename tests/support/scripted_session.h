@@ -1,5 +1,5 @@
-// In-process test support: a fresh run (empty tables, its own empty working
-// directory) whose screens are driven by a typed script and whose output
+// In-process test support: a fresh run (empty tables, the store of a plain
+// run, its own empty working directory) whose screens are driven by a typed script and whose output
 // is kept byte for byte.
 #pragma once
 
@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "records/tables.h"
 #include "screens/screen.h"
 #include "script_console.h"
+#include "store/plain_files_store.h"
 
 namespace testing_support {
 
@@ -40,6 +42,10 @@ class ScriptedSession : public ::testing::Test {
   // Installs a console of the test's own making in place of the scripted one.
   void use(console::ScriptConsole& other);
 
+  // The session's tables and the store of a plain run that keeps them.
+  records::Tables& tables() { return tables_; }
+  store::PlainFilesStore& files() { return files_; }
+
   // What the console printed so far.
   const std::string& output() const { return current_->output(); }
   console::ScriptConsole& console() { return *current_; }
@@ -51,6 +57,8 @@ class ScriptedSession : public ::testing::Test {
   std::string dir() const { return dir_; }
 
  private:
+  records::Tables tables_;
+  store::PlainFilesStore files_{tables_};
   std::unique_ptr<console::ScriptConsole> console_;
   console::ScriptConsole* current_ = nullptr;  // console_ or the test's own
   std::string dir_;                            // the temporary working directory

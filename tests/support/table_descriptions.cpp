@@ -40,7 +40,7 @@ Record student_at(int pos) { return record_of(testing_support::student_at(pos));
 std::string student_file_line(const Record& r, int) { return tab_joined(r) + "\r\n"; }
 std::string student_row(const Record& r, int) { return "\n\t" + tab_joined(r) + "\n"; }
 std::string student_edit_row(const Record& r) { return "\n\t" + tab_joined(r) + "\n"; }
-console::Flow renew_students() { return students::renew_stu(); }
+console::Flow renew_students(store::TextStore& files) { return students::renew_stu(files); }
 
 // --- Courses ------------------------------------------------------------------------
 
@@ -54,7 +54,7 @@ std::string course_row(const Record& r, int people) {
   return "\n\t" + tab_joined(r) + "\t\t" + std::to_string(people) + "\n";
 }
 std::string course_edit_row(const Record& r) { return "\n\t" + tab_joined(r) + "\n"; }
-console::Flow renew_courses() { return courses::renew_cou(); }
+console::Flow renew_courses(store::TextStore& files) { return courses::renew_cou(files); }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ const Table& students() {
                    {5, {"一二三四五"}},
                    {6, {"138000000"}}},
 
-      .last = [] { return static_cast<int>(records::tables().i()); },
+      .last = [] { return static_cast<int>(testing_support::tables().i()); },
       .put = put_student,
       .at = student_at,
       .named_by_student_side = true,
@@ -145,7 +145,7 @@ const Table& courses() {
                    {4, {"100000000"}},
                    {5, {"2024年春季"}}},
 
-      .last = [] { return static_cast<int>(records::tables().j()); },
+      .last = [] { return static_cast<int>(testing_support::tables().j()); },
       .put = put_course,
       .at = course_at,
       .named_by_student_side = false,

@@ -16,6 +16,7 @@
 
 #include "console/flow.h"
 #include "screens/screen.h"
+#include "store/text_store.h"
 
 namespace expected {
 
@@ -62,7 +63,7 @@ struct Table {
   // A record's line with CR LF; `people` is the number of selections that
   // name it, which only some tables write.
   std::string (*file_line)(const Record&, int people);
-  console::Flow (*renew)();  // the rewrite of the whole file
+  console::Flow (*renew)(store::TextStore& files);  // the rewrite of the whole file
 
   // --- Screens ------------------------------------------------------------------
   screens::Screen menu, entry, search_mode, by_key, by_name, list, edit, remove;

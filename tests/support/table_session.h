@@ -98,7 +98,7 @@ class TableSession : public ScriptedSession,
   }
   // The people that the live courses should have with these selections.
   std::vector<int> counts_for(const OwnOther& pairs) const {
-    std::vector<int> out(static_cast<std::size_t>(records::tables().j() + 1), 0);
+    std::vector<int> out(static_cast<std::size_t>(testing_support::tables().j() + 1), 0);
     for (auto [own, other] : pairs) {
       int c = t().named_by_student_side ? other : own;
       if (c >= 0 && c < static_cast<int>(out.size())) out[static_cast<std::size_t>(c)] += 1;

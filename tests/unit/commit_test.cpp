@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -136,6 +136,9 @@ class Committing : public testing_support::ScriptedSession {
 
   const std::array<std::string_view, 2> names = {"student.txt", "select.txt"};
 
+  // The commits of the test's run.
+  saving::Committer commits;
+
   // The names in the directory that begin with a dot.
   std::vector<std::string> hidden() const {
     std::vector<std::string> found;
@@ -175,7 +178,7 @@ TEST_F(Committing, EveryFileTakesItsNewContentAndNoPieceIsLeft) {
   const std::array<saving::NewContent, 3> change = {{{"student.txt", "new students"},
                                                      {"select.txt", "new selections"},
                                                      {"course.txt", "new courses"}}};
-  EXPECT_EQ(saving::commit(change), Committed::saved);
+  EXPECT_EQ(commits.commit(change), Committed::saved);
   expect_files("new students", "new selections");
   EXPECT_EQ(file("course.txt"), "new courses");
   EXPECT_EQ(hidden(), std::vector<std::string>{});
@@ -191,13 +194,13 @@ TEST_F(Committing, AContentGivenInPiecesIsCommittedAsTheWholeOne) {
   };
   const std::array<saving::NewContent, 2> change = {
       {{"student.txt", "new students"}, {"select.txt", {}, pieces}}};
-  EXPECT_EQ(saving::commit(change), Committed::saved);
+  EXPECT_EQ(commits.commit(change), Committed::saved);
   expect_files("new students", "new selections");
   EXPECT_EQ(hidden(), std::vector<std::string>{});
 
   const std::array<saving::NewContent, 1> alone = {{{"select.txt", {}, pieces}}};
   write_file("select.txt", "old");
-  EXPECT_EQ(saving::commit(alone), Committed::saved);
+  EXPECT_EQ(commits.commit(alone), Committed::saved);
   EXPECT_EQ(file("select.txt"), "new selections");
 }
 
@@ -211,7 +214,7 @@ TEST_F(Committing, AFailureBeforeTheRecordLeavesEveryFileAsItWas) {
     write_file(std::string(blocked) + "/inside", "a directory that cannot be removed");
     const std::array<saving::NewContent, 2> change = {
         {{"student.txt", "new students"}, {"select.txt", "new selections"}}};
-    EXPECT_EQ(saving::commit(change), Committed::cannot_open);
+    EXPECT_EQ(commits.commit(change), Committed::cannot_open);
     expect_files("old students", "old selections");
     EXPECT_EQ(hidden(), std::vector<std::string>{blocked});
     fs::remove_all(fs::path(dir()) / blocked);
@@ -388,9 +391,8 @@ TEST_F(Committing, ARecordOfTheFirstVersionIsCarriedOutWhenItsContentsMatch) {
     std::snprintf(sum, sizeof sum, "%08x", saving::checksum_of(body));
     return body + "end\t" + sum + "\n";
   };
-  const std::string v1 = first_version(
-      {saving::committed("student.txt", "new students"),
-       saving::committed("select.txt", "new selections")});
+  const std::string v1 = first_version({saving::committed("student.txt", "new students"),
+                                        saving::committed("select.txt", "new selections")});
   ASSERT_TRUE(saving::parse_record(v1));
 
   put_old();

@@ -47,7 +47,7 @@ TEST_F(CoursesOnly, EachLineOfTheFileEndsWithTwoTabsAndTheCount) {
   for (const char* id : {"S1", "S2", "S3"}) put_student(id, "名");
   for (int s = 0; s < 3; ++s) add_selection(s, 1);
 
-  EXPECT_EQ(courses::renew_cou(), console::Flow::go_on);
+  EXPECT_EQ(courses::renew_cou(files()), console::Flow::go_on);
   std::string bytes = file("course.txt");
   EXPECT_EQ(bytes, file_of({{math, 0}, {english, 3}})) << readable(bytes);
 
@@ -73,7 +73,7 @@ TEST_F(CoursesOnly, AnEntryFileThatCannotBeOpenedLeadsBackToTheCourseMenu) {
   std::filesystem::create_directory(std::filesystem::path(dir()) / "course.txt");
   EXPECT_EQ(run_one(Screen::input_cou, "\n" + typed(math) + "n\n"), Screen::cou_operate);
   EXPECT_EQ(output(), entry_open_failed + paused + cls) << readable(output());
-  EXPECT_EQ(records::tables().j(), -1);
+  EXPECT_EQ(testing_support::tables().j(), -1);
 }
 
 TEST_F(CoursesOnly, EntryLeavesTheCountOfAnEarlierCourseThroughARefusedCode) {
@@ -82,11 +82,11 @@ TEST_F(CoursesOnly, EntryLeavesTheCountOfAnEarlierCourseThroughARefusedCode) {
   EXPECT_EQ(run_one(Screen::input_cou, input), Screen::home);
   EXPECT_EQ(output(), course_titles_line + course_duplicate_line + entry_question + cls)
       << readable(output());
-  ASSERT_EQ(records::tables().j(), 1);
+  ASSERT_EQ(testing_support::tables().j(), 1);
   EXPECT_EQ(course_at(0), math);
-  EXPECT_EQ(records::tables().cou[0].people, 2);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 2);
   EXPECT_EQ(course_at(1), english);
-  EXPECT_EQ(records::tables().cou[1].people, 0);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 0);
   EXPECT_EQ(file("course.txt"), file_of({{math, 2}, {english, 0}}));
 }
 
@@ -98,14 +98,14 @@ TEST_F(CoursesOnly, ACourseInTheSlotOfARemovedCourseWithSelectionsStartsAtZero) 
   add_selection(0, 1);
   add_selection(1, 1);
   ASSERT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::tables().j(), 0);
+  ASSERT_EQ(testing_support::tables().j(), 0);
   // Slot 1 still holds the moved course's bytes, its count included.
-  ASSERT_EQ(records::tables().cou[1].people, 2);
+  ASSERT_EQ(testing_support::tables().cou[1].people, 2);
 
   EXPECT_EQ(run_one(Screen::input_cou, typed(art) + "n\n"), Screen::home);
-  ASSERT_EQ(records::tables().j(), 1);
-  EXPECT_EQ(records::tables().cou[1].people, 0);
-  EXPECT_EQ(records::tables().cou[0].people, 2);
+  ASSERT_EQ(testing_support::tables().j(), 1);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 0);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 2);
   EXPECT_EQ(file("course.txt"), file_of({{english, 2}, {art, 0}}));
   expect_sound_tables();
 }
@@ -161,7 +161,7 @@ TEST_F(CoursesOnly, EditingShowsSixColumnsAndKeepsTheCountAndTheSelections) {
       row7(english, 2) + row7(art, 1) + list_menu + course_key_prompt + cls;
   EXPECT_EQ(output().find(rule_61, before_header.size()) - before_header.size(), 38u);
   EXPECT_EQ(course_at(1), changed);
-  EXPECT_EQ(records::tables().cou[1].people, 2);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 2);
   EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}, {1, 2}}));
   EXPECT_EQ(file("course.txt"), file_of({{math, 0}, {changed, 2}, {art, 1}}));
   expect_sound_tables();
@@ -177,11 +177,11 @@ TEST_F(CoursesOnly, ACourseMovesDownWithItsCount) {
   add_selection(1, 2);
 
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::tables().j(), 1);
+  ASSERT_EQ(testing_support::tables().j(), 1);
   EXPECT_EQ(course_at(0), english);
-  EXPECT_EQ(records::tables().cou[0].people, 0);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 0);
   EXPECT_EQ(course_at(1), art);
-  EXPECT_EQ(records::tables().cou[1].people, 2);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 2);
   EXPECT_EQ(live_selections(), (Pairs{{0, 1}, {1, 1}}));
   EXPECT_EQ(file("course.txt"), file_of({{english, 0}, {art, 2}}));
   expect_sound_tables();
@@ -198,13 +198,13 @@ TEST_F(CoursesOnly, TheSelectionsAreSearchedForOnlyWhenTheCourseHasACount) {
   add_selection(0, 1);
   testing_support::set_people(0, 0);
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
-  ASSERT_EQ(records::tables().j(), 0);
+  ASSERT_EQ(testing_support::tables().j(), 0);
   EXPECT_EQ(course_at(0), english);
   // Both stay; the one of the course behind it names it one place lower.
   EXPECT_EQ(live_selections(), (Pairs{{0, 0}, {0, 0}}));
 
   // With its count, the same course takes its selection with it.
-  records::reset_tables();
+  testing_support::reset_tables();
   put_course(math);
   put_course(english);
   put_student("S1", "名");
@@ -212,7 +212,7 @@ TEST_F(CoursesOnly, TheSelectionsAreSearchedForOnlyWhenTheCourseHasACount) {
   add_selection(0, 1);
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
   EXPECT_EQ(live_selections(), (Pairs{{0, 0}}));
-  EXPECT_EQ(records::tables().cou[0].people, 1);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 1);
   expect_sound_tables();
 }
 

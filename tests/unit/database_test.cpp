@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using records::course_info;
 using records::student_info;
+using store::ChangeOutcome;
 using store::Database;
-using store::Outcome;
 using store::RequestedLimits;
 using testing_support::read_bytes;
 using testing_support::write_bytes;
@@ -79,7 +79,7 @@ TEST_F(DatabaseTest, ANewDatabaseIsPrivateInWalModeWithOurIdAndVersion) {
     EXPECT_EQ(d->limits().capacity, records::default_capacity);
     EXPECT_FALSE(d->limits().width);
     EXPECT_FALSE(d->holds_records());
-    EXPECT_EQ(d->add(student("S1")), Outcome::committed);
+    EXPECT_EQ(d->add(student("S1")), ChangeOutcome::committed);
     struct stat st {};
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -110,17 +110,18 @@ TEST_F(DatabaseTest, ANewDatabaseIsPrivateInWalModeWithOurIdAndVersion) {
 TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) {
   {
     auto d = open({50, std::nullopt});
-    for (const char* k : {"S1", "S2", "S3"}) ASSERT_EQ(d->add(student(k)), Outcome::committed);
-    for (const char* k : {"C1", "C2"}) ASSERT_EQ(d->add(course(k)), Outcome::committed);
-    ASSERT_EQ(d->add_selection("S1", "C1"), Outcome::committed);
-    ASSERT_EQ(d->add_selection("S2", "C2"), Outcome::committed);
-    ASSERT_EQ(d->add_selection("S3", "C1"), Outcome::committed);
-    ASSERT_EQ(d->add_selection("S2", "C2"), Outcome::committed);  // the same pair twice
+    for (const char* k : {"S1", "S2", "S3"})
+      ASSERT_EQ(d->add(student(k)), ChangeOutcome::committed);
+    for (const char* k : {"C1", "C2"}) ASSERT_EQ(d->add(course(k)), ChangeOutcome::committed);
+    ASSERT_EQ(d->add_selection("S1", "C1"), ChangeOutcome::committed);
+    ASSERT_EQ(d->add_selection("S2", "C2"), ChangeOutcome::committed);
+    ASSERT_EQ(d->add_selection("S3", "C1"), ChangeOutcome::committed);
+    ASSERT_EQ(d->add_selection("S2", "C2"), ChangeOutcome::committed);  // the same pair twice
     // A key edit: the selections follow the new key.
-    ASSERT_EQ(d->replace("S2", student("S9", "zz")), Outcome::committed);
+    ASSERT_EQ(d->replace("S2", student("S9", "zz")), ChangeOutcome::committed);
     // A removal takes its selections with it and leaves a gap.
-    ASSERT_EQ(d->remove_student("S1"), Outcome::committed);
-    ASSERT_EQ(d->add(student("S4")), Outcome::committed);
+    ASSERT_EQ(d->remove_student("S1"), ChangeOutcome::committed);
+    ASSERT_EQ(d->add(student("S4")), ChangeOutcome::committed);
   }
   auto d = open();
   records::Tables t = loaded(*d);
@@ -139,7 +140,7 @@ TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) 
   EXPECT_EQ(t.cou[1].people, 2);
   EXPECT_EQ(t.limits.capacity, 50);
   // A course removal takes its selections too.
-  ASSERT_EQ(d->remove_course("C2"), Outcome::committed);
+  ASSERT_EQ(d->remove_course("C2"), ChangeOutcome::committed);
   t = loaded(*d);
   EXPECT_EQ(t.sel.size(), 1u);
   EXPECT_EQ(t.cou.size(), 1);
@@ -147,19 +148,19 @@ TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) 
 
 TEST_F(DatabaseTest, AChangeTheDatabaseRefusesLeavesItAsItWas) {
   auto d = open();
-  ASSERT_EQ(d->add(student("S1")), Outcome::committed);
-  ASSERT_EQ(d->add(student("S2")), Outcome::committed);
-  EXPECT_EQ(d->add(student("S1")), Outcome::failed);            // key held
-  EXPECT_EQ(d->replace("S2", student("S1")), Outcome::failed);  // key held
-  EXPECT_EQ(d->replace("S7", student("S8")), Outcome::failed);  // no such record
-  EXPECT_EQ(d->remove_student("S7"), Outcome::failed);          // no such record
-  EXPECT_EQ(d->add_selection("S1", "C1"), Outcome::failed);     // no such course
+  ASSERT_EQ(d->add(student("S1")), ChangeOutcome::committed);
+  ASSERT_EQ(d->add(student("S2")), ChangeOutcome::committed);
+  EXPECT_EQ(d->add(student("S1")), ChangeOutcome::key_taken);
+  EXPECT_EQ(d->replace("S2", student("S1")), ChangeOutcome::key_taken);
+  EXPECT_EQ(d->replace("S7", student("S8")), ChangeOutcome::record_missing);
+  EXPECT_EQ(d->remove_student("S7"), ChangeOutcome::record_missing);
+  EXPECT_EQ(d->add_selection("S1", "C1"), ChangeOutcome::course_missing);
   records::Tables t = loaded(*d);
   ASSERT_EQ(t.stu.size(), 2);
   EXPECT_EQ(t.stu.key_at(1), "S2");
   EXPECT_TRUE(t.sel.empty());
   // Nothing was left open: the next change commits.
-  EXPECT_EQ(d->add(student("S3")), Outcome::committed);
+  EXPECT_EQ(d->add(student("S3")), ChangeOutcome::committed);
 }
 
 TEST_F(DatabaseTest, ValuesThatSqlWouldReadGoInAsBytes) {
@@ -171,15 +172,15 @@ TEST_F(DatabaseTest, ValuesThatSqlWouldReadGoInAsBytes) {
       student_info r = student(("K" + std::to_string(k)).c_str());
       r.stu_name = odd[k];
       r.contact = wide;
-      ASSERT_EQ(d->add(r), Outcome::committed) << odd[k];
+      ASSERT_EQ(d->add(r), ChangeOutcome::committed) << odd[k];
     }
     student_info quoted = student("q'%_;");
-    ASSERT_EQ(d->add(quoted), Outcome::committed);
-    ASSERT_EQ(d->add(course("c'%")), Outcome::committed);
-    ASSERT_EQ(d->add_selection("q'%_;", "c'%"), Outcome::committed);
+    ASSERT_EQ(d->add(quoted), ChangeOutcome::committed);
+    ASSERT_EQ(d->add(course("c'%")), ChangeOutcome::committed);
+    ASSERT_EQ(d->add_selection("q'%_;", "c'%"), ChangeOutcome::committed);
     // LIKE's and a quote's characters must match only themselves.
-    EXPECT_EQ(d->remove_student("q%"), Outcome::failed);
-    EXPECT_EQ(d->remove_student("K_"), Outcome::failed);
+    EXPECT_EQ(d->remove_student("q%"), ChangeOutcome::record_missing);
+    EXPECT_EQ(d->remove_student("K_"), ChangeOutcome::record_missing);
   }
   auto d = open();
   records::Tables t = loaded(*d);
@@ -219,7 +220,7 @@ TEST_F(DatabaseTest, LimitsAreStoredAndOnlyRaised) {
 TEST_F(DatabaseTest, LoadRefusesRecordsBeyondTheStoredLimits) {
   {
     auto d = open({2, std::nullopt});
-    ASSERT_EQ(d->add(student("S1")), Outcome::committed);
+    ASSERT_EQ(d->add(student("S1")), ChangeOutcome::committed);
   }
   // Another tool made the name wider than its column, then added too many.
   run_sql("UPDATE student SET stu_name = X'4142434445'");
@@ -250,19 +251,29 @@ TEST_F(DatabaseTest, AZeroByteFileIsNewAndAMissingDirectoryIsRefused) {
   EXPECT_FALSE(fs::exists(dir_ + "/no"));
 }
 
-TEST_F(DatabaseTest, ASecondOpenIsRefusedWhileTheFirstHoldsIt) {
+TEST_F(DatabaseTest, RunsOpenTheDatabaseTogetherAndSeeEachOthersChangesAtTheirNextLook) {
   auto first = open();
-  std::string line = refusal();
-  EXPECT_NE(line.find("另一个 course-select"), std::string::npos) << line;
-  first.reset();
-  EXPECT_TRUE(open());
+  auto second = open();
+  ASSERT_TRUE(first && second);
+  records::Tables a = loaded(*first), b;
+  ASSERT_FALSE(second->load(b));
+  ASSERT_EQ(first->add(student("S1")), ChangeOutcome::committed);
+  EXPECT_EQ(b.stu.size(), 0) << "nothing is seen before the look";
+  EXPECT_TRUE(second->look().empty());
+  ASSERT_EQ(b.stu.size(), 1);
+  EXPECT_EQ(b.stu.key_at(0), "S1");
+  // A change of the second brings its tables along first, then checks.
+  EXPECT_EQ(first->add(student("S2")), ChangeOutcome::committed);
+  EXPECT_EQ(second->add(student("S2")), ChangeOutcome::key_taken);
+  EXPECT_EQ(b.stu.size(), 2);
+  EXPECT_EQ(a.stu.size(), 2);
 }
 
 // Files that are no database of ours, each refused and left byte for byte.
 TEST_F(DatabaseTest, FilesThatAreNoDatabaseOfOursAreRefusedUnchanged) {
   {
     auto d = open();
-    ASSERT_EQ(d->add(student("S1")), Outcome::committed);
+    ASSERT_EQ(d->add(student("S1")), ChangeOutcome::committed);
   }
   run_sql("PRAGMA wal_checkpoint(TRUNCATE)");
   const std::string ours = read_bytes(path_);

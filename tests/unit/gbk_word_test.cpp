@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "platform/gbk_edge.h"
-#include "resume/gbk_word.h"
+#include "records/gbk_word.h"
 
 namespace {
 
-using resume::check_gbk_word;
-using resume::GbkWord;
+using records::check_gbk_word;
+using records::GbkWord;
 
 // The UTF-8 of a code point of the Basic Multilingual Plane.
 std::string utf8_of(char32_t cp) {

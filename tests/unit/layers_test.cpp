@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 // From the ground up.
 const std::map<std::string, int> rank_of = {
-    {"records", 0},        {"platform", 0},  //
-    {"console", 1},        {"saving", 1},    //
-    {"screens", 2},        {"resume", 2},    //
-    {"store", 3},                            //
-    {"record_screens", 4},                   //
-    {"students", 5},       {"courses", 5},   //
-    {"selection", 6},      {"menus", 6},    {"command_line", 6}, {"app", 7},
+    {"platform", 0},                                       //
+    {"records", 1},        {"console", 1}, {"saving", 1},  //
+    {"screens", 2},        {"resume", 2},                  //
+    {"store", 3},                                          //
+    {"record_screens", 4},                                 //
+    {"students", 5},       {"courses", 5},                 //
+    {"selection", 6},      {"menus", 6},   {"command_line", 6}, {"app", 7},
 };
 
 struct Include {

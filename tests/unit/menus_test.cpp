@@ -80,8 +80,7 @@ TEST_F(Menus, TextAfterTheNumberOnTheLineMeetsTheNextRead) {
 
 TEST_F(Menus, ARunIsFramedByTheColoursAndEndsWithStatusZero) {
   type("5\n");
-  record_screens::TextStore files = app::text_store();
-  EXPECT_EQ(app::run_session(files), 0);
+  EXPECT_EQ(app::run_session(tables(), files()), 0);
   EXPECT_EQ(output(), start + home_menu + bye + reset);
 }
 
@@ -100,7 +99,7 @@ void note_hand_over(Screen next) { handed_over.push_back(next); }
 TEST_F(Menus, TheRunnerCallsItsHookAfterEveryScreenWithTheScreenNamed) {
   handed_over.clear();
   type("1 x\n4\n2\n4\n5\n");
-  app::run_screens(Screen::home, note_hand_over);
+  app::run_screens(Screen::home, tables(), files(), note_hand_over);
   const std::vector<Screen> expected = {Screen::stu_operate, Screen::stu_operate,
                                         Screen::home,        Screen::cou_operate,
                                         Screen::home,        Screen::end_of_run};

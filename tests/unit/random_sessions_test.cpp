@@ -226,7 +226,7 @@ class RandomSessions : public testing_support::ScriptedSession {};
 
 TEST_F(RandomSessions, EndAndKeepEveryRuleOfTheTables) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
-    records::reset_tables();
+    testing_support::reset_tables();
     std::remove("student.txt");
     std::remove("course.txt");
     std::string input = SessionMaker(seed).make();
@@ -278,11 +278,12 @@ std::string round_trip_fault() {
     return read_bytes(name);
   };
   resume::SavedFiles files{file_if_any("student.txt"), file_if_any("course.txt"),
-                           resume::select_file_content()};
-  records::reset_tables();
+                           resume::select_file_content(testing_support::tables())};
+  testing_support::reset_tables();
   resume::LoadOutcome loaded = resume::load_tables(files, {50, 16});
   if (const auto* refused = std::get_if<resume::Refused>(&loaded))
     return "refused: " + readable(resume::refusal_text(*refused));
+  testing_support::tables() = std::move(std::get<resume::Loaded>(loaded).tables);
   if (live_students() != students) return "the students differ";
   if (live_courses() != courses) return "the courses differ";
   if (live_selections() != selections) return "the selections differ";
@@ -298,18 +299,18 @@ TEST_F(RandomSessions, PastTheDefaultLimitsKeepEveryRuleAfterEveryScreenAndLoadB
   const unsigned first = first_seed();
   int most_students = 0, most_selections = 0;
   for (unsigned seed = first; seed < first + 150; ++seed) {
-    records::reset_tables(limits);
+    testing_support::reset_tables(limits);
     std::remove("student.txt");
     std::remove("course.txt");
     std::string input = SessionMaker(seed, large_scale).make();
     AfterEveryScreen::reset();
     type(input);
-    app::run_screens(screens::Screen::home, AfterEveryScreen::check);
+    app::run_screens(screens::Screen::home, tables(), files(), AfterEveryScreen::check);
     ASSERT_EQ(AfterEveryScreen::broken_after, -1)
         << "seed " << seed << ", after screen " << AfterEveryScreen::broken_after << ": "
         << AfterEveryScreen::broken.front();
-    most_students = std::max(most_students, records::tables().i() + 1);
-    most_selections = std::max(most_selections, records::tables().x() + 1);
+    most_students = std::max(most_students, testing_support::tables().i() + 1);
+    most_selections = std::max(most_selections, testing_support::tables().x() + 1);
     ASSERT_EQ(round_trip_fault(), "") << "seed " << seed;
   }
   std::printf("most students %d, most selections %d\n", most_students, most_selections);

@@ -32,12 +32,12 @@ using RecordRewrite = testing_support::TableSession;
 INSTANTIATE_TEST_SUITE_P(BothTables, RecordRewrite, both_tables(), table_name);
 
 TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(table_file(), t().file_header) << "an empty table leaves the header alone";
   EXPECT_EQ(table_file().size(), t().file_header_bytes);
 
   put(t().first);
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().first}));
   // The name's GBK bytes stand between the first and the second tab.
   std::string f = table_file();
@@ -46,7 +46,7 @@ TEST_P(RecordRewrite, WritesTheHeaderAndOneLinePerRecordWithCrLf) {
 
   put(t().second);
   put(t().third);
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().first, t().second, t().third}));
   EXPECT_EQ(output(), "") << "a rewrite that works says nothing";
   EXPECT_EQ(last(), 2) << "the table is not changed";
@@ -56,7 +56,7 @@ TEST_P(RecordRewrite, CutsALongerFileDownToTheTable) {
   write_file(t().file_name,
              file_of({t().first, t().second, t().third}, {1, 0, 4}) + "trailing junk");
   put(t().third);
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(table_file(), file_of({t().third}));
 }
 
@@ -64,7 +64,7 @@ TEST_P(RecordRewrite, AFileThatCannotBeOpenedIsReportedAndWaitsForAKey) {
   make_file_a_directory();
   put(t().first);
   type("key\nnext\n");
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(output(), open_failed_line + paused) << readable(output());
   EXPECT_EQ(output().find('\n', 1), 30u) << "the message takes 30 bytes";
   EXPECT_EQ(console().unread(), "next\n") << "the pause takes one line";
@@ -77,7 +77,7 @@ TEST_P(RecordRewrite, AWriteThatFailsIsReportedAndWaitsForAKey) {
   make_file_full();
   put(t().first);
   type("key\n");
-  EXPECT_EQ(t().renew(), console::Flow::go_on);
+  EXPECT_EQ(t().renew(files()), console::Flow::go_on);
   EXPECT_EQ(output(), write_failed_line + paused) << readable(output());
   EXPECT_EQ(last(), 0);
 }
@@ -85,7 +85,7 @@ TEST_P(RecordRewrite, AWriteThatFailsIsReportedAndWaitsForAKey) {
 TEST_P(RecordRewrite, EndOfInputDuringTheFailurePauseIsTold) {
   make_file_a_directory();
   type("");
-  EXPECT_EQ(t().renew(), console::Flow::input_ended);
+  EXPECT_EQ(t().renew(files()), console::Flow::input_ended);
   EXPECT_EQ(output(), open_failed_line + pause_prompt);
 }
 
@@ -129,7 +129,7 @@ TEST_P(RecordEntry, OnlyALowerCaseYGoesOn) {
       {"1\n", false}, {" y\n", false}, {"N\n", false},
   };
   for (const Case& c : cases) {
-    records::reset_tables();
+    testing_support::reset_tables();
     remove_table_file();
     std::string input = typed(t().first) + c.answer + typed(t().second) + "n\n";
     EXPECT_EQ(run_one(t().entry, input), Screen::home) << readable(c.answer);
@@ -213,7 +213,7 @@ TEST_P(RecordEntry, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
       {"earlier run", true, earlier},
   };
   for (const Case& c : cases) {
-    records::reset_tables();
+    testing_support::reset_tables();
     remove_table_file();
     if (c.exists) write_file(t().file_name, c.before);
     const std::string at_start = c.before.empty() ? t().file_header : c.before;
@@ -221,7 +221,7 @@ TEST_P(RecordEntry, TheFileGetsItsHeaderOnceAndNewLinesAfterTheOldOnes) {
     testing_support::FileWatchingConsole watch(typed(t().first) + "y\n" + typed(t().second) + "n\n",
                                                t().file_name);
     use(watch);
-    EXPECT_EQ(app::run_one_screen(t().entry), Screen::home) << c.what;
+    EXPECT_EQ(app::run_one_screen(t().entry, tables(), files()), Screen::home) << c.what;
     // Four lines were fetched: the values, the answer, the values, the
     // answer. The header is there before any value is typed, and each
     // record's line is on disk before its question is answered.
@@ -252,8 +252,8 @@ TEST_P(RecordEntry, OnlyTheFirstCharacterDecidesWhetherTheHeaderIsNeeded) {
     write_file(t().file_name, c.before);
     testing_support::FileWatchingConsole watch(typed(t().first) + "n\n", t().file_name);
     use(watch);
-    records::reset_tables();
-    EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
+    testing_support::reset_tables();
+    EXPECT_EQ(app::run_one_screen(t().entry, tables(), files()), Screen::home);
     ASSERT_EQ(watch.seen.size(), 2u);
     EXPECT_EQ(watch.seen[1], c.appended + line_of(t().first));
     EXPECT_EQ(table_file(), file_of({t().first}));
@@ -274,7 +274,7 @@ TEST_P(RecordEntry, TheNextRecordsFollowThoseAlreadyInTheTable) {
       {{t().second, try_1, t().third}, 2},
   };
   for (const Case& c : cases) {
-    records::reset_tables();
+    testing_support::reset_tables();
     put_all({t().first, t().second});
     std::string input;
     for (const Record& r : c.typed_in) input += typed(r);
@@ -306,7 +306,7 @@ TEST_P(RecordEntry, AValueTooLongForItsFieldIsAskedForAgain) {
     // With words after the last value, they are discarded with the rest of
     // their line, not taken for the value asked for again.
     for (const char* rest_of_line : {"", " 多余"}) {
-      records::reset_tables();
+      testing_support::reset_tables();
       remove_table_file();
       Record words = t().first;
       words[c.field] = c.refused[0];
@@ -428,7 +428,7 @@ TEST_P(RecordEntry, EndOfInputDropsTheUnfinishedRecordAndSavesOnlyAcceptedOnes) 
   const std::string earlier = file_of({t().second, t().third}, {0, 4});
   for (bool earlier_file : {false, true}) {
     for (const Case& c : cases) {
-      records::reset_tables();
+      testing_support::reset_tables();
       remove_table_file();
       if (earlier_file) write_file(t().file_name, earlier);
       EXPECT_EQ(run_one(t().entry, c.input), Screen::end_of_run) << readable(c.input);
@@ -470,7 +470,7 @@ TEST_P(RecordEntry, AFileThatCannotBeReopenedStopsOnlyTheAppending) {
   testing_support::FileBreakingConsole breaking(
       typed(t().first) + "y\n" + typed(t().second) + "n\nkey\n", t().file_name, 2);
   use(breaking);
-  EXPECT_EQ(app::run_one_screen(t().entry), Screen::home);
+  EXPECT_EQ(app::run_one_screen(t().entry, tables(), files()), Screen::home);
   EXPECT_EQ(output(),
             t().titles_line + entry_question + entry_question + open_failed_line + paused + cls)
       << readable(output());

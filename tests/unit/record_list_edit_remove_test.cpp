@@ -93,7 +93,7 @@ class RecordEdit : public testing_support::TableSession {
     fill();
   }
   void fill() const {
-    records::reset_tables();
+    testing_support::reset_tables();
     put_all({t().first, t().second, t().third});
     put_others(2);
     select(selected);
@@ -238,7 +238,7 @@ TEST_P(RecordEditOrRemoval, AKeyNoRecordHasIsReportedUnderTheListAndChangesNothi
   const std::string& key = t().second[0];
   // The third record's key fills its field: a longer word is compared
   // whole, not cut to the bytes that fit.
-  records::reset_tables();
+  testing_support::reset_tables();
   const Record full_key = with_key(t().third, "ABCDEFGH");
   put_all({t().first, t().second, full_key});
   put_others(2);
@@ -277,7 +277,7 @@ TEST_P(RecordRemoval, RemovingTheOnlyRecordClearsOnceAndLeavesTheHeader) {
   EXPECT_EQ(run_one(t().remove, "\n" + t().first[0] + "\nkey\n"), t().menu);
   EXPECT_EQ(output(), t().key_prompt + cls + done_line + paused + cls) << readable(output());
   EXPECT_EQ(last(), -1);
-  EXPECT_EQ(records::tables().x(), -1) << "its selections are gone";
+  EXPECT_EQ(testing_support::tables().x(), -1) << "its selections are gone";
   EXPECT_EQ(testing_support::course_counts(), counts_for({}));
   EXPECT_EQ(other_keys(), other_keys_put(3)) << "the others stay";
   EXPECT_EQ(table_file(), t().file_header);
@@ -321,7 +321,7 @@ TEST_P(RecordRemoval, TheRecordsSelectionsGoAndTheOthersFollowTheirRecords) {
       {"no selections at all", 1, {}, {}},
   };
   for (const Case& c : cases) {
-    records::reset_tables();
+    testing_support::reset_tables();
     std::vector<Record> records = {t().first, t().second, t().third};
     put_all(records);
     put_others(3);
@@ -362,7 +362,7 @@ TEST_P(RecordRemoval, ExactlyOneCharacterGoesBeforeTheKey) {
       {"2\n\n" + key + "\nkey\n", true},  // the key is read as a word
   };
   for (const Case& c : cases) {
-    records::reset_tables();
+    testing_support::reset_tables();
     put_all({t().first, t().second});
     EXPECT_EQ(run_steps(t().list, c.input, 2), t().menu) << readable(c.input);
     const std::vector<Record> after =
@@ -392,7 +392,7 @@ TEST_P(RecordRemoval, EndOfInputBeforeTheKeyChangesNothing) {
   for (std::string input : {std::string(""), std::string("\n"), "\n" + t().first[0].substr(0, 3)}) {
     EXPECT_EQ(run_one(t().remove, input), Screen::end_of_run) << readable(input);
     EXPECT_EQ(last(), 0);
-    EXPECT_EQ(records::tables().x(), 0);
+    EXPECT_EQ(testing_support::tables().x(), 0);
     EXPECT_EQ(testing_support::course_counts(), (std::vector<int>{1}));
   }
 }

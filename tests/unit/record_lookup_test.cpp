@@ -66,7 +66,7 @@ TEST_P(RecordLookup, ByNameShowsTheFirstBearerUnderA57DashRule) {
 
   // Of two records with one name, the one at the lower position.
   const Record same_name = with_name(with_key(t().third, "K9"), t().first[1]);
-  records::reset_tables();
+  testing_support::reset_tables();
   put_all({t().second, same_name, t().first});
   EXPECT_EQ(run_one(t().by_name, t().first[1] + "\nkey\n"), t().menu);
   EXPECT_EQ(output(),

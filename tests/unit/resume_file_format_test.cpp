@@ -1,13 +1,13 @@
 // The files a resumed run loads are the files the program writes: the
-// loader's names and header lines are checked against what the exports of
-// the student and the course screens put on disk, so the two cannot drift
+// loader's names and header lines are checked against what the rewrites of
+// the student and the course tables put on disk, so the two cannot drift
 // apart.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "courses/course_screens.h"
-#include "resume/file_format.h"
+#include "records/file_format.h"
 #include "scripted_session.h"
 #include "students/student_screens.h"
 
@@ -19,17 +19,17 @@ class ResumeFileFormat : public testing_support::ScriptedSession {};
 
 // With an empty table an export is its header line and nothing else.
 TEST_F(ResumeFileFormat, StudentHeaderIsWhatTheStudentExportWrites) {
-  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
-  EXPECT_EQ(readable(file(std::string(resume::student_file_name))),
-            readable(resume::student_header() + "\r\n"));
-  EXPECT_EQ(resume::student_file_name, students::kind().file_name);
+  ASSERT_EQ(students::renew_stu(files()), console::Flow::go_on);
+  EXPECT_EQ(readable(file(std::string(records::student_file_name))),
+            readable(records::student_header() + "\r\n"));
+  EXPECT_EQ(records::student_file_name, records::student_file().name);
 }
 
 TEST_F(ResumeFileFormat, CourseHeaderIsWhatTheCourseExportWrites) {
-  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
-  EXPECT_EQ(readable(file(std::string(resume::course_file_name))),
-            readable(resume::course_header() + "\r\n"));
-  EXPECT_EQ(resume::course_file_name, courses::kind().file_name);
+  ASSERT_EQ(courses::renew_cou(files()), console::Flow::go_on);
+  EXPECT_EQ(readable(file(std::string(records::course_file_name))),
+            readable(records::course_header() + "\r\n"));
+  EXPECT_EQ(records::course_file_name, records::course_file().name);
 }
 
 }  // namespace

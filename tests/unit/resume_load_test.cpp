@@ -17,12 +17,12 @@
 #include "expected_records.h"
 #include "filled_tables.h"
 #include "invariants.h"
-#include "record_screens/export_file.h"
 #include "record_screens/kind.h"
 #include "records/tables.h"
 #include "resume/load.h"
 #include "resume/select_file.h"
 #include "scripted_session.h"
+#include "store/text_file.h"
 #include "students/student_screens.h"
 
 namespace {
@@ -34,10 +34,11 @@ using resume::Refused;
 using resume::SavedFiles;
 
 // The export as the program's own screens write it.
-std::string export_of(const record_screens::Kind& k) { return record_screens::export_content(k); }
+std::string export_of(const records::RecordFile& f) { return store::file_content(f, tables()); }
 
 SavedFiles saved_from_tables() {
-  return {export_of(students::kind()), export_of(courses::kind()), resume::select_file_content()};
+  return {export_of(records::student_file()), export_of(records::course_file()),
+          resume::select_file_content(testing_support::tables())};
 }
 
 // Everything the tables hold: the records, the counts as they stand and
@@ -47,7 +48,7 @@ struct TablesImage {
   std::vector<Course> cou = live_courses();
   Pairs sel = live_selections();
   std::vector<int> people = course_counts();
-  records::Limits limits = records::tables().limits;
+  records::Limits limits = testing_support::tables().limits;
 
   bool operator==(const TablesImage& o) const {
     return stu == o.stu && cou == o.cou && sel == o.sel && people == o.people &&
@@ -93,15 +94,18 @@ std::string many_selections(int n) {
 
 class ResumeLoad : public ScriptedSession {
  protected:
-  // Loads and expects the tables to be consistent afterwards.
+  // Loads, makes the loaded tables the session's as a run takes them, and
+  // expects them to be consistent.
   Loaded load_expecting_success(const SavedFiles& files) {
     resume::LoadOutcome outcome = resume::load_tables(files);
     if (const auto* r = std::get_if<Refused>(&outcome)) {
       ADD_FAILURE() << "refused: " << readable(resume::refusal_text(*r));
       return {};
     }
+    Loaded& loaded = std::get<Loaded>(outcome);
+    tables() = std::move(loaded.tables);
     EXPECT_EQ(broken_invariants(), std::vector<std::string>{});
-    return std::get<Loaded>(outcome);
+    return loaded;
   }
 };
 
@@ -124,7 +128,7 @@ TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
   set_people(2, 1);
   const SavedFiles files = saved_from_tables();
 
-  records::reset_tables();
+  testing_support::reset_tables();
   const Loaded loaded = load_expecting_success(files);
 
   EXPECT_EQ(loaded.students, 3);
@@ -140,7 +144,7 @@ TEST_F(ResumeLoad, WhatTheProgramWritesComesBackWithTheCountsOfTheSelections) {
 // its batches: the tables come back as the files hold them.
 TEST_F(ResumeLoad, ManyLinesComeBackInEveryWayOfCheckingThem) {
   const records::Limits limits{1000, std::nullopt};
-  records::reset_tables(limits);
+  testing_support::reset_tables(limits);
   for (int k = 0; k < 300; ++k) put_student("S" + std::to_string(k), "名");
   for (int k = 0; k < 7; ++k) put_course("C" + std::to_string(k), "课");
   Pairs pairs;
@@ -158,10 +162,11 @@ TEST_F(ResumeLoad, ManyLinesComeBackInEveryWayOfCheckingThem) {
   for (int threads : {0, 2})
     for (std::size_t batch : {1u, 5u, 64u, 4096u}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, batches of " + std::to_string(batch));
-      records::reset_tables(limits);
-      const resume::LoadOutcome outcome =
+      testing_support::reset_tables(limits);
+      resume::LoadOutcome outcome =
           resume::load_tables(sources, limits, {threads, threads, threads, batch});
       ASSERT_TRUE(std::holds_alternative<Loaded>(outcome));
+      tables() = std::move(std::get<Loaded>(outcome).tables);
       EXPECT_EQ(live_students(), students_before);
       EXPECT_EQ(live_courses(), courses_before);
       EXPECT_EQ(live_selections(), pairs);
@@ -184,7 +189,7 @@ TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
   const auto counts_before = course_counts();
   const SavedFiles files = saved_from_tables();
 
-  records::reset_tables();
+  testing_support::reset_tables();
   const Loaded loaded = load_expecting_success(files);
 
   EXPECT_EQ(loaded.students, 10);
@@ -200,7 +205,7 @@ TEST_F(ResumeLoad, FullTablesOfTheWidestValuesComeBack) {
 // to the slots past the counters.
 TEST_F(ResumeLoad, TheLoadedTablesAreThoseOfAFreshRunFilledFromTheFiles) {
   SavedFiles files = good_files();
-  records::reset_tables();
+  testing_support::reset_tables();
   load_expecting_success(files);
   const TablesImage fresh_then_loaded;
 
@@ -269,7 +274,7 @@ TEST_F(ResumeLoad, WhatAnEditorLeavesMeansTheSame) {
   };
   for (const SameTablesCase& c : cases) {
     SCOPED_TRACE(c.name);
-    records::reset_tables();
+    testing_support::reset_tables();
     const Loaded loaded = load_expecting_success(c.files);
     EXPECT_EQ(loaded.students, 2);
     EXPECT_EQ(loaded.courses, 2);
@@ -307,9 +312,9 @@ TEST_F(ResumeLoad, MissingEmptyAndHeaderOnlyFilesAreEmptyTables) {
     EXPECT_EQ(loaded.students, 0);
     EXPECT_EQ(loaded.courses, 0);
     EXPECT_EQ(loaded.selections, 0);
-    EXPECT_EQ(records::tables().i(), -1);
-    EXPECT_EQ(records::tables().j(), -1);
-    EXPECT_EQ(records::tables().x(), -1);
+    EXPECT_EQ(testing_support::tables().i(), -1);
+    EXPECT_EQ(testing_support::tables().j(), -1);
+    EXPECT_EQ(testing_support::tables().x(), -1);
   }
 }
 
@@ -356,7 +361,7 @@ TEST_F(ResumeLoad, AFileIsInTheProgramsOwnFormOnlyWhenItsBytesAreExactlyThose) {
   };
   for (const FormsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    records::reset_tables();
+    testing_support::reset_tables();
     const Loaded loaded = load_expecting_success(c.files);
     EXPECT_EQ(loaded.forms.students, c.forms.students);
     EXPECT_EQ(loaded.forms.courses, c.forms.courses);
@@ -683,11 +688,16 @@ std::string outcome_of(const resume::LoadOutcome& outcome) {
   std::string out = resume::loaded_summary(l);
   for (resume::Form f : {l.forms.students, l.forms.courses, l.forms.selections})
     out += f == resume::Form::own ? " own" : " forgiven";
+  // The loaded tables, read as the test reads its own.
+  records::Tables& session = tables();
+  records::Tables loaded = l.tables;
+  use_tables(loaded);
   for (const Student& st : live_students()) out += " " + joined(st, ',');
   for (const Course& co : live_courses()) out += " " + joined(co, ',');
   for (auto [st, co] : live_selections())
     out += " " + std::to_string(st) + ":" + std::to_string(co);
   for (int people : course_counts()) out += " " + std::to_string(people);
+  use_tables(session);
   return out;
 }
 
@@ -727,10 +737,10 @@ TEST_F(ResumeLoad, FilesThatComeInBlocksOfAnySizeLoadAsTheWholeFiles) {
   const std::vector<SavedFiles> all = every_kind_of_file();
   for (const records::Limits& limits : {records::Limits{}, records::Limits{100, 16}}) {
     for (std::size_t n = 0; n < all.size(); ++n) {
-      records::reset_tables();
+      testing_support::reset_tables();
       const std::string whole = outcome_of(resume::load_tables(all[n], limits));
       for (std::size_t block : {1u, 2u, 3u, 7u, 64u}) {
-        records::reset_tables();
+        testing_support::reset_tables();
         const resume::LoadOutcome outcome =
             resume::load_tables(resume::SavedSources{in_blocks(all[n].students, block),
                                                      in_blocks(all[n].courses, block),
@@ -754,11 +764,11 @@ TEST_F(ResumeLoad, LinesCheckedOnThreadsInBatchesOfAnySizeLoadAsLineByLine) {
       const resume::SavedSources sources{resume::whole(all[n].students),
                                          resume::whole(all[n].courses),
                                          resume::whole(all[n].selections)};
-      records::reset_tables();
+      testing_support::reset_tables();
       const std::string one_by_one = outcome_of(resume::load_tables(sources, limits, {0, 0, 0, 1}));
       for (int threads : {0, 1, 3})
         for (std::size_t batch : {1u, 2u, 3u, 7u, 4096u}) {
-          records::reset_tables();
+          testing_support::reset_tables();
           const resume::LoadOutcome outcome =
               resume::load_tables(sources, limits, {threads, threads, threads, batch});
           EXPECT_EQ(readable(outcome_of(outcome)), readable(one_by_one))

@@ -68,7 +68,7 @@ TEST_F(ResumeReadFiles, WhatIsNoRegularFileOrCannotBeReadIsRefusedByName) {
         EXPECT_EQ(readable(refused->message), readable(c.message));
       }
       EXPECT_EQ(live_students(), std::vector<Student>{s1_zhang});
-      records::reset_tables();
+      testing_support::reset_tables();
       fs::remove_all(file);
     }
   }
@@ -107,7 +107,7 @@ TEST_F(ResumeReadFiles, TheWidestCoursesTheCapacityHoldsLoadAndOneByteMoreIsRefu
   EXPECT_EQ(std::get<resume::Loaded>(outcome).courses, capacity);
 
   // An empty line at the end would be forgiven, but the file is too large.
-  records::reset_tables();
+  testing_support::reset_tables();
   write_file("course.txt", courses + "\n");
   outcome = resume::load_saved_files(limits);
   const auto* refused = std::get_if<Refused>(&outcome);
@@ -164,17 +164,19 @@ TEST_F(ResumeReadFiles, WhatTheSavesLeaveOnDiskLoadsBack) {
   const auto students_before = live_students();
   const auto courses_before = live_courses();
   const Pairs selections_before = live_selections();
-  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
-  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
+  ASSERT_EQ(students::renew_stu(files()), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(files()), console::Flow::go_on);
   // A selection made since changes select.txt but not course.txt.
   add_selection(0, 1);
-  ASSERT_EQ(saving::replace("select.txt", resume::select_file_content(), saving::InPlace::allowed),
+  ASSERT_EQ(saving::replace("select.txt", resume::select_file_content(testing_support::tables()),
+                            saving::InPlace::allowed),
             files::Saved::saved);
 
-  records::reset_tables();
+  testing_support::reset_tables();
   resume::LoadOutcome outcome = resume::load_saved_files();
   ASSERT_TRUE(std::holds_alternative<resume::Loaded>(outcome))
       << readable(resume::refusal_text(std::get<Refused>(outcome)));
+  tables() = std::move(std::get<resume::Loaded>(outcome).tables);
   EXPECT_EQ(live_students(), students_before);
   EXPECT_EQ(live_courses(), courses_before);
   Pairs expected_selections = selections_before;

@@ -23,8 +23,9 @@ constexpr char header_line[] = "学号\t课程号\r\n";
 TEST_F(SelectFile, NoSelectionsLeaveTheHeaderAlone) {
   put_student("S1", "张三");
   put_course("C1", "数学");
-  EXPECT_EQ(readable(resume::select_file_content()), readable(header_line));
-  EXPECT_EQ(resume::select_file_content().size(), 13u);
+  EXPECT_EQ(readable(resume::select_file_content(testing_support::tables())),
+            readable(header_line));
+  EXPECT_EQ(resume::select_file_content(testing_support::tables()).size(), 13u);
 }
 
 TEST_F(SelectFile, EachSelectionIsALineOfItsStudentsNumberAndItsCoursesCode) {
@@ -41,7 +42,7 @@ TEST_F(SelectFile, EachSelectionIsALineOfItsStudentsNumberAndItsCoursesCode) {
       "S1\tC1\r\n"
       "学生二\t课程二\r\n"
       "20230003\t课程二\r\n";
-  EXPECT_EQ(readable(resume::select_file_content()), readable(expected));
+  EXPECT_EQ(readable(resume::select_file_content(testing_support::tables())), readable(expected));
 }
 
 TEST_F(SelectFile, OnlyTheLiveSelectionsAreWritten) {
@@ -51,8 +52,8 @@ TEST_F(SelectFile, OnlyTheLiveSelectionsAreWritten) {
   set_selections({{0, 0}, {0, 1}});
   // The course removed takes its selection with it; the other one now
   // names C2 at position 0.
-  records::remove_course(0);
-  EXPECT_EQ(readable(resume::select_file_content()),
+  records::remove_course(testing_support::tables(), 0);
+  EXPECT_EQ(readable(resume::select_file_content(testing_support::tables())),
             readable(std::string(header_line) + "S1\tC2\r\n"));
 }
 
@@ -60,7 +61,7 @@ TEST_F(SelectFile, OnlyTheLiveSelectionsAreWritten) {
 // content cut into pieces of at most 256 KiB; a piece that cannot be
 // written is the last one given.
 TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
-  records::reset_tables({100000, std::nullopt});
+  testing_support::reset_tables({100000, std::nullopt});
   put_student("S1", "张三");
   put_student("20230003", "王五");
   put_course("C1", "数学");
@@ -74,7 +75,7 @@ TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
   }
   set_selections(pairs);
   std::vector<std::string> pieces;
-  resume::select_file_pieces([&](std::string_view piece) {
+  resume::select_file_pieces(testing_support::tables(), [&](std::string_view piece) {
     pieces.emplace_back(piece);
     return true;
   });
@@ -85,16 +86,17 @@ TEST_F(SelectFile, ALargeContentComesInPiecesThatMakeTheWholeOne) {
   }
   EXPECT_GT(pieces.size(), 2u);
   EXPECT_TRUE(joined == expected);
-  EXPECT_EQ(joined, resume::select_file_content());
+  EXPECT_EQ(joined, resume::select_file_content(testing_support::tables()));
 
   int given = 0;
-  resume::select_file_pieces([&](std::string_view) { return ++given < 2; });
+  resume::select_file_pieces(testing_support::tables(),
+                             [&](std::string_view) { return ++given < 2; });
   EXPECT_EQ(given, 2);
 }
 
 TEST_F(SelectFile, TheHeaderAloneIsOnePiece) {
   std::vector<std::string> pieces;
-  resume::select_file_pieces([&](std::string_view piece) {
+  resume::select_file_pieces(testing_support::tables(), [&](std::string_view piece) {
     pieces.emplace_back(piece);
     return true;
   });

@@ -390,7 +390,7 @@ TEST_F(Saving, TheRewriteOfTheScreensReportsWhatTheSaveCameTo) {
     {
       AsOrdinaryUser user;
       FailIfBlocked guard;
-      EXPECT_EQ(students::renew_stu(), console::Flow::go_on);
+      EXPECT_EQ(students::renew_stu(files()), console::Flow::go_on);
     }
     EXPECT_EQ(output(), c.shown) << readable(output());
     if (fs::is_regular_file(at("student.txt"))) {

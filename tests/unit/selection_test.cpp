@@ -55,8 +55,8 @@ TEST_F(Choose, WithoutStudentsNoNumberIsFoundAndNoCourseIsAskedFor) {
   for (const char* typed : {"S1\n", "C1\n", "\n\n   S1\n", "张三\n"}) {
     EXPECT_EQ(run_one(Screen::choose, std::string(typed) + "\n"), Screen::home) << typed;
     EXPECT_EQ(output(), banner + student_prompt + no_student + paused + cls) << readable(output());
-    EXPECT_EQ(records::tables().x(), -1);
-    EXPECT_EQ(records::tables().cou[0].people, 0);
+    EXPECT_EQ(testing_support::tables().x(), -1);
+    EXPECT_EQ(testing_support::tables().cou[0].people, 0);
   }
   expect_no_file_written();
 }
@@ -67,7 +67,7 @@ TEST_F(Choose, WithoutCoursesTheRecordTakenIsGivenBack) {
   for (const char* typed : {"C1", "S1", "\n\n  c"}) {
     EXPECT_EQ(run_one(Screen::choose, "S2\n" + std::string(typed) + "\n\n"), Screen::home) << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << readable(output());
-    EXPECT_EQ(records::tables().x(), -1);
+    EXPECT_EQ(testing_support::tables().x(), -1);
   }
   expect_no_file_written();
 
@@ -81,8 +81,8 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
   put_student("S2", "李四");
   put_course("C1", "数学");
   put_course("C2", "英语");
-  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
-  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
+  ASSERT_EQ(students::renew_stu(files()), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(files()), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
   ASSERT_NE(course_file.find(file_line(Course{"C2", "英语", "x", "x", "x", "x"}, 0)),
@@ -90,11 +90,11 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
 
   EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::tables().x(), 0);
-  EXPECT_EQ(records::tables().sel[0].s, 1);
-  EXPECT_EQ(records::tables().sel[0].c, 1);
-  EXPECT_EQ(records::tables().cou[1].people, 1);
-  EXPECT_EQ(records::tables().cou[0].people, 0);
+  EXPECT_EQ(testing_support::tables().x(), 0);
+  EXPECT_EQ(testing_support::tables().sel[0].s, 1);
+  EXPECT_EQ(testing_support::tables().sel[0].c, 1);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 1);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 0);
   // The count in course.txt stays behind until a course screen rewrites it.
   EXPECT_EQ(file("student.txt"), student_file);
   EXPECT_EQ(file("course.txt"), course_file);
@@ -107,12 +107,12 @@ TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::tables().x(), 1);
+  EXPECT_EQ(testing_support::tables().x(), 1);
   for (int n : {0, 1}) {
-    EXPECT_EQ(records::tables().sel[n].s, 0);
-    EXPECT_EQ(records::tables().sel[n].c, 0);
+    EXPECT_EQ(testing_support::tables().sel[n].s, 0);
+    EXPECT_EQ(testing_support::tables().sel[n].c, 0);
   }
-  EXPECT_EQ(records::tables().cou[0].people, 2);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 2);
   expect_sound_tables();
 }
 
@@ -156,8 +156,9 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
         << typed;
     EXPECT_EQ(output(), asked_both(no_course)) << typed << "\n" << readable(output());
   }
-  EXPECT_EQ(records::tables().x(), -1);
-  for (int c = 0; c <= records::tables().j(); ++c) EXPECT_EQ(records::tables().cou[c].people, 0);
+  EXPECT_EQ(testing_support::tables().x(), -1);
+  for (int c = 0; c <= testing_support::tables().j(); ++c)
+    EXPECT_EQ(testing_support::tables().cou[c].people, 0);
 
   // And each stored key is found as typed, after any white space.
   struct Hit {
@@ -171,12 +172,12 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
       {"\tAb12\r\n\r\n课程甲\r\n\n", 0, 2},
   };
   for (const Hit& h : hits) {
-    int before = records::tables().x();
+    int before = testing_support::tables().x();
     EXPECT_EQ(run_one(Screen::choose, h.input), Screen::home) << h.input;
     EXPECT_EQ(output(), asked_both(recorded)) << h.input << "\n" << readable(output());
-    ASSERT_EQ(records::tables().x(), before + 1) << h.input;
-    EXPECT_EQ(records::tables().sel[records::tables().x()].s, h.s) << h.input;
-    EXPECT_EQ(records::tables().sel[records::tables().x()].c, h.c) << h.input;
+    ASSERT_EQ(testing_support::tables().x(), before + 1) << h.input;
+    EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].s, h.s) << h.input;
+    EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].c, h.c) << h.input;
   }
   expect_sound_tables();
 }
@@ -204,11 +205,11 @@ TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
   put_course("C1", "数学");
   put_course("C2", "英语");
   std::string out = run_from(Screen::home, "3 S1\nS2 C1\nC2\n\n5\n");
-  EXPECT_EQ(records::tables().x(), 0);
-  EXPECT_EQ(records::tables().sel[0].s, 1);  // S2, not the S1 on the menu's line
-  EXPECT_EQ(records::tables().sel[0].c, 1);  // C2, not the C1 after the student number
-  EXPECT_EQ(records::tables().cou[0].people, 0);
-  EXPECT_EQ(records::tables().cou[1].people, 1);
+  EXPECT_EQ(testing_support::tables().x(), 0);
+  EXPECT_EQ(testing_support::tables().sel[0].s, 1);  // S2, not the S1 on the menu's line
+  EXPECT_EQ(testing_support::tables().sel[0].c, 1);  // C2, not the C1 after the student number
+  EXPECT_EQ(testing_support::tables().cou[0].people, 0);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 1);
   std::size_t screen = out.find(cls + banner + student_prompt);
   ASSERT_NE(screen, std::string::npos) << readable(out);
   EXPECT_EQ(out.substr(screen + cls.size(), asked_both(recorded).size()), asked_both(recorded))
@@ -224,8 +225,8 @@ TEST_F(Choose, ACourseCodeOnTheStudentNumberLineIsNotUsed) {
   // The screen waits for a code of its own; here the input ends instead.
   EXPECT_EQ(run_one(Screen::choose, "S1 C1\n"), Screen::end_of_run);
   EXPECT_EQ(output(), banner + student_prompt + course_prompt) << readable(output());
-  EXPECT_EQ(records::tables().x(), 1);
-  EXPECT_EQ(records::tables().cou[0].people, 2);
+  EXPECT_EQ(testing_support::tables().x(), 1);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 2);
 }
 
 TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
@@ -254,8 +255,8 @@ TEST_F(Choose, EndOfInputEndsTheRunAndKeepsOnlyCompleteSelections) {
   for (const Case& c : cases) {
     EXPECT_EQ(run_one(Screen::choose, c.input), Screen::end_of_run) << c.input;
     EXPECT_EQ(output(), c.output) << readable(c.input) << "\n" << readable(output());
-    EXPECT_EQ(records::tables().x(), c.x) << readable(c.input);
-    EXPECT_EQ(records::tables().cou[0].people, c.people) << readable(c.input);
+    EXPECT_EQ(testing_support::tables().x(), c.x) << readable(c.input);
+    EXPECT_EQ(testing_support::tables().cou[0].people, c.people) << readable(c.input);
   }
   expect_sound_tables();
 }
@@ -272,21 +273,21 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
     std::string input = std::string(student_of[n % 2]) + "\n" + course_of[n % 3] + "\n\n";
     ASSERT_EQ(run_one(Screen::choose, input), Screen::home) << n;
     ASSERT_EQ(output(), asked_both(recorded)) << n << "\n" << readable(output());
-    ASSERT_EQ(records::tables().x(), n);
-    EXPECT_EQ(records::tables().sel[n].s, n % 2);
-    EXPECT_EQ(records::tables().sel[n].c, n % 3);
+    ASSERT_EQ(testing_support::tables().x(), n);
+    EXPECT_EQ(testing_support::tables().sel[n].s, n % 2);
+    EXPECT_EQ(testing_support::tables().sel[n].c, n % 3);
   }
-  EXPECT_EQ(records::tables().cou[0].people, 4);
-  EXPECT_EQ(records::tables().cou[1].people, 3);
-  EXPECT_EQ(records::tables().cou[2].people, 3);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 4);
+  EXPECT_EQ(testing_support::tables().cou[1].people, 3);
+  EXPECT_EQ(testing_support::tables().cou[2].people, 3);
 
   // The pause takes the first line as its key: no number is asked for.
   EXPECT_EQ(run_one(Screen::choose, "S1\nC1\n"), Screen::home);
   EXPECT_EQ(output(), banner + selections_full + paused + cls) << readable(output());
   EXPECT_EQ(console().unread(), "C1\n");
-  EXPECT_EQ(records::tables().x(), records::default_capacity - 1);
-  EXPECT_EQ(records::tables().cou[0].people, 4);
-  EXPECT_EQ(records::tables().sel[records::default_capacity - 1].c, 0);
+  EXPECT_EQ(testing_support::tables().x(), records::default_capacity - 1);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 4);
+  EXPECT_EQ(testing_support::tables().sel[records::default_capacity - 1].c, 0);
 
   // Once a selection is gone there is room again.
   testing_support::Pairs rest = testing_support::live_selections();
@@ -294,9 +295,9 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
   testing_support::set_selections(rest);
   EXPECT_EQ(run_one(Screen::choose, "S2\nC3\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
-  EXPECT_EQ(records::tables().x(), records::default_capacity - 1);
-  EXPECT_EQ(records::tables().sel[records::tables().x()].s, 1);
-  EXPECT_EQ(records::tables().sel[records::tables().x()].c, 2);
+  EXPECT_EQ(testing_support::tables().x(), records::default_capacity - 1);
+  EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].s, 1);
+  EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].c, 2);
   expect_sound_tables();
   expect_no_file_written();
 }
@@ -326,8 +327,8 @@ TEST_F(Statistic, CountsAreShownEvenWithoutSelections) {
   put_course("C2", "英语");
   expect_screen(statistics(3, 2, {}));
   // The counts are those of the tables at this moment.
-  records::remove_student(2);
-  records::remove_student(1);
+  records::remove_student(testing_support::tables(), 2);
+  records::remove_student(testing_support::tables(), 1);
   expect_screen(statistics(1, 2, {}));
 }
 
@@ -382,7 +383,7 @@ TEST_F(Statistic, AFullSelectionTableShowsTenBlocks) {
 // and on the heap), and far more than one buffer of blocks.
 TEST_F(Statistic, ManySelectionsOfShortAndLongValuesAreShownAsTheModelHasThem) {
   constexpr int students = 700, courses = 300, selections = 20000;
-  records::reset_tables({selections, 255});
+  testing_support::reset_tables({selections, 255});
   // A value of `bytes` bytes that starts with `start`: every seventh long.
   auto value = [](std::string start, int k, const std::string& filler) {
     const std::size_t bytes = k % 7 == 0 ? 16 + static_cast<std::size_t>(k * 31 % 240)
@@ -423,9 +424,9 @@ TEST_F(Statistic, ManySelectionsOfShortAndLongValuesAreShownAsTheModelHasThem) {
 TEST_F(Statistic, AValueLongerThanAnyWidthIsShownWhole) {
   put_student("S1", "张三");
   put_course("C1", "数学");
-  records::student_info huge = records::tables().stu[0];
+  records::student_info huge = testing_support::tables().stu[0];
   huge.stu_name = std::string(300 * 1024, 'n');
-  records::tables().stu.replace(0, huge);
+  testing_support::tables().stu.replace(0, huge);
   add_selection(0, 0);
   add_selection(0, 0);
   expect_screen(statistics(1, 1,
@@ -447,14 +448,14 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   add_selection(2, 0);
 
   // Fields changed in place.
-  records::student_info student = records::tables().stu[0];
+  records::student_info student = testing_support::tables().stu[0];
   student.stu_ID = "T1";
   student.stu_name = "赵六";
-  records::tables().stu.replace(0, student);
-  records::course_info course = records::tables().cou[1];
+  testing_support::tables().stu.replace(0, student);
+  records::course_info course = testing_support::tables().cou[1];
   course.course_ID = "K2";
   course.course_name = "英语二";
-  records::tables().cou.replace(1, course);
+  testing_support::tables().cou.replace(1, course);
   expect_screen(statistics(3, 2,
                            {{"T1", "赵六", "C1", "数学"},
                             {"S2", "李四", "K2", "英语二"},
@@ -467,9 +468,9 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   expect_screen(statistics(2, 2, {{"S2", "李四", "K2", "英语二"}, {"S3", "王五", "C1", "数学"}}));
   EXPECT_EQ(run_one(Screen::delete_cou, "\nC1\n\n"), Screen::cou_operate);
   expect_screen(statistics(2, 1, {{"S2", "李四", "K2", "英语二"}}));
-  EXPECT_EQ(records::tables().sel[0].s, 0);
-  EXPECT_EQ(records::tables().sel[0].c, 0);
-  EXPECT_EQ(records::tables().cou[0].people, 1);
+  EXPECT_EQ(testing_support::tables().sel[0].s, 0);
+  EXPECT_EQ(testing_support::tables().sel[0].c, 0);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 1);
 
   EXPECT_EQ(run_one(Screen::delete_stu, "\nS2\n\n"), Screen::stu_operate);
   expect_screen(statistics(1, 1, {}));
@@ -479,8 +480,8 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   put_student("S1", "张三");
   put_course("C1", "数学");
   add_selection(0, 0);
-  ASSERT_EQ(students::renew_stu(), console::Flow::go_on);
-  ASSERT_EQ(courses::renew_cou(), console::Flow::go_on);
+  ASSERT_EQ(students::renew_stu(files()), console::Flow::go_on);
+  ASSERT_EQ(courses::renew_cou(files()), console::Flow::go_on);
   const std::string student_file = file("student.txt");
   const std::string course_file = file("course.txt");
   const auto stu = testing_support::live_students();
@@ -500,9 +501,9 @@ TEST_F(Statistic, ChangesNothingAndReadsOnlyThePauseKey) {
   EXPECT_EQ(testing_support::live_courses(), cou);
   EXPECT_EQ(testing_support::live_selections(), sel);
   EXPECT_EQ(testing_support::course_counts(), counts);
-  EXPECT_EQ(records::tables().i(), 0);
-  EXPECT_EQ(records::tables().j(), 0);
-  EXPECT_EQ(records::tables().x(), 0);
+  EXPECT_EQ(testing_support::tables().i(), 0);
+  EXPECT_EQ(testing_support::tables().j(), 0);
+  EXPECT_EQ(testing_support::tables().x(), 0);
   EXPECT_EQ(file("student.txt"), student_file);
   EXPECT_EQ(file("course.txt"), course_file);
 }
@@ -537,8 +538,8 @@ TEST_F(SelectionFromTheMainMenu, AMissThenAChoiceThenTheStatistics) {
   std::string stats = statistics(1, 1, {{"S1", "张三", "C1", "数学"}}) + paused + cls;
   EXPECT_NE(out.find(cls + stats), std::string::npos) << readable(out);
   EXPECT_TRUE(out.ends_with(bye)) << readable(out);
-  EXPECT_EQ(records::tables().x(), 0);
-  EXPECT_EQ(records::tables().cou[0].people, 1);
+  EXPECT_EQ(testing_support::tables().x(), 0);
+  EXPECT_EQ(testing_support::tables().cou[0].people, 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(StudentsOnly, AnEntryFileThatCannotBeOpenedLeadsToTheMainMenu) {
   std::filesystem::create_directory(std::filesystem::path(dir()) / "student.txt");
   EXPECT_EQ(run_one(Screen::input_stu, "key\n" + typed(zhang)), Screen::home);
   EXPECT_EQ(output(), entry_open_failed + paused + cls) << readable(output());
-  EXPECT_EQ(records::tables().i(), -1);
+  EXPECT_EQ(tables().i(), -1);
 }
 
 }  // namespace

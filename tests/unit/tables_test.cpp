@@ -40,8 +40,12 @@ records::course_info course(const std::string& key) {
 
 class Tables : public ::testing::Test {
  protected:
-  void SetUp() override { records::reset_tables(); }
-  records::Tables& t() { return records::tables(); }
+  records::Tables& t() { return tables_; }
+  // Fresh tables in place of the test's, as a new run makes them.
+  void reset(records::Limits limits = {}) {
+    tables_ = records::Tables{};
+    tables_.limits = limits;
+  }
 
   // n students and n courses keyed "0".."n-1", and these selections.
   void fill(int n, const Pairs& pairs) {
@@ -49,7 +53,7 @@ class Tables : public ::testing::Test {
       t().stu.push_back(student(std::to_string(k)));
       t().cou.push_back(course(std::to_string(k)));
     }
-    for (auto [s, c] : pairs) records::add_selection(s, c);
+    for (auto [s, c] : pairs) records::add_selection(t(), s, c);
   }
   Pairs live() {
     Pairs out;
@@ -61,11 +65,14 @@ class Tables : public ::testing::Test {
     for (int c = 0; c < t().cou.size(); ++c) out.push_back(t().cou[c].people);
     return out;
   }
+
+ private:
+  records::Tables tables_;
 };
 
 TEST_F(Tables, ARunStartsEmptyUnderItsLimits) {
   fill(3, {{0, 1}});
-  records::reset_tables({50, 16});
+  reset({50, 16});
   EXPECT_EQ(t().i(), -1);
   EXPECT_EQ(t().j(), -1);
   EXPECT_EQ(t().x(), -1);
@@ -116,12 +123,12 @@ TEST_F(Tables, RemovingARecordTakesItsSelectionsAndRenumbersTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    records::reset_tables();
+    reset();
     fill(5, c.before);
     if (c.student)
-      records::remove_student(c.position);
+      records::remove_student(t(), c.position);
     else
-      records::remove_course(c.position);
+      records::remove_course(t(), c.position);
     EXPECT_EQ(live(), c.after);
     EXPECT_EQ(people(), c.people);
     EXPECT_EQ((c.student ? t().stu.size() : t().cou.size()), 4);
@@ -140,7 +147,7 @@ TEST_F(Tables, RemovingARecordTakesItsSelectionsAndRenumbersTheRest) {
 TEST_F(Tables, TheOnePassRemovalMatchesRemovingOneSelectionAtATime) {
   std::mt19937 rng(test_seed());
   for (int round = 0; round < 300; ++round) {
-    records::reset_tables();
+    reset();
     const int n = 1 + static_cast<int>(rng() % 6);
     Pairs pairs;
     for (int a = static_cast<int>(rng() % 12); a > 0; --a)
@@ -162,9 +169,9 @@ TEST_F(Tables, TheOnePassRemovalMatchesRemovingOneSelectionAtATime) {
     for (auto& [s, c] : expected) (by_student ? s : c) -= ((by_student ? s : c) > p ? 1 : 0);
 
     if (by_student)
-      records::remove_student(p);
+      records::remove_student(t(), p);
     else
-      records::remove_course(p);
+      records::remove_course(t(), p);
     ASSERT_EQ(live(), expected) << "round " << round;
   }
 }

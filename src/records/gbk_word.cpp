@@ -1,11 +1,11 @@
-#include "resume/gbk_word.h"
+#include "records/gbk_word.h"
 
 #include <bitset>
 #include <cstddef>
 
 #include "platform/gbk_text.h"
 
-namespace resume {
+namespace records {
 
 namespace {
 
@@ -56,4 +56,4 @@ GbkWord check_gbk_word(std::string_view bytes) {
   return GbkWord::word;
 }
 
-}  // namespace resume
+}  // namespace records

@@ -1,13 +1,14 @@
-// Whether the bytes of a cell can be a value of this program: one word of
-// GBK text, as typed at the console. A loaded value is printed on the
-// screens later, so a control byte in it could drive the terminal. The
-// same check refuses a typed value in a resumed run, so that nothing is
+// What a kept value may hold: one word of GBK text, as typed at the
+// console. A loaded value is printed on the screens later, so a control
+// byte in it could drive the terminal. The loader of the text files, the
+// database's load and the typed input of every store that keeps its
+// records for a later start make the same check, so that nothing is
 // stored that the next start would refuse.
 #pragma once
 
 #include <string_view>
 
-namespace resume {
+namespace records {
 
 // The first thing, from the left, that keeps the bytes from being a word.
 enum class GbkWord {
@@ -25,4 +26,4 @@ enum class GbkWord {
 // the console, and every character the console turns into GBK passes.
 GbkWord check_gbk_word(std::string_view bytes);
 
-}  // namespace resume
+}  // namespace records
