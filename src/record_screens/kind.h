@@ -1,9 +1,10 @@
 // What the student screens and the course screens have in common is one
 // piece of code (shared_screens.h), driven by a Kind: a description of one
 // record table as its screens show it, and their texts. The table's file
-// is described with the other files (records/file_format.h). Everything in which students
-// and courses differ is a member here, so the differences stand side by
-// side in students/student_kind.cpp and courses/course_kind.cpp.
+// is described with the other files (records/file_format.h). Everything in
+// which students and courses differ is a member here, so the differences
+// stand side by side in students/student_kind.cpp and
+// courses/course_kind.cpp.
 #pragma once
 
 #include <cstddef>

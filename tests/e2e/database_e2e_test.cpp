@@ -70,6 +70,26 @@ TEST(Database, EveryScreenOfASessionIsTheResumedRunsAndNoTextFileIsWritten) {
     EXPECT_TRUE(name.rfind("office.db", 0) == 0) << name << " written by a database run";
 }
 
+// A value the next start would refuse (a control byte, as a backspace sent
+// as ^H; bytes that are no GBK) is asked for again, as a resumed run asks,
+// at entry and in an edit; so the next start of the database loads.
+TEST(Database, ATypedValueTheNextStartWouldRefuseIsAskedForAgainAsInAResumedRun) {
+  const std::string input =
+      "1\n1\nS1 a\x08"
+      "b m 19 cs c1 101\nab\nn\n"
+      "1\n3\n1\nS1\nS1 ab \xff 19 cs c1 101\nf\n\n4\n5\n";
+  ProgramDir resumed, database;
+  ProgramRun r = resumed.run(Invocation{.args = {"--resume"}, .input = input});
+  ProgramRun d = database.run(Invocation{.args = {"--database", "office.db"}, .input = input});
+  EXPECT_EQ(d.out, r.out);
+  EXPECT_EQ(count_of(d.out, "姓名含控制字符，请重新输入："), 1);
+  EXPECT_EQ(count_of(d.out, "性别不是有效的GBK文字，请重新输入："), 1);
+  EXPECT_EQ(d.exit_status, 0);
+  ProgramRun next = database.run(Invocation{.args = {"--database", "office.db"}, .input = "5\n"});
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_NE(next.out.find("已载入学生 1 条"), std::string::npos);
+}
+
 // In the child of a traced run: AddressSanitizer's leak check cannot run
 // under ptrace.
 void no_leak_check() {

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "courses/course_screens.h"
-#include "test_tables.h"
 #include "record_screens/fields.h"
 #include "record_screens/kind.h"
 #include "records/file_format.h"
 #include "records/tables.h"
 #include "store/text_file.h"
 #include "students/student_screens.h"
+#include "test_tables.h"
 
 namespace testing_support {
 

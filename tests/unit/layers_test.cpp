@@ -15,7 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// From the ground up.
+// From the ground up. platform is the edge to the system; records holds
+// the tables, the columns and the text files' format described once, and
+// the rule of a kept value, so that the loader, the typed input and the
+// database all find them; console and saving sit on the system's edge.
+// resume is the reading half of the text files (the loader, select.txt's
+// content, what a resumed run knows of its files), below store, where the
+// two stores of text files write them beside the database's store: the
+// screens see only the seam of store.h.
 const std::map<std::string, int> rank_of = {
     {"platform", 0},                                       //
     {"records", 1},        {"console", 1}, {"saving", 1},  //
