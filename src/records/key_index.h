@@ -1,7 +1,9 @@
-// An index from the key of a record to its position in its table: a hash
-// table of positions, open addressing with linear probing, at most three
-// quarters full. It holds no copy of a key; it asks the table for the key
-// at a position when two hashes agree. Each entry keeps 32 bits of its
+// An index from the key of a record to the slot its table keeps it in
+// (called its position here: any number the table gives): a hash table of
+// such numbers, open addressing with linear probing, at most three
+// quarters full. The number of a record never changes while it is in the
+// table, so no change renumbers the index. It holds no copy of a key; it
+// asks the table for the key at a position when two hashes agree. Each entry keeps 32 bits of its
 // key's hash, enough to place it in any index a table of a million records
 // needs, so growing the index never hashes a key again; an entry is eight
 // bytes, so that the index of a large table stays in the caches.
@@ -101,13 +103,6 @@ class KeyIndex {
     }
     close_gap(s);
     used_ -= 1;
-  }
-
-  // Every position after p names one less: the record at p has left its
-  // table and the later ones moved down.
-  void lower_positions_after(int p) {
-    for (Slot& slot : slots_)
-      if (slot.position > p) slot.position -= 1;
   }
 
   std::size_t size() const { return used_; }

@@ -447,7 +447,7 @@ std::optional<std::string> Database::load(records::Tables& into) {
     if (st < 0 || co < 0) return fail(std::string("的选课记录指向不存在的学生或课程。"));
     if (static_cast<int>(into.sel.size()) >= limits_.capacity)
       return fail(std::string("的选课记录多于容量。"));
-    into.sel.push_back({st, co});
+    into.sel.push_back({into.stu.slot_at(st), into.cou.slot_at(co)});
     into.cou.unkeyed(co).people += 1;
   }
   if (step == sqlite::Step::failed) return fail(std::string());
@@ -480,8 +480,8 @@ Outcome Database::import(const records::Tables& t,
       tell();
     }
     for (const records::select& s : t.sel) {
-      c_->add_selection_by_seq.bind_int(1, s.s + 1);
-      c_->add_selection_by_seq.bind_int(2, s.c + 1);
+      c_->add_selection_by_seq.bind_int(1, t.stu.position_of(s.s) + 1);
+      c_->add_selection_by_seq.bind_int(2, t.cou.position_of(s.c) + 1);
       if (!run_to_end(c_->add_selection_by_seq)) return false;
       tell();
     }

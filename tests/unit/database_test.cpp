@@ -130,11 +130,11 @@ TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) 
   EXPECT_EQ(t.stu.key_at(1), "S3");
   EXPECT_EQ(t.stu.key_at(2), "S4");
   ASSERT_EQ(t.sel.size(), 3u);
-  EXPECT_EQ(t.sel[0].s, 0);  // S9 C2
-  EXPECT_EQ(t.sel[0].c, 1);
-  EXPECT_EQ(t.sel[1].s, 1);  // S3 C1
-  EXPECT_EQ(t.sel[1].c, 0);
-  EXPECT_EQ(t.sel[2].s, 0);
+  EXPECT_EQ(t.stu.position_of(t.sel[0].s), 0);  // S9 C2
+  EXPECT_EQ(t.cou.position_of(t.sel[0].c), 1);
+  EXPECT_EQ(t.stu.position_of(t.sel[1].s), 1);  // S3 C1
+  EXPECT_EQ(t.cou.position_of(t.sel[1].c), 0);
+  EXPECT_EQ(t.stu.position_of(t.sel[2].s), 0);
   EXPECT_EQ(t.cou[0].people, 1);
   EXPECT_EQ(t.cou[1].people, 2);
   EXPECT_EQ(t.limits.capacity, 50);
