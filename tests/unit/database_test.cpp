@@ -239,6 +239,44 @@ TEST_F(DatabaseTest, LoadRefusesRecordsBeyondTheStoredLimits) {
   EXPECT_NE(fault->find("容量"), std::string::npos) << *fault;
 }
 
+// Sequence numbers with gaps of any size, and a sqlite_sequence that
+// another tool set too low, still name each selection's records; a
+// selection whose number no record has refuses the load.
+TEST_F(DatabaseTest, SelectionsFindTheirRecordsWhateverTheGapsInTheNumbers) {
+  { auto d = open({10, std::nullopt}); }
+  const std::string v = "'m', '19', 'cs', 'c1', '101'";
+  run_sql(
+      "INSERT INTO student (seq, stu_ID, stu_name, sex, age, collage, grade, contact) VALUES "
+      "(3, 'S3', 'a', " +
+      v + "), (9000000, 'S9', 'b', " + v + "), (9000002, 'SB', 'c', " + v +
+      ");"
+      "INSERT INTO course (seq, course_ID, course_name, property, period, credit, time) VALUES "
+      "(2, 'C2', 'x', 'r', '1', '1', '1'), (5, 'C5', 'y', 'r', '1', '1', '1');"
+      "INSERT INTO selection (student, course) VALUES (9000000, 5), (3, 5), (9000002, 2), "
+      "(3, 2); UPDATE sqlite_sequence SET seq = 1 WHERE name = 'course';");
+  {
+    auto d = open();
+    records::Tables t = loaded(*d);
+    ASSERT_EQ(t.stu.size(), 3);
+    ASSERT_EQ(t.sel.size(), 4u);
+    const char* expected[][2] = {{"S9", "C5"}, {"S3", "C5"}, {"SB", "C2"}, {"S3", "C2"}};
+    for (std::size_t a = 0; a < 4; ++a) {
+      EXPECT_EQ(t.stu.key_at(t.sel[a].s), expected[a][0]) << a;
+      EXPECT_EQ(t.cou.key_at(t.sel[a].c), expected[a][1]) << a;
+    }
+    EXPECT_EQ(t.cou[0].people, 2);
+    EXPECT_EQ(t.cou[1].people, 2);
+  }
+  // Another tool, with foreign keys off, left a selection of no student.
+  run_sql("PRAGMA foreign_keys = OFF; INSERT INTO selection (student, course) VALUES (4, 2)");
+  auto d = open();
+  records::Tables t;
+  std::optional<std::string> fault = d->load(t);
+  ASSERT_TRUE(fault);
+  EXPECT_NE(fault->find("不存在"), std::string::npos) << *fault;
+  EXPECT_EQ(t.stu.size(), 0);
+}
+
 TEST_F(DatabaseTest, AZeroByteFileIsNewAndAMissingDirectoryIsRefused) {
   write_bytes(path_, "");
   {
