@@ -82,7 +82,12 @@ class KeyIndex {
   // it and gives -1. The key is hashed once either way.
   template <class KeyAt>
   int find_or_insert(int p, std::string_view key, const KeyAt& key_at) {
-    const Hash h = hash_of(key);
+    return find_or_insert(p, key, hash_of(key), key_at);
+  }
+
+  // The same for a key whose hash is known.
+  template <class KeyAt>
+  int find_or_insert(int p, std::string_view key, Hash h, const KeyAt& key_at) {
     if (!slots_.empty())
       for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
         if (slots_[s].hash == h && same_key(key_at(slots_[s].position), key))
@@ -103,6 +108,18 @@ class KeyIndex {
     }
     close_gap(s);
     used_ -= 1;
+  }
+
+  // Slots enough for n keys, taken at once: growing to them key by key
+  // would hold the old slots and the new side by side at each doubling.
+  void reserve(std::size_t n) {
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (n * 4 > slots * 3) slots *= 2;
+    if (slots == slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slots, Slot{0, -1});
+    for (const Slot& slot : old)
+      if (slot.position >= 0) place(slot);
   }
 
   std::size_t size() const { return used_; }

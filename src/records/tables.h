@@ -95,8 +95,14 @@ class KeyedTable {
 
   // Adds a record at the end unless another holds its key; whether it did.
   bool push_back_if_new(Record r) {
+    const KeyIndex::Hash h = KeyIndex::hash_of(r.*Key);
+    return push_back_if_new(std::move(r), h);
+  }
+
+  // The same for a record whose key's hash is known.
+  bool push_back_if_new(Record r, KeyIndex::Hash h) {
     const Slot s = next_slot();
-    if (index_.find_or_insert(s.at, r.*Key, [this](int k) { return key_at(Slot(k)); }) >= 0)
+    if (index_.find_or_insert(s.at, r.*Key, h, [this](int k) { return key_at(Slot(k)); }) >= 0)
       return false;
     take(s, std::move(r));
     return true;
@@ -136,6 +142,10 @@ class KeyedTable {
     rows_.reserve(n);
     keys_.reserve(n);
   }
+
+  // Index slots for n keys now, when n is known to be about the keys to
+  // come, so that the index never doubles on the way there.
+  void reserve_index(std::size_t n) { index_.reserve(n); }
 
   // The bytes set aside for records: the first's place and the room's size.
   const void* room() const { return rows_.data(); }

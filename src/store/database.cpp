@@ -442,7 +442,9 @@ std::size_t room_for(std::int64_t last, int capacity) {
 
 // Reads one record table in sequence order into `table`, noting each
 // record's position by its sequence number; the reason when a row cannot
-// be taken (empty: SQLite's own failure).
+// be taken (empty: SQLite's own failure). The records go into the table a
+// batch at a time, the index slot of each key asked for while the rest of
+// the batch is read, so that its insertion seldom waits for memory.
 template <class Record, class Table>
 std::optional<std::string> read_records(sqlite::Connection& db, const std::string& name,
                                         std::span<const records::Column<Record>> columns,
@@ -451,23 +453,46 @@ std::optional<std::string> read_records(sqlite::Connection& db, const std::strin
   sqlite::Statement s;
   if (!s.prepare(db, "SELECT seq, " + column_list(columns) + " FROM " + name + " ORDER BY seq"))
     return std::string();
+  constexpr std::size_t batch = 32;
+  std::vector<std::pair<Record, records::KeyIndex::Hash>> pending;
+  pending.reserve(batch);
+  const std::string duplicate = "的 " + name + " 表中有重复的键。";
+  // The records read so far into the table, in order: false at a key
+  // another record holds.
+  auto put_pending = [&] {
+    bool all = true;
+    for (auto& [record, hash] : pending)
+      all = all && table.push_back_if_new(std::move(record), hash);
+    pending.clear();
+    return all;
+  };
+  int read = 0;
   sqlite::Step step;
   while ((step = s.step()) == sqlite::Step::row) {
-    if (table.size() >= limits.capacity) return "的 " + name + " 表中的记录多于容量。";
+    if (read >= limits.capacity) {
+      if (!put_pending()) return duplicate;
+      return "的 " + name + " 表中的记录多于容量。";
+    }
     Record r{};
     int k = 1;
     for (const records::Column<Record>& c : columns) {
       std::string_view v = s.blob_at(k++);
       // The schema holds no NULL; one written by another tool reads as an
       // empty value, which is told apart only then.
-      if ((v.empty() && s.is_null(k - 1)) || !sound_value(v, records::width_of(c, limits)))
-        return "的 " + name + " 表中第 " + std::to_string(table.size() + 1) + " 条记录的 " +
+      if ((v.empty() && s.is_null(k - 1)) || !sound_value(v, records::width_of(c, limits))) {
+        if (!put_pending()) return duplicate;
+        return "的 " + name + " 表中第 " + std::to_string(read + 1) + " 条记录的 " +
             std::string(c.name) + " 不是本程序能保存的值。";
+      }
       r.*(c.member) = v;
     }
-    seqs.add(s.int_at(0), table.size());
-    if (!table.push_back_if_new(std::move(r))) return "的 " + name + " 表中有重复的键。";
+    seqs.add(s.int_at(0), read++);
+    const records::KeyIndex::Hash h = records::KeyIndex::hash_of(r.*(columns.front().member));
+    table.prefetch(h);
+    pending.emplace_back(std::move(r), h);
+    if (pending.size() == batch && !put_pending()) return duplicate;
   }
+  if (!put_pending()) return duplicate;
   if (step == sqlite::Step::failed) return std::string();
   return std::nullopt;
 }
@@ -535,10 +560,14 @@ std::optional<std::string> Database::load(records::Tables& into) {
   sqlite::Connection second;
   if (!second.open(path_)) return fail(std::string(), second);
   sqlite3_busy_timeout(second.get(), busy_timeout_ms);
+  // It reads each page once, in order: a small cache does.
+  second.run("PRAGMA cache_size = -256");
   if (!second.run("BEGIN")) return fail(std::string(), second);
 
   into.stu.reserve(room_for(*stu_last, limits_.capacity));
   into.cou.reserve(room_for(*cou_last, limits_.capacity));
+  into.stu.reserve_index(room_for(*stu_last, limits_.capacity));
+  into.cou.reserve_index(room_for(*cou_last, limits_.capacity));
   into.sel.reserve(room_for(*sel_last, limits_.capacity));
   // The student records and the selections are most of a large load's
   // memory: filled in large pages, they cost a fraction of the faults.
