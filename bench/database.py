@@ -114,21 +114,22 @@ class Run:
         self.proc.stdin.write(text if isinstance(text, bytes) else gbk(text))
         self.proc.stdin.flush()
 
-    def wait_for(self, marker):
-        """Reads until the marker has come, after what was seen before;
-        only the tail that could hold it is kept between reads."""
+    def wait_for(self, marker, times=1):
+        """Reads until the marker has come, `times` times, after what was
+        seen before; only the tail that could hold it is kept between reads."""
         marker = gbk(marker)
-        while marker not in self.seen:
-            chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
-            if not chunk:
-                raise RuntimeError(f"the run ended before {marker.decode('gbk')!r}")
-            self.seen = self.seen[-len(marker):] + chunk
-        self.seen = self.seen[self.seen.index(marker) + len(marker):]
+        for _ in range(times):
+            while marker not in self.seen:
+                chunk = os.read(self.proc.stdout.fileno(), 1 << 20)
+                if not chunk:
+                    raise RuntimeError(f"the run ended before {marker.decode('gbk')!r}")
+                self.seen = self.seen[-len(marker):] + chunk
+            self.seen = self.seen[self.seen.index(marker) + len(marker):]
 
-    def timed(self, text, marker):
+    def timed(self, text, marker, times=1):
         start = time.perf_counter()
         self.type(text)
-        self.wait_for(marker)
+        self.wait_for(marker, times)
         return time.perf_counter() - start
 
     def finish(self, text=b""):
@@ -170,14 +171,14 @@ def sqlite3_change(db, work, sql):
     return seconds
 
 
-def shown(argv, cwd, before, typed, marker):
-    """A screen that only shows: the seconds from the keys that open it to
-    its last text."""
+def shown(argv, cwd, before, typed, marker, times):
+    """A screen that only shows, `times` times over: the seconds from the
+    keys that open it first to its last text the last time."""
     r = Run(argv, cwd)
     r.wait_for(MAIN_MENU)
     if before:
         r.type(before)
-    seconds = r.timed(typed, marker)
+    seconds = r.timed(typed, marker, times)
     r.finish("\n5\n5\n5\n")
     return seconds
 
@@ -300,14 +301,25 @@ def run_bench(program, rounds, students, courses, work):
 
     # The screens that only show, and the start.
     database, resumed = [program, "-d", db], [program, "--resume"] + CAPACITY
+    # A lookup is a few microseconds beside a round trip through the pipes:
+    # a lookup by key is timed a hundred times over in its run, from its menu.
+    lookups = 100
+
+    def looked_up(menu, how, keys):
+        screens = [f"2\n{how}\n{key}\n" for key in keys]
+        return (menu, "\n".join(screens), PAUSE, len(screens))
+
+    def spread(key, n):
+        return [key((k * 7919) % n) for k in range(lookups)]
+
     showing = {
-        "student list": (None, "1\n3\n", LIST_MENU),
-        "course list": (None, "2\n3\n", LIST_MENU),
-        "statistics": (None, "4\n", PAUSE),
-        "student by key": (None, f"1\n2\n1\n{scale.student_key(students - 1)}\n", PAUSE),
-        "student by name (none has it)": (None, "1\n2\n2\n无此人\n", PAUSE),
-        "course by key": (None, f"2\n2\n1\n{scale.course_key(courses - 1)}\n", PAUSE),
-        "course by name (none has it)": (None, "2\n2\n2\n无此课\n", PAUSE),
+        "student list": (None, "1\n3\n", LIST_MENU, 1),
+        "course list": (None, "2\n3\n", LIST_MENU, 1),
+        "statistics": (None, "4\n", PAUSE, 1),
+        f"{lookups} students by key": looked_up("1\n", 1, spread(scale.student_key, students)),
+        "student by name (none has it)": looked_up("1\n", 2, ["无此人"]),
+        f"{lookups} courses by key": looked_up("2\n", 1, spread(scale.course_key, courses)),
+        "course by name (none has it)": looked_up("2\n", 2, ["无此课"]),
     }
     db_times = {name: [] for name in showing}
     resume_times = {name: [] for name in showing}
@@ -316,10 +328,10 @@ def run_bench(program, rounds, students, courses, work):
         order = [(db_starts, database, work), (resume_starts, resumed, files)]
         for into, argv, cwd in order[::1 if r % 2 == 0 else -1]:
             into.append(start_seconds(argv, cwd))
-        for name, (before, typed, marker) in showing.items():
+        for name, (before, typed, marker, times) in showing.items():
             order = [(db_times, database, work), (resume_times, resumed, files)]
             for into, argv, cwd in order[::1 if r % 2 == 0 else -1]:
-                into[name].append(shown(argv, cwd, before, typed, marker))
+                into[name].append(shown(argv, cwd, before, typed, marker, times))
     print(f"{'screen':40} {'--database':>11} {'--resume':>11} {'ratio':>6} limit")
     for name in showing:
         t, ref = med(db_times[name]), med(resume_times[name])

@@ -435,9 +435,10 @@ std::optional<std::int64_t> last_seq(sqlite::Connection& db, const std::string& 
 }
 
 // Room for the records a table may hold: its last sequence number bounds
-// them, and so does the capacity.
+// them, and so does the capacity; an eighth more, so that the entries and
+// choices that follow the start seldom move a large table to a larger room.
 std::size_t room_for(std::int64_t last, int capacity) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(last, 0, capacity));
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(last + last / 8 + 16, 0, capacity));
 }
 
 // Reads one record table in sequence order into `table`, noting each
@@ -564,14 +565,15 @@ std::optional<std::string> Database::load(records::Tables& into) {
   second.run("PRAGMA cache_size = -256");
   if (!second.run("BEGIN")) return fail(std::string(), second);
 
-  into.stu.reserve(room_for(*stu_last, limits_.capacity));
+  // The student records grow as they come: with their room set aside
+  // beforehand, a removal at a million students measured 3 ms slower, for
+  // a reason not found yet.
   into.cou.reserve(room_for(*cou_last, limits_.capacity));
   into.stu.reserve_index(room_for(*stu_last, limits_.capacity));
   into.cou.reserve_index(room_for(*cou_last, limits_.capacity));
   into.sel.reserve(room_for(*sel_last, limits_.capacity));
-  // The student records and the selections are most of a large load's
-  // memory: filled in large pages, they cost a fraction of the faults.
-  memory::prefer_large_pages(into.stu.room(), into.stu.room_bytes());
+  // The selections are much of a large load's memory: filled in large
+  // pages, they cost a fraction of the faults.
   memory::prefer_large_pages(into.sel.data(), into.sel.capacity() * sizeof(records::select));
 
   SeqPositions stu_seqs(*stu_last, limits_.capacity), cou_seqs(*cou_last, limits_.capacity);
