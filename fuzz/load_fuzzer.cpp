@@ -55,7 +55,9 @@ std::string snapshot(const records::Tables& t) {
     s += '\1';
   }
   for (int p = 0; p < t.cou.size(); ++p) s += std::to_string(t.cou[p].people) + ",";
-  for (const records::select& a : t.sel) s += std::to_string(a.s) + ":" + std::to_string(a.c) + ",";
+  for (const records::select& a : t.sel)
+    s +=
+        std::to_string(t.stu.position_of(a.s)) + ":" + std::to_string(t.cou.position_of(a.c)) + ",";
   s += std::to_string(t.limits.capacity) + "/" + std::to_string(t.limits.width.value_or(0));
   return s;
 }

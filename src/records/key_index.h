@@ -1,7 +1,9 @@
-// An index from the key of a record to its position in its table: a hash
-// table of positions, open addressing with linear probing, at most three
-// quarters full. It holds no copy of a key; it asks the table for the key
-// at a position when two hashes agree. Each entry keeps 32 bits of its
+// An index from the key of a record to the slot its table keeps it in
+// (called its position here: any number the table gives): a hash table of
+// such numbers, open addressing with linear probing, at most three
+// quarters full. The number of a record never changes while it is in the
+// table, so no change renumbers the index. It holds no copy of a key; it
+// asks the table for the key at a position when two hashes agree. Each entry keeps 32 bits of its
 // key's hash, enough to place it in any index a table of a million records
 // needs, so growing the index never hashes a key again; an entry is eight
 // bytes, so that the index of a large table stays in the caches.
@@ -80,7 +82,12 @@ class KeyIndex {
   // it and gives -1. The key is hashed once either way.
   template <class KeyAt>
   int find_or_insert(int p, std::string_view key, const KeyAt& key_at) {
-    const Hash h = hash_of(key);
+    return find_or_insert(p, key, hash_of(key), key_at);
+  }
+
+  // The same for a key whose hash is known.
+  template <class KeyAt>
+  int find_or_insert(int p, std::string_view key, Hash h, const KeyAt& key_at) {
     if (!slots_.empty())
       for (std::size_t s = h & mask(); slots_[s].position >= 0; s = (s + 1) & mask())
         if (slots_[s].hash == h && same_key(key_at(slots_[s].position), key))
@@ -103,11 +110,16 @@ class KeyIndex {
     used_ -= 1;
   }
 
-  // Every position after p names one less: the record at p has left its
-  // table and the later ones moved down.
-  void lower_positions_after(int p) {
-    for (Slot& slot : slots_)
-      if (slot.position > p) slot.position -= 1;
+  // Slots enough for n keys, taken at once: growing to them key by key
+  // would hold the old slots and the new side by side at each doubling.
+  void reserve(std::size_t n) {
+    std::size_t slots = slots_.empty() ? 16 : slots_.size();
+    while (n * 4 > slots * 3) slots *= 2;
+    if (slots == slots_.size()) return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slots, Slot{0, -1});
+    for (const Slot& slot : old)
+      if (slot.position >= 0) place(slot);
   }
 
   std::size_t size() const { return used_; }

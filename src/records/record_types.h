@@ -27,10 +27,21 @@ struct course_info {
   std::int32_t people = 0;  // live selections that name this course
 };
 
-// A selection names its student and its course by position, not by key.
+// Where a record is kept in its table: fixed from its entry to its
+// removal, while its position on screen moves down as records before it go.
+// A selection names its records by slot, so that a removal leaves every
+// other selection as it is.
+struct Slot {
+  constexpr Slot() = default;  // no slot
+  constexpr explicit Slot(std::int32_t slot) : at(slot) {}
+  std::int32_t at = -1;
+  friend constexpr bool operator==(Slot, Slot) = default;
+};
+
+// A selection names its student and its course by slot, not by key.
 struct select {
-  std::int32_t s;  // position in stu
-  std::int32_t c;  // position in cou
+  Slot s;  // slot in stu
+  Slot c;  // slot in cou
 };
 
 }  // namespace records

@@ -43,12 +43,13 @@ std::size_t plain_tab(std::string_view text, std::size_t student_width, std::siz
 // The selection of the student and the course whose keys these are.
 Fault select_by_keys(std::string_view student_key, std::string_view course_key,
                      const KeyHashes& hashes, const records::Tables& t, records::select& out) {
-  const int student =
-      hashes.known ? t.stu.find(student_key, hashes.student) : t.stu.find(student_key);
-  if (student < 0) return faults::unknown_student(records::selected_student_title, student_key);
-  const int course = hashes.known ? t.cou.find(course_key, hashes.course) : t.cou.find(course_key);
-  if (course < 0) return faults::unknown_course(records::selected_course_title, course_key);
-  out = {student, course};
+  const std::optional<records::Slot> student =
+      hashes.known ? t.stu.find_slot(student_key, hashes.student) : t.stu.find_slot(student_key);
+  if (!student) return faults::unknown_student(records::selected_student_title, student_key);
+  const std::optional<records::Slot> course =
+      hashes.known ? t.cou.find_slot(course_key, hashes.course) : t.cou.find_slot(course_key);
+  if (!course) return faults::unknown_course(records::selected_course_title, course_key);
+  out = {*student, *course};
   return std::nullopt;
 }
 

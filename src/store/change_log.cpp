@@ -43,24 +43,6 @@ std::optional<Record> split(std::string_view fields,
   return r;
 }
 
-// The student or the course at p leaves, and with it, in one pass, every
-// selection that names it; later selections follow the records that move
-// down, and a course loses the selections that go.
-template <std::int32_t records::select::*side>
-void drop_selections_of(records::Tables& t, int p) {
-  std::size_t kept = 0;
-  for (const records::select& chosen : t.sel) {
-    if (chosen.*side == p) {
-      t.cou.unkeyed(chosen.c).people -= 1;
-      continue;
-    }
-    records::select moved = chosen;
-    if (moved.*side > p) moved.*side -= 1;
-    t.sel[kept++] = moved;
-  }
-  t.sel.resize(kept);
-}
-
 }  // namespace
 
 std::string_view kind_name(ChangeKind k) { return kind_names[static_cast<std::size_t>(k)]; }
@@ -197,27 +179,19 @@ bool apply(records::Tables& t, const LoggedChange& c) {
     case ChangeKind::student_removed: {
       int p = t.stu.find(c.key);
       if (p < 0) return false;
-      drop_selections_of<&records::select::s>(t, p);
-      t.stu.erase(p);
+      records::remove_student(t, p);
       return true;
     }
     case ChangeKind::course_removed: {
       int p = t.cou.find(c.key);
       if (p < 0) return false;
-      if (t.cou[p].people != 0) {
-        drop_selections_of<&records::select::c>(t, p);
-      } else {
-        for (records::select& chosen : t.sel)
-          if (chosen.c > p) chosen.c -= 1;
-      }
-      t.cou.erase(p);
+      records::remove_course(t, p);
       return true;
     }
     case ChangeKind::selection_made: {
       int s = t.stu.find(c.key), co = t.cou.find(c.other_key);
       if (s < 0 || co < 0) return false;
-      t.sel.push_back({s, co});
-      t.cou.unkeyed(co).people += 1;
+      records::add_selection(t, s, co);
       return true;
     }
     case ChangeKind::limits_raised: {

@@ -6,14 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/large_pages.h"
 #include "records/columns.h"
 #include "records/gbk_word.h"
 #include "store/database_file.h"
@@ -82,6 +85,13 @@ std::optional<std::int64_t> one_integer(sqlite::Connection& c, const char* sql) 
   sqlite::Statement s;
   if (!s.prepare(c, sql) || s.step() != sqlite::Step::row) return std::nullopt;
   return s.int_at(0);
+}
+
+// The last change any run has logged, as a read transaction sees it: every
+// commit logs one, so two reads that see the same mark see the same state.
+std::optional<std::int64_t> log_mark(sqlite::Connection& c) {
+  return one_integer(
+      c, "SELECT coalesce((SELECT max(seq) FROM change_log), pruned_through) FROM log_kept");
 }
 
 // The line for a failure SQLite reported while reading the file.
@@ -525,39 +535,174 @@ bool sound_value(std::string_view v, std::size_t width) {
   return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
 }
 
+// The position each sequence number of one table was read at, the
+// records being read in sequence order. A table whose numbers reach no
+// further than about twice the records it may hold is mapped in an array
+// by number; any other number, from a table with many gaps, is found by a
+// binary search among the numbers beyond the array.
+class SeqPositions {
+ public:
+  SeqPositions(std::int64_t last_seq, int capacity) {
+    if (last_seq >= 0 && last_seq <= 2 * std::int64_t{capacity} + 1024)
+      by_seq_.assign(static_cast<std::size_t>(last_seq) + 1, -1);
+  }
+
+  void add(std::int64_t seq, int position) {
+    if (seq >= 0 && seq < static_cast<std::int64_t>(by_seq_.size()))
+      by_seq_[static_cast<std::size_t>(seq)] = position;
+    else
+      beyond_.push_back({seq, position});
+  }
+
+  // The position of the record with this sequence number, or -1.
+  int find(std::int64_t seq) const {
+    if (seq >= 0 && seq < static_cast<std::int64_t>(by_seq_.size()))
+      return by_seq_[static_cast<std::size_t>(seq)];
+    auto it = std::lower_bound(beyond_.begin(), beyond_.end(), seq,
+                               [](const Beyond& b, std::int64_t s) { return b.seq < s; });
+    return it != beyond_.end() && it->seq == seq ? it->position : -1;
+  }
+
+ private:
+  struct Beyond {
+    std::int64_t seq;
+    int position;
+  };
+  std::vector<std::int32_t> by_seq_;
+  std::vector<Beyond> beyond_;  // in rising order of seq, as read
+};
+
+// The largest sequence number a table has given, 0 for none: at least the
+// number of its records.
+std::optional<std::int64_t> last_seq(sqlite::Connection& db, const std::string& table) {
+  sqlite::Statement s;
+  if (!s.prepare(db, "SELECT seq FROM sqlite_sequence WHERE name = ?1")) return std::nullopt;
+  s.bind_text(1, table);
+  switch (s.step()) {
+    case sqlite::Step::row: return s.int_at(0);
+    case sqlite::Step::done: return 0;
+    case sqlite::Step::failed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Room for the records a table may hold: its last sequence number bounds
+// them, and so does the capacity; an eighth more, so that the entries and
+// choices that follow the start seldom move a large table to a larger room.
+std::size_t room_for(std::int64_t last, int capacity) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(last + last / 8 + 16, 0, capacity));
+}
+
 // Reads one record table in sequence order into `table`, noting each
-// record's sequence number; the reason when a row cannot be taken.
+// record's position by its sequence number; the reason when a row cannot
+// be taken (empty: SQLite's own failure). The records go into the table a
+// batch at a time, the index slot of each key asked for while the rest of
+// the batch is read, so that its insertion seldom waits for memory.
 template <class Record, class Table>
 std::optional<std::string> read_records(sqlite::Connection& db, const std::string& name,
                                         std::span<const records::Column<Record>> columns,
                                         const records::Limits& limits, Table& table,
-                                        std::vector<std::int64_t>& seqs) {
+                                        SeqPositions& seqs) {
   sqlite::Statement s;
   if (!s.prepare(db, "SELECT seq, " + column_list(columns) + " FROM " + name + " ORDER BY seq"))
     return std::string();
+  constexpr std::size_t batch = 32;
+  std::vector<std::pair<Record, records::KeyIndex::Hash>> pending;
+  pending.reserve(batch);
+  const std::string duplicate = "的 " + name + " 表中有重复的键。";
+  // The records read so far into the table, in order: false at a key
+  // another record holds.
+  auto put_pending = [&] {
+    bool all = true;
+    for (auto& [record, hash] : pending)
+      all = all && table.push_back_if_new(std::move(record), hash);
+    pending.clear();
+    return all;
+  };
+  int read = 0;
   sqlite::Step step;
   while ((step = s.step()) == sqlite::Step::row) {
-    if (table.size() >= limits.capacity) return "的 " + name + " 表中的记录多于容量。";
+    if (read >= limits.capacity) {
+      if (!put_pending()) return duplicate;
+      return "的 " + name + " 表中的记录多于容量。";
+    }
     Record r{};
     int k = 1;
     for (const records::Column<Record>& c : columns) {
       std::string_view v = s.blob_at(k++);
-      if (s.is_null(k - 1) || !sound_value(v, records::width_of(c, limits)))
-        return "的 " + name + " 表中第 " + std::to_string(table.size() + 1) + " 条记录的 " +
+      // The schema holds no NULL; one written by another tool reads as an
+      // empty value, which is told apart only then.
+      if ((v.empty() && s.is_null(k - 1)) || !sound_value(v, records::width_of(c, limits))) {
+        if (!put_pending()) return duplicate;
+        return "的 " + name + " 表中第 " + std::to_string(read + 1) + " 条记录的 " +
             std::string(c.name) + " 不是本程序能保存的值。";
+      }
       r.*(c.member) = v;
     }
-    seqs.push_back(s.int_at(0));
-    if (!table.push_back_if_new(std::move(r))) return "的 " + name + " 表中有重复的键。";
+    seqs.add(s.int_at(0), read++);
+    const records::KeyIndex::Hash h = records::KeyIndex::hash_of(r.*(columns.front().member));
+    table.prefetch(h);
+    pending.emplace_back(std::move(r), h);
+    if (pending.size() == batch && !put_pending()) return duplicate;
   }
+  if (!put_pending()) return duplicate;
   if (step == sqlite::Step::failed) return std::string();
   return std::nullopt;
 }
 
-// The position of the record with this sequence number, or -1.
-int position_of(const std::vector<std::int64_t>& seqs, std::int64_t seq) {
-  auto it = std::lower_bound(seqs.begin(), seqs.end(), seq);
-  return it != seqs.end() && *it == seq ? static_cast<int>(it - seqs.begin()) : -1;
+// What the second reader of a load found: the courses, and the
+// selections with the sequence numbers of their records in place of slots.
+struct CoursesAndSelections {
+  std::optional<std::string> course_fault;  // as read_records gives it
+  bool selections_failed = false;           // SQLite's own failure
+  bool beyond_capacity = false;             // more selections than the capacity
+  bool wide_seq = false;                    // a number past 32 bits, which no run gives
+};
+
+// Reads the courses and then the selections' sequence numbers into
+// into.cou and into.sel, on a connection of its own.
+void read_courses_and_selections(sqlite::Connection& db, const records::Limits& limits,
+                                 records::Tables& into, SeqPositions& cou_seqs,
+                                 CoursesAndSelections& out) {
+  out.course_fault =
+      read_records<course_info>(db, course_table, course_columns, limits, into.cou, cou_seqs);
+  if (out.course_fault) return;
+  sqlite::Statement s;
+  if (!s.prepare(db, "SELECT student, course FROM " + selection_table + " ORDER BY seq")) {
+    out.selections_failed = true;
+    return;
+  }
+  sqlite::Step step;
+  constexpr std::int64_t widest = std::numeric_limits<std::int32_t>::max();
+  while ((step = s.step()) == sqlite::Step::row) {
+    if (static_cast<int>(into.sel.size()) >= limits.capacity) {
+      out.beyond_capacity = true;
+      return;
+    }
+    const std::int64_t st = s.int_at(0), co = s.int_at(1);
+    if (st < 0 || st > widest || co < 0 || co > widest) {
+      out.wide_seq = true;
+      return;
+    }
+    into.sel.push_back({records::Slot(static_cast<std::int32_t>(st)),
+                        records::Slot(static_cast<std::int32_t>(co))});
+  }
+  out.selections_failed = step == sqlite::Step::failed;
+}
+
+// Opens `second` on the database in a read transaction of its own and
+// whether it sees the change log at `mark`, the moment this run's read
+// transaction sees; when not, `second` is closed again.
+bool same_moment(sqlite::Connection& second, const std::string& path, std::int64_t mark) {
+  if (!second.open(path)) return false;
+  sqlite3_busy_handler(second.get(), wait_while_busy, nullptr);
+  // It reads each page once, in order: a small cache does.
+  second.run("PRAGMA cache_size = -256");
+  if (!second.run("BEGIN")) return false;
+  std::optional<std::int64_t> seen = log_mark(second);
+  if (seen && *seen == mark) return true;
+  second.run("ROLLBACK");
+  return false;
 }
 
 }  // namespace
@@ -585,8 +730,7 @@ std::optional<std::string> Database::read_tables(records::Tables& into) {
   std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
   auto stu = stored_widths<student_info>(db, student_table, student_columns);
   auto cou = stored_widths<course_info>(db, course_table, course_columns);
-  std::optional<std::int64_t> mark = one_integer(
-      db, "SELECT coalesce((SELECT max(seq) FROM change_log), pruned_through) FROM log_kept");
+  std::optional<std::int64_t> mark = log_mark(db);
   if (!capacity || !stu || !cou || !mark) return std::string();
   StoredWidth width = width_of_columns(*stu, *cou);
   if (!width.sound || *capacity < records::least_capacity || *capacity > records::most_capacity)
@@ -594,32 +738,66 @@ std::optional<std::string> Database::read_tables(records::Tables& into) {
   limits_ = {static_cast<int>(*capacity), width.width};
   into = records::Tables{};
   into.limits = limits_;
-  std::vector<std::int64_t> stu_seqs, cou_seqs;
   auto fail = [&](const std::optional<std::string>& why) {
     into = records::Tables{};
     into.limits = limits_;
     return why;
   };
-  if (auto why = read_records<student_info>(db, student_table, student_columns, limits_, into.stu,
-                                            stu_seqs))
-    return fail(why);
-  if (auto why =
-          read_records<course_info>(db, course_table, course_columns, limits_, into.cou, cou_seqs))
-    return fail(why);
-  sqlite::Statement s;
-  if (!s.prepare(db, "SELECT student, course FROM " + selection_table + " ORDER BY seq"))
-    return fail(std::string());
-  sqlite::Step step;
-  while ((step = s.step()) == sqlite::Step::row) {
-    int st = position_of(stu_seqs, s.int_at(0));
-    int co = position_of(cou_seqs, s.int_at(1));
-    if (st < 0 || co < 0) return fail(std::string("的选课记录指向不存在的学生或课程。"));
-    if (static_cast<int>(into.sel.size()) >= limits_.capacity)
-      return fail(std::string("的选课记录多于容量。"));
-    into.sel.push_back({st, co});
-    into.cou.unkeyed(co).people += 1;
+  std::optional<std::int64_t> stu_last = last_seq(db, student_table);
+  std::optional<std::int64_t> cou_last = last_seq(db, course_table);
+  std::optional<std::int64_t> sel_last = last_seq(db, selection_table);
+  if (!stu_last || !cou_last || !sel_last) return fail(std::string());
+
+  // The student records grow as they come: with their room set aside
+  // beforehand, a removal at a million students measured 3 ms slower, for
+  // a reason not found yet.
+  into.cou.reserve(room_for(*cou_last, limits_.capacity));
+  into.stu.reserve_index(room_for(*stu_last, limits_.capacity));
+  into.cou.reserve_index(room_for(*cou_last, limits_.capacity));
+  into.sel.reserve(room_for(*sel_last, limits_.capacity));
+  // The selections are much of a large load's memory: filled in large
+  // pages, they cost a fraction of the faults.
+  memory::prefer_large_pages(into.sel.data(), into.sel.capacity() * sizeof(records::select));
+
+  SeqPositions stu_seqs(*stu_last, limits_.capacity), cou_seqs(*cou_last, limits_.capacity);
+  CoursesAndSelections other;
+  std::optional<std::string> student_fault;
+  // The courses and the selections are read on a second connection, on a
+  // thread of their own, while the students are read here: the students
+  // are most of the work. Other runs may commit at any moment, so the
+  // second reader is used only when its read transaction sees the same
+  // moment as this one's; every commit any run makes adds to the change
+  // log, so the same mark means the same committed state. Otherwise the
+  // three tables are read here, one after another.
+  sqlite::Connection second;
+  if (same_moment(second, path_, *mark)) {
+    std::thread reader(
+        [&] { read_courses_and_selections(second, limits_, into, cou_seqs, other); });
+    student_fault =
+        read_records<student_info>(db, student_table, student_columns, limits_, into.stu, stu_seqs);
+    reader.join();
+    second.run("COMMIT");
+  } else {
+    student_fault =
+        read_records<student_info>(db, student_table, student_columns, limits_, into.stu, stu_seqs);
+    if (!student_fault) read_courses_and_selections(db, limits_, into, cou_seqs, other);
   }
-  if (step == sqlite::Step::failed) return fail(std::string());
+  if (student_fault) return fail(student_fault);
+  if (other.course_fault) return fail(other.course_fault);
+  if (other.selections_failed) return fail(std::string());
+
+  // Each selection's numbers become its records' slots, which are their
+  // positions as read.
+  const std::string missing = "的选课记录指向不存在的学生或课程。";
+  for (records::select& chosen : into.sel) {
+    int st = stu_seqs.find(chosen.s.at);
+    int co = cou_seqs.find(chosen.c.at);
+    if (st < 0 || co < 0) return fail(missing);
+    chosen = {into.stu.slot_at(st), into.cou.slot_at(co)};
+    into.cou.unkeyed(chosen.c).people += 1;
+  }
+  if (other.wide_seq) return fail(std::string("的选课记录中的序号超出本程序的范围。"));
+  if (other.beyond_capacity) return fail(std::string("的选课记录多于容量。"));
   last_seen_ = *mark;
   return std::nullopt;
 }
@@ -650,8 +828,8 @@ ChangeOutcome Database::import(const records::Tables& t,
       tell();
     }
     for (const records::select& s : t.sel) {
-      c_->add_selection_by_seq.bind_int(1, s.s + 1);
-      c_->add_selection_by_seq.bind_int(2, s.c + 1);
+      c_->add_selection_by_seq.bind_int(1, t.stu.position_of(s.s) + 1);
+      c_->add_selection_by_seq.bind_int(2, t.cou.position_of(s.c) + 1);
       if (!run_to_end(c_->add_selection_by_seq)) return false;
       tell();
     }

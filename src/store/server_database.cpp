@@ -370,8 +370,7 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
       if (st < 0 || co < 0) return fail(std::string("的选课记录指向不存在的学生或课程。"));
       if (static_cast<int>(into.sel.size()) >= limits->capacity)
         return fail(std::string("的选课记录多于容量。"));
-      into.sel.push_back({st, co});
-      into.cou.unkeyed(co).people += 1;
+      records::add_selection(into, st, co);
     }
   }
   if (!db.run("CLOSE rows").ok()) return fail(std::string());
@@ -694,7 +693,8 @@ ChangeOutcome ServerDatabase::import(
     CopyIn copy(db);
     ok = copy.start("COPY " + table(selection_name) + " (student, course) FROM STDIN");
     for (std::size_t k = 0; ok && k < t.sel.size(); ++k) {
-      ok = copy.add(std::to_string(t.sel[k].s + 1) + '\t' + std::to_string(t.sel[k].c + 1) + '\n');
+      ok = copy.add(std::to_string(t.stu.position_of(t.sel[k].s) + 1) + '\t' +
+                    std::to_string(t.cou.position_of(t.sel[k].c) + 1) + '\n');
       tell();
     }
     ok = ok && copy.finish();

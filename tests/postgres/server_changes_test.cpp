@@ -191,9 +191,8 @@ TEST_F(ServerTest, AnImportFillsAnEmptyDatabaseAndLaterEntriesFollowIt) {
   t.stu.push_back(student("S1"));
   t.stu.push_back(student("S2"));
   t.cou.push_back(course("C1"));
-  t.sel.push_back({1, 0});
-  t.sel.push_back({0, 0});
-  t.cou.unkeyed(0).people = 2;
+  records::add_selection(t, 1, 0);
+  records::add_selection(t, 0, 0);
   {
     auto d = open({20, std::nullopt});
     ASSERT_TRUE(d);

@@ -106,9 +106,13 @@ std::vector<expected::Course> live_courses() {
 
 Pairs live_selections() {
   Pairs out;
-  for (const records::select& a : t().sel) out.emplace_back(a.s, a.c);
+  for (const records::select& a : t().sel)
+    out.emplace_back(t().stu.position_of(a.s), t().cou.position_of(a.c));
   return out;
 }
+
+int student_of(const records::select& a) { return t().stu.position_of(a.s); }
+int course_of(const records::select& a) { return t().cou.position_of(a.c); }
 
 std::vector<int> course_counts() {
   std::vector<int> out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expected_records.h"
+#include "records/record_types.h"
 #include "test_tables.h"
 
 namespace testing_support {
@@ -43,6 +44,9 @@ expected::Course course_at(int pos);
 std::vector<expected::Student> live_students();
 std::vector<expected::Course> live_courses();
 Pairs live_selections();
+// The positions of the student and of the course a selection names.
+int student_of(const records::select& a);
+int course_of(const records::select& a);
 // The people of the live courses, in table order.
 std::vector<int> course_counts();
 

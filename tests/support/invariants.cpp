@@ -74,6 +74,13 @@ std::vector<std::string> broken_invariants() {
   rule(t.x() < capacity, "more selections than the capacity");
   rule(t.stu.indexed() == static_cast<std::size_t>(t.stu.size()), "student index size");
   rule(t.cou.indexed() == static_cast<std::size_t>(t.cou.size()), "course index size");
+  // Each position's slot holds a record and maps back to that position.
+  for (int p = 0; p < t.stu.size(); ++p)
+    rule(t.stu.holds(t.stu.slot_at(p)) && t.stu.position_of(t.stu.slot_at(p)) == p,
+         "student " + std::to_string(p) + " is not at its slot's position");
+  for (int p = 0; p < t.cou.size(); ++p)
+    rule(t.cou.holds(t.cou.slot_at(p)) && t.cou.position_of(t.cou.slot_at(p)) == p,
+         "course " + std::to_string(p) + " is not at its slot's position");
   check_table(students::kind(), t, "students", broken);
   check_table(courses::kind(), t, "courses", broken);
   if (!broken.empty()) return broken;
@@ -81,9 +88,9 @@ std::vector<std::string> broken_invariants() {
   std::vector<int> chosen(static_cast<std::size_t>(t.cou.size()), 0);
   for (int a = 0; a <= t.x(); ++a) {
     const records::select& s = t.sel[static_cast<std::size_t>(a)];
-    bool ok = s.s >= 0 && s.s <= t.i() && s.c >= 0 && s.c <= t.j();
+    bool ok = t.stu.holds(s.s) && t.cou.holds(s.c);
     rule(ok, "selection " + std::to_string(a) + " names no live record");
-    if (ok) chosen[static_cast<std::size_t>(s.c)] += 1;
+    if (ok) chosen[static_cast<std::size_t>(t.cou.position_of(s.c))] += 1;
   }
   for (int p = 0; p <= t.j(); ++p)
     rule(t.cou[p].people == chosen[static_cast<std::size_t>(p)],

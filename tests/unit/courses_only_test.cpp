@@ -200,8 +200,9 @@ TEST_F(CoursesOnly, TheSelectionsAreSearchedForOnlyWhenTheCourseHasACount) {
   EXPECT_EQ(run_one(Screen::delete_cou, "\nMA101\n\n"), Screen::cou_operate);
   ASSERT_EQ(testing_support::tables().j(), 0);
   EXPECT_EQ(course_at(0), english);
-  // Both stay; the one of the course behind it names it one place lower.
-  EXPECT_EQ(live_selections(), (Pairs{{0, 0}, {0, 0}}));
+  // Both stay, as they were: the removed course's names no position now,
+  // and the one of the course behind it names it one place lower.
+  EXPECT_EQ(live_selections(), (Pairs{{0, -1}, {0, 0}}));
 
   // With its count, the same course takes its selection with it.
   testing_support::reset_tables();

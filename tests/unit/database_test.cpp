@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.h"
@@ -131,11 +133,11 @@ TEST_F(DatabaseTest, ChangesComeBackInOrderWithSelectionsFollowingTheirRecords) 
   EXPECT_EQ(t.stu.key_at(1), "S3");
   EXPECT_EQ(t.stu.key_at(2), "S4");
   ASSERT_EQ(t.sel.size(), 3u);
-  EXPECT_EQ(t.sel[0].s, 0);  // S9 C2
-  EXPECT_EQ(t.sel[0].c, 1);
-  EXPECT_EQ(t.sel[1].s, 1);  // S3 C1
-  EXPECT_EQ(t.sel[1].c, 0);
-  EXPECT_EQ(t.sel[2].s, 0);
+  EXPECT_EQ(t.stu.position_of(t.sel[0].s), 0);  // S9 C2
+  EXPECT_EQ(t.cou.position_of(t.sel[0].c), 1);
+  EXPECT_EQ(t.stu.position_of(t.sel[1].s), 1);  // S3 C1
+  EXPECT_EQ(t.cou.position_of(t.sel[1].c), 0);
+  EXPECT_EQ(t.stu.position_of(t.sel[2].s), 0);
   EXPECT_EQ(t.cou[0].people, 1);
   EXPECT_EQ(t.cou[1].people, 2);
   EXPECT_EQ(t.limits.capacity, 50);
@@ -240,6 +242,44 @@ TEST_F(DatabaseTest, LoadRefusesRecordsBeyondTheStoredLimits) {
   EXPECT_NE(fault->find("容量"), std::string::npos) << *fault;
 }
 
+// Sequence numbers with gaps of any size, and a sqlite_sequence that
+// another tool set too low, still name each selection's records; a
+// selection whose number no record has refuses the load.
+TEST_F(DatabaseTest, SelectionsFindTheirRecordsWhateverTheGapsInTheNumbers) {
+  { auto d = open({10, std::nullopt}); }
+  const std::string v = "'m', '19', 'cs', 'c1', '101'";
+  run_sql(
+      "INSERT INTO student (seq, stu_ID, stu_name, sex, age, collage, grade, contact) VALUES "
+      "(3, 'S3', 'a', " +
+      v + "), (9000000, 'S9', 'b', " + v + "), (9000002, 'SB', 'c', " + v +
+      ");"
+      "INSERT INTO course (seq, course_ID, course_name, property, period, credit, time) VALUES "
+      "(2, 'C2', 'x', 'r', '1', '1', '1'), (5, 'C5', 'y', 'r', '1', '1', '1');"
+      "INSERT INTO selection (student, course) VALUES (9000000, 5), (3, 5), (9000002, 2), "
+      "(3, 2); UPDATE sqlite_sequence SET seq = 1 WHERE name = 'course';");
+  {
+    auto d = open();
+    records::Tables t = loaded(*d);
+    ASSERT_EQ(t.stu.size(), 3);
+    ASSERT_EQ(t.sel.size(), 4u);
+    const char* expected[][2] = {{"S9", "C5"}, {"S3", "C5"}, {"SB", "C2"}, {"S3", "C2"}};
+    for (std::size_t a = 0; a < 4; ++a) {
+      EXPECT_EQ(t.stu.key_at(t.sel[a].s), expected[a][0]) << a;
+      EXPECT_EQ(t.cou.key_at(t.sel[a].c), expected[a][1]) << a;
+    }
+    EXPECT_EQ(t.cou[0].people, 2);
+    EXPECT_EQ(t.cou[1].people, 2);
+  }
+  // Another tool, with foreign keys off, left a selection of no student.
+  run_sql("PRAGMA foreign_keys = OFF; INSERT INTO selection (student, course) VALUES (4, 2)");
+  auto d = open();
+  records::Tables t;
+  std::optional<std::string> fault = d->load(t);
+  ASSERT_TRUE(fault);
+  EXPECT_NE(fault->find("不存在"), std::string::npos) << *fault;
+  EXPECT_EQ(t.stu.size(), 0);
+}
+
 TEST_F(DatabaseTest, AZeroByteFileIsNewAndAMissingDirectoryIsRefused) {
   write_bytes(path_, "");
   {
@@ -267,6 +307,45 @@ TEST_F(DatabaseTest, RunsOpenTheDatabaseTogetherAndSeeEachOthersChangesAtTheirNe
   EXPECT_EQ(second->add(student("S2")), ChangeOutcome::key_taken);
   EXPECT_EQ(b.stu.size(), 2);
   EXPECT_EQ(a.stu.size(), 2);
+}
+
+// A start reads its tables while other runs commit: whatever moment it
+// reads, its students, courses and selections are of that one moment, so
+// every selection finds its records and the log mark is the tables'. A
+// start that read the students at one moment and the selections at a
+// later one would find a selection of a student it never read.
+TEST_F(DatabaseTest, AStartReadsOneMomentWhileAnotherRunCommits) {
+  auto writer = open();
+  ASSERT_TRUE(writer);
+  ASSERT_EQ(writer->add(course("C1")), ChangeOutcome::committed);
+  std::atomic<bool> stop{false};
+  std::atomic<int> made{0};
+  std::thread changes([&] {
+    for (int k = 0; !stop && k < 100000; ++k) {
+      const std::string key = "S" + std::to_string(k);
+      if (writer->add(student(key.c_str())) != ChangeOutcome::committed ||
+          writer->add_selection(key, "C1") != ChangeOutcome::committed)
+        return;
+      made = k + 1;
+    }
+  });
+  // Each start is a fresh run, as a clerk's program starting up.
+  for (int n = 0; n < 40; ++n) {
+    auto reader = open();
+    ASSERT_TRUE(reader);
+    records::Tables t;
+    std::optional<std::string> fault = reader->load(t);
+    ASSERT_FALSE(fault) << n << ": " << *fault;
+    // Each student came with one selection in the next transaction.
+    const int students = t.stu.size(), chosen = static_cast<int>(t.sel.size());
+    EXPECT_TRUE(chosen == students || chosen + 1 == students) << n;
+    EXPECT_EQ(t.cou[0].people, chosen) << n;
+    // The course, then two log rows for each student.
+    EXPECT_EQ(reader->last_seen(), 1 + students + chosen) << n;
+  }
+  stop = true;
+  changes.join();
+  EXPECT_GT(made.load(), 0);
 }
 
 // Files that are no database of ours, each refused and left byte for byte.

@@ -26,8 +26,10 @@ using namespace expected;
 // Records that selections can name: a key and a name, "x" in every other
 // field.
 using testing_support::add_selection;
+using testing_support::course_of;
 using testing_support::put_course;
 using testing_support::put_student;
+using testing_support::student_of;
 
 // ---------------------------------------------------------------------------
 // choose
@@ -91,8 +93,8 @@ TEST_F(Choose, TheFirstSelectionNamesStudentAndCourseAndLeavesTheFilesAlone) {
   EXPECT_EQ(run_one(Screen::choose, "S2\nC2\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
   EXPECT_EQ(testing_support::tables().x(), 0);
-  EXPECT_EQ(testing_support::tables().sel[0].s, 1);
-  EXPECT_EQ(testing_support::tables().sel[0].c, 1);
+  EXPECT_EQ(student_of(testing_support::tables().sel[0]), 1);
+  EXPECT_EQ(course_of(testing_support::tables().sel[0]), 1);
   EXPECT_EQ(testing_support::tables().cou[1].people, 1);
   EXPECT_EQ(testing_support::tables().cou[0].people, 0);
   // The count in course.txt stays behind until a course screen rewrites it.
@@ -109,8 +111,8 @@ TEST_F(Choose, TheSameStudentMayTakeTheSameCourseTwice) {
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
   EXPECT_EQ(testing_support::tables().x(), 1);
   for (int n : {0, 1}) {
-    EXPECT_EQ(testing_support::tables().sel[n].s, 0);
-    EXPECT_EQ(testing_support::tables().sel[n].c, 0);
+    EXPECT_EQ(student_of(testing_support::tables().sel[n]), 0);
+    EXPECT_EQ(course_of(testing_support::tables().sel[n]), 0);
   }
   EXPECT_EQ(testing_support::tables().cou[0].people, 2);
   expect_sound_tables();
@@ -176,8 +178,10 @@ TEST_F(Choose, OnlyAnExactlyEqualKeyIsFound) {
     EXPECT_EQ(run_one(Screen::choose, h.input), Screen::home) << h.input;
     EXPECT_EQ(output(), asked_both(recorded)) << h.input << "\n" << readable(output());
     ASSERT_EQ(testing_support::tables().x(), before + 1) << h.input;
-    EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].s, h.s) << h.input;
-    EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].c, h.c) << h.input;
+    EXPECT_EQ(student_of(testing_support::tables().sel[testing_support::tables().x()]), h.s)
+        << h.input;
+    EXPECT_EQ(course_of(testing_support::tables().sel[testing_support::tables().x()]), h.c)
+        << h.input;
   }
   expect_sound_tables();
 }
@@ -206,8 +210,9 @@ TEST_F(Choose, TextTypedAfterAnAnswerOnItsLineIsDiscarded) {
   put_course("C2", "英语");
   std::string out = run_from(Screen::home, "3 S1\nS2 C1\nC2\n\n5\n");
   EXPECT_EQ(testing_support::tables().x(), 0);
-  EXPECT_EQ(testing_support::tables().sel[0].s, 1);  // S2, not the S1 on the menu's line
-  EXPECT_EQ(testing_support::tables().sel[0].c, 1);  // C2, not the C1 after the student number
+  EXPECT_EQ(student_of(testing_support::tables().sel[0]), 1);  // S2, not the S1 on the menu's line
+  EXPECT_EQ(course_of(testing_support::tables().sel[0]),
+            1);  // C2, not the C1 after the student number
   EXPECT_EQ(testing_support::tables().cou[0].people, 0);
   EXPECT_EQ(testing_support::tables().cou[1].people, 1);
   std::size_t screen = out.find(cls + banner + student_prompt);
@@ -267,15 +272,15 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
   put_course("C1", "数学");
   put_course("C2", "英语");
   put_course("C3", "物理");
-  const char* student_of[] = {"S1", "S2"};
-  const char* course_of[] = {"C1", "C2", "C3"};
+  const char* student_keys[] = {"S1", "S2"};
+  const char* course_keys[] = {"C1", "C2", "C3"};
   for (int n = 0; n < records::default_capacity; ++n) {
-    std::string input = std::string(student_of[n % 2]) + "\n" + course_of[n % 3] + "\n\n";
+    std::string input = std::string(student_keys[n % 2]) + "\n" + course_keys[n % 3] + "\n\n";
     ASSERT_EQ(run_one(Screen::choose, input), Screen::home) << n;
     ASSERT_EQ(output(), asked_both(recorded)) << n << "\n" << readable(output());
     ASSERT_EQ(testing_support::tables().x(), n);
-    EXPECT_EQ(testing_support::tables().sel[n].s, n % 2);
-    EXPECT_EQ(testing_support::tables().sel[n].c, n % 3);
+    EXPECT_EQ(student_of(testing_support::tables().sel[n]), n % 2);
+    EXPECT_EQ(course_of(testing_support::tables().sel[n]), n % 3);
   }
   EXPECT_EQ(testing_support::tables().cou[0].people, 4);
   EXPECT_EQ(testing_support::tables().cou[1].people, 3);
@@ -287,7 +292,7 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
   EXPECT_EQ(console().unread(), "C1\n");
   EXPECT_EQ(testing_support::tables().x(), records::default_capacity - 1);
   EXPECT_EQ(testing_support::tables().cou[0].people, 4);
-  EXPECT_EQ(testing_support::tables().sel[records::default_capacity - 1].c, 0);
+  EXPECT_EQ(course_of(testing_support::tables().sel[records::default_capacity - 1]), 0);
 
   // Once a selection is gone there is room again.
   testing_support::Pairs rest = testing_support::live_selections();
@@ -296,8 +301,8 @@ TEST_F(Choose, TheTenthSelectionIsTakenAndTheEleventhRefused) {
   EXPECT_EQ(run_one(Screen::choose, "S2\nC3\n\n"), Screen::home);
   EXPECT_EQ(output(), asked_both(recorded)) << readable(output());
   EXPECT_EQ(testing_support::tables().x(), records::default_capacity - 1);
-  EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].s, 1);
-  EXPECT_EQ(testing_support::tables().sel[testing_support::tables().x()].c, 2);
+  EXPECT_EQ(student_of(testing_support::tables().sel[testing_support::tables().x()]), 1);
+  EXPECT_EQ(course_of(testing_support::tables().sel[testing_support::tables().x()]), 2);
   expect_sound_tables();
   expect_no_file_written();
 }
@@ -468,8 +473,8 @@ TEST_F(Statistic, ShowsTheRecordsAtTheSelectionsPositionsNow) {
   expect_screen(statistics(2, 2, {{"S2", "李四", "K2", "英语二"}, {"S3", "王五", "C1", "数学"}}));
   EXPECT_EQ(run_one(Screen::delete_cou, "\nC1\n\n"), Screen::cou_operate);
   expect_screen(statistics(2, 1, {{"S2", "李四", "K2", "英语二"}}));
-  EXPECT_EQ(testing_support::tables().sel[0].s, 0);
-  EXPECT_EQ(testing_support::tables().sel[0].c, 0);
+  EXPECT_EQ(student_of(testing_support::tables().sel[0]), 0);
+  EXPECT_EQ(course_of(testing_support::tables().sel[0]), 0);
   EXPECT_EQ(testing_support::tables().cou[0].people, 1);
 
   EXPECT_EQ(run_one(Screen::delete_stu, "\nS2\n\n"), Screen::stu_operate);

@@ -57,7 +57,8 @@ class Tables : public ::testing::Test {
   }
   Pairs live() {
     Pairs out;
-    for (const records::select& a : t().sel) out.emplace_back(a.s, a.c);
+    for (const records::select& a : t().sel)
+      out.emplace_back(t().stu.position_of(a.s), t().cou.position_of(a.c));
     return out;
   }
   std::vector<int> people() {
@@ -213,6 +214,102 @@ TEST_F(Tables, TheIndexFindsEveryKeyThroughEveryChange) {
     if (step % 50 == 0 || model.size() < 20) check(step);
   }
   check(-1);
+}
+
+// Every change in turn, many times over, against a model that keeps the
+// keys in entry order and each selection by its two keys: after each step
+// the positions are the entry order with the removed ones closed up, each
+// key is found at its position, each record's slot maps back to it (a slot
+// a removal freed takes a later entry), every selection names the records
+// it was made for, and every course counts its selections.
+TEST_F(Tables, EveryChangeKeepsEntryOrderSlotsAndSelectionsAgainstAModel) {
+  std::mt19937 rng(test_seed());
+  std::vector<std::string> stu, cou;
+  std::vector<std::pair<std::string, std::string>> sel;
+  int next_key = 0;
+  auto erase_key = [](std::vector<std::string>& v, int p) { v.erase(v.begin() + p); };
+  auto check = [&](int step) {
+    ASSERT_EQ(t().stu.size(), static_cast<int>(stu.size())) << step;
+    ASSERT_EQ(t().cou.size(), static_cast<int>(cou.size())) << step;
+    for (int p = 0; p < t().stu.size(); ++p) {
+      ASSERT_EQ(t().stu.key_at(p), stu[static_cast<std::size_t>(p)]) << step;
+      ASSERT_EQ(std::string_view(t().stu[p].stu_ID), stu[static_cast<std::size_t>(p)]) << step;
+      ASSERT_EQ(t().stu.find(stu[static_cast<std::size_t>(p)]), p) << step;
+      ASSERT_EQ(t().stu.position_of(t().stu.slot_at(p)), p) << step;
+    }
+    std::map<std::string, int> people;
+    for (int p = 0; p < t().cou.size(); ++p) {
+      ASSERT_EQ(t().cou.key_at(p), cou[static_cast<std::size_t>(p)]) << step;
+      ASSERT_EQ(t().cou.find(cou[static_cast<std::size_t>(p)]), p) << step;
+      ASSERT_EQ(t().cou.position_of(t().cou.slot_at(p)), p) << step;
+    }
+    ASSERT_EQ(t().sel.size(), sel.size()) << step;
+    for (std::size_t a = 0; a < sel.size(); ++a) {
+      const records::select& chosen = t().sel[a];
+      ASSERT_TRUE(t().stu.holds(chosen.s) && t().cou.holds(chosen.c)) << step;
+      ASSERT_EQ(t().stu.key_at(chosen.s), sel[a].first) << step;
+      ASSERT_EQ(std::string_view(t().stu[chosen.s].stu_ID), sel[a].first) << step;
+      ASSERT_EQ(t().cou.key_at(chosen.c), sel[a].second) << step;
+      people[sel[a].second] += 1;
+    }
+    for (int p = 0; p < t().cou.size(); ++p)
+      ASSERT_EQ(t().cou[p].people, people[cou[static_cast<std::size_t>(p)]]) << step;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const unsigned what = rng() % 8;
+    const bool full = stu.size() >= 60;
+    if (what == 0 || stu.empty() || (what == 1 && !full)) {
+      stu.push_back("S" + std::to_string(next_key++));
+      t().stu.push_back(student(stu.back()));
+    } else if (what == 2 || cou.empty()) {
+      cou.push_back("C" + std::to_string(next_key++));
+      t().cou.push_back(course(cou.back()));
+    } else if (what <= 4) {
+      const int s = static_cast<int>(rng() % stu.size()), c = static_cast<int>(rng() % cou.size());
+      records::add_selection(t(), s, c);
+      sel.emplace_back(stu[static_cast<std::size_t>(s)], cou[static_cast<std::size_t>(c)]);
+    } else if (what == 5) {
+      const int p = static_cast<int>(rng() % stu.size());
+      const std::string old = stu[static_cast<std::size_t>(p)];
+      stu[static_cast<std::size_t>(p)] = "S" + std::to_string(next_key++);
+      t().stu.replace(p, student(stu[static_cast<std::size_t>(p)]));
+      for (auto& chosen : sel)
+        if (chosen.first == old) chosen.first = stu[static_cast<std::size_t>(p)];
+    } else if (what == 6) {
+      const int p = static_cast<int>(rng() % stu.size());
+      std::erase_if(sel, [&](const auto& chosen) {
+        return chosen.first == stu[static_cast<std::size_t>(p)];
+      });
+      records::remove_student(t(), p);
+      erase_key(stu, p);
+    } else {
+      const int p = static_cast<int>(rng() % cou.size());
+      std::erase_if(sel, [&](const auto& chosen) {
+        return chosen.second == cou[static_cast<std::size_t>(p)];
+      });
+      records::remove_course(t(), p);
+      erase_key(cou, p);
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A table at its capacity stays in the room it has: the slot a removal
+// frees takes the next entry, so a removal and an entry never move the
+// records to a larger room.
+TEST_F(Tables, AnEntryAfterARemovalTakesTheFreedSlot) {
+  t().stu.reserve(4);
+  for (const char* key : {"a", "b", "c", "d"}) t().stu.push_back(student(key));
+  const void* room = t().stu.room();
+  const std::size_t bytes = t().stu.room_bytes();
+  for (int round = 0; round < 8; ++round) {
+    t().stu.erase(round % 3);
+    t().stu.push_back(student("n" + std::to_string(round)));
+  }
+  EXPECT_EQ(t().stu.room(), room);
+  EXPECT_EQ(t().stu.room_bytes(), bytes);
+  EXPECT_EQ(t().stu.key_at(3), "n7");
 }
 
 TEST_F(Tables, AKeyIsFoundOnlyWholeAndInItsCase) {
