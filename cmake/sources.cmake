@@ -32,7 +32,6 @@ set(COURSE_SELECT_SOURCES
   src/store/text_store.cpp
   src/store/plain_files_store.cpp
   src/store/kept_files_store.cpp
-  src/store/database_store.cpp
   src/record_screens/fields.cpp
   src/record_screens/field_input.cpp
   src/record_screens/entry.cpp
@@ -71,12 +70,10 @@ set(COURSE_SELECT_POSTGRES_SOURCES
   src/store/server_uri.cpp
   src/store/server_schema.cpp
   src/store/server_database.cpp
-  src/store/server_store.cpp
 )
 set(COURSE_SELECT_NO_POSTGRES_SOURCES
   src/store/server_uri.cpp
   src/store/server_absent.cpp
-  src/store/server_store.cpp
 )
 # The command line: its options, texts and answers.
 set(COURSE_SELECT_COMMAND_LINE_SOURCES

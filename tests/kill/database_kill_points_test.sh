@@ -23,6 +23,7 @@ jobs=${2:-$(nproc)}
 calls=openat,write,pwrite64,fsync,fdatasync,rename,unlink,ftruncate
 
 source "$(dirname "$0")/../support/traced.sh"
+source "$(dirname "$0")/../support/first_records.sh"
 command -v sqlite3 >/dev/null || { echo "skipped: the sqlite3 program is not installed"; exit 77; }
 export program work calls
 
@@ -34,41 +35,7 @@ failed=$(printf '写入文件失败' | iconv -f UTF-8 -t GBK)
 loaded=$(printf '已载入' | iconv -f UTF-8 -t GBK)
 export entered changed failed loaded
 
-mkdir "$work/base"
-printf '%s' '1
-1
-S1 a m 19 cs c1 101
-y
-S2 b f 20 ma c2 102
-y
-S3 c m 21 ph c3 103
-n
-2
-1
-C1 math bx 64 4 t1
-y
-C2 art xx 32 2 t2
-n
-3
-S1
-C1
-
-3
-S2
-C1
-
-3
-S3
-C2
-
-3
-S1
-C2
-
-5
-' >"$work/base.in"
-(cd "$work/base" && "$program" -d office.db <"$work/base.in" >/dev/null) ||
-  { echo "FAIL: the first run"; exit 1; }
+make_first_records "$work/base" -d office.db
 
 steps=(
   $'1\n1\nS4 d m 20 cs c1 104\n'

@@ -16,44 +16,11 @@ jobs=${2:-$(nproc)}
 calls=openat,write,fsync,fdatasync,rename,renameat2,unlink,unlinkat,ftruncate
 
 source "$(dirname "$0")/../support/traced.sh"
+source "$(dirname "$0")/../support/first_records.sh"
 export program work calls
 
 # What the first run leaves: three students, two courses, four selections.
-mkdir "$work/base"
-printf '%s' '1
-1
-S1 a m 19 cs c1 101
-y
-S2 b f 20 ma c2 102
-y
-S3 c m 21 ph c3 103
-n
-2
-1
-C1 math bx 64 4 t1
-y
-C2 art xx 32 2 t2
-n
-3
-S1
-C1
-
-3
-S2
-C1
-
-3
-S3
-C2
-
-3
-S1
-C2
-
-5
-' >"$work/base.in"
-(cd "$work/base" && "$program" --resume <"$work/base.in" >/dev/null) ||
-  { echo "FAIL: the first run"; exit 1; }
+make_first_records "$work/base" --resume
 
 # The session, one change to each step: entries, choices, key edits of a
 # student and of a course that selections name, removals of a student and
