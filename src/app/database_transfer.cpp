@@ -60,7 +60,7 @@ bool claim_here(const files::DirectoryLock& lock) {
 
 int export_records(store::Database& database, const std::string& dir) {
   records::Tables t;
-  if (std::optional<std::string> fault = database.load(t)) {
+  if (std::optional<std::string> fault = database.load(t, store::StudentRoom::reserved)) {
     tell_refusal(*fault);
     return status(ExitStatus::refused_file);
   }

@@ -540,7 +540,7 @@ void read_courses_and_selections(sqlite::Connection& db, const records::Limits& 
 
 }  // namespace
 
-std::optional<std::string> Database::load(records::Tables& into) {
+std::optional<std::string> Database::load(records::Tables& into, StudentRoom room) {
   into = records::Tables{};
   into.limits = limits_;
   sqlite::Connection& db = c_->db;
@@ -565,9 +565,15 @@ std::optional<std::string> Database::load(records::Tables& into) {
   second.run("PRAGMA cache_size = -256");
   if (!second.run("BEGIN")) return fail(std::string(), second);
 
-  // The student records grow as they come: with their room set aside
-  // beforehand, a removal at a million students measured 3 ms slower, for
-  // a reason not found yet.
+  // The student records grow as they come in a session: with their room
+  // set aside beforehand, a removal at a million students measured 3 ms
+  // slower, for a reason not found yet. A run that only reads them sets it
+  // aside, as many as the last sequence number allows and no more, so
+  // that the table never doubles, which would hold its old room and its
+  // new one at once.
+  if (room == StudentRoom::reserved)
+    into.stu.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(*stu_last, 0, limits_.capacity)));
   into.cou.reserve(room_for(*cou_last, limits_.capacity));
   into.stu.reserve_index(room_for(*stu_last, limits_.capacity));
   into.cou.reserve_index(room_for(*cou_last, limits_.capacity));

@@ -35,6 +35,12 @@ struct RequestedLimits {
   std::optional<int> width;
 };
 
+// How a load sets aside room for the student records.
+enum class StudentRoom {
+  grown,     // as they come, for a session that goes on to change them
+  reserved,  // all at once beforehand, for a run that only reads them
+};
+
 // What a change came to.
 enum class Outcome {
   committed,  // the database holds it
@@ -68,7 +74,7 @@ class Database {
   // the order of their sequence numbers; a course's count is its live
   // selections. An error, or a record that breaks the limits or a value's
   // rules, gives the line that refuses the start; `into` is then empty.
-  std::optional<std::string> load(records::Tables& into);
+  std::optional<std::string> load(records::Tables& into, StudentRoom room = StudentRoom::grown);
 
   // Whether any table holds a record.
   bool holds_records();
