@@ -1,6 +1,9 @@
 #include "app/database_transfer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "app/pending_saves.h"
 #include "command_line/answer.h"
 #include "courses/course_screens.h"
+#include "platform/clock.h"
 #include "platform/directory_lock.h"
 #include "platform/plain_text.h"
 #include "record_screens/export_file.h"
@@ -56,9 +60,86 @@ bool claim_here(const files::DirectoryLock& lock) {
       settle_left_saves() == Settling::settled;
 }
 
+// A number with a comma between each three digits: 2,100,000.
+std::string grouped(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+    out += digits[k];
+  }
+  return out;
+}
+
+// The progress line of one transfer on standard error, when that is a
+// terminal that can draw it again over itself.
+class Progress {
+ public:
+  // `doing` names the transfer ("导入中"); `all` is its records; it
+  // began when its run did, the reading of its records included.
+  Progress(std::string_view doing, std::int64_t all, long long began_ms)
+      : doing_(doing),
+        all_(all),
+        shown_(console::redraws_in_place(console::Stream::err)),
+        next_(began_ms + progress_delay_ms) {}
+
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // `done` records of all are done now.
+  void tell(std::int64_t done) {
+    if (!shown_) return;
+    const long long now = timing::monotonic_ms();
+    if (now < next_) return;
+    next_ = now + progress_interval_ms;
+    std::string line =
+        "\r" + doing_ + "：已完成 " + grouped(done) + " / " + grouped(all_) + " 条记录";
+    // The numbers only grow, but a shorter line must still cover a longer one.
+    const std::size_t width = line.size() - 1;
+    line.append(drawn_ > width ? drawn_ - width : 0, ' ');
+    drawn_ = std::max(drawn_, width);
+    console::write_text(console::Stream::err, line);
+  }
+
+  // Erases the line, if it was drawn, so that what follows starts on a
+  // clean line: spaces over it, the cursor back at its start.
+  void finish() {
+    if (drawn_ == 0) return;
+    std::string blank(drawn_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    console::write_text(console::Stream::err, blank);
+    drawn_ = 0;
+  }
+
+ private:
+  std::string doing_;
+  std::int64_t all_;
+  bool shown_;
+  long long next_;         // the earliest time the line is drawn again
+  std::size_t drawn_ = 0;  // the GBK bytes (columns) of the line on screen, 0 when none
+};
+
+// A file's writer that counts the record lines it passes on (each ends in
+// a line feed; the header's is not a record) into the transfer's progress.
+files::PieceSink counting(const files::PieceSink& put, std::int64_t& done, Progress& progress) {
+  return [&put, &done, &progress, header = true](std::string_view piece) mutable {
+    std::int64_t lines = std::count(piece.begin(), piece.end(), '\n');
+    if (header && lines > 0) {
+      --lines;
+      header = false;
+    }
+    done += lines;
+    progress.tell(done);
+    return put(piece);
+  };
+}
+
 }  // namespace
 
 int export_records(store::Database& database, const std::string& dir) {
+  const long long began = timing::monotonic_ms();
   records::Tables t;
   if (std::optional<std::string> fault = database.load(t, store::StudentRoom::reserved)) {
     tell_refusal(*fault);
@@ -68,20 +149,33 @@ int export_records(store::Database& database, const std::string& dir) {
   const files::DirectoryLock lock;  // held to the end
   if (!claim_here(lock)) return status(ExitStatus::refused_start);
   const std::string line = "已导出" + counts(t) + "到 " + dir + "。";
+  const std::int64_t all = t.stu.size() + t.cou.size() + static_cast<std::int64_t>(t.sel.size());
   records::install(std::move(t));
+  Progress progress("导出中", all, began);
+  std::int64_t done = 0;
   const std::string students_name(resume::student_file_name);
   const std::string courses_name(resume::course_file_name);
   const std::string selections_name(resume::select_file_name);
   const std::vector<saving::NewContent> contents = {
       {students_name.c_str(),
        {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(students::kind(), put); }},
+       [&](const files::PieceSink& put) {
+         record_screens::export_pieces(students::kind(), counting(put, done, progress));
+       }},
       {courses_name.c_str(),
        {},
-       [](const files::PieceSink& put) { record_screens::export_pieces(courses::kind(), put); }},
-      {selections_name.c_str(), {}, resume::select_file_pieces},
+       [&](const files::PieceSink& put) {
+         record_screens::export_pieces(courses::kind(), counting(put, done, progress));
+       }},
+      {selections_name.c_str(),
+       {},
+       [&](const files::PieceSink& put) {
+         resume::select_file_pieces(counting(put, done, progress));
+       }},
   };
-  switch (saving::commit(contents)) {
+  const saving::Committed committed = saving::commit(contents);
+  progress.finish();
+  switch (committed) {
     case saving::Committed::saved: say(line); return status(ExitStatus::success);
     case saving::Committed::renames_pending:
       // The commit counted: the next run in DIR completes it.
@@ -97,6 +191,7 @@ int export_records(store::Database& database, const std::string& dir) {
 }
 
 int import_records(store::Database& database, const std::string& dir) {
+  const long long began = timing::monotonic_ms();
   if (database.holds_records()) {
     tell_refusal("数据库 " + database.path() + " 中已有记录，--import 只能读入不含记录的数据库。");
     return status(ExitStatus::refused_file);
@@ -111,7 +206,12 @@ int import_records(store::Database& database, const std::string& dir) {
     return status(ExitStatus::refused_file);
   }
   const records::Tables& t = records::tables();
-  if (database.import(t) != store::Outcome::committed) {
+  Progress progress("导入中", t.stu.size() + t.cou.size() + static_cast<std::int64_t>(t.sel.size()),
+                    began);
+  const store::Outcome imported =
+      database.import(t, [&](std::int64_t done, std::int64_t) { progress.tell(done); });
+  progress.finish();
+  if (imported != store::Outcome::committed) {
     tell_refusal("无法写入数据库 " + database.path() + "（" + database.last_error() +
                  "），数据库没有改动。");
     return 1;
