@@ -242,7 +242,13 @@ std::optional<std::string> Database::settle_limits(const RequestedLimits& reques
   std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
   auto stu = stored_widths<student_info>(db, student_table, student_columns);
   auto cou = stored_widths<course_info>(db, course_table, course_columns);
-  if (!capacity || !stu || !cou) return read_failure(given, db);
+  if (!capacity || !stu || !cou) {
+    // A row missing without a failure of SQLite's: a page it took for an
+    // empty table, or a table another tool emptied.
+    if (db.code() == SQLITE_OK || db.code() == SQLITE_DONE)
+      return named(given, "中保存的容量或栏宽不是本程序所写。");
+    return read_failure(given, db);
+  }
   StoredWidth width = width_of_columns(*stu, *cou);
   if (!width.sound || *capacity < records::least_capacity || *capacity > records::most_capacity)
     return named(given, "中保存的容量或栏宽不是本程序所写。");
