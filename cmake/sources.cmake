@@ -99,6 +99,7 @@ set(COURSE_SELECT_POSIX_SOURCES
   src/platform/posix_plain_text.cpp
   src/platform/posix_arguments.cpp
   src/platform/posix_large_pages.cpp
+  src/platform/posix_clock.cpp
 )
 set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_console.cpp
@@ -109,6 +110,7 @@ set(COURSE_SELECT_WINDOWS_SOURCES
   src/platform/windows_gbk_text.cpp
   src/platform/windows_arguments.cpp
   src/platform/windows_large_pages.cpp
+  src/platform/windows_clock.cpp
 )
 # The program itself: main, which reads the command line and starts a run.
 set(COURSE_SELECT_MAIN src/app/main.cpp)

@@ -12,6 +12,14 @@
 
 namespace app {
 
+// On a terminal's standard error (TERM set and not dumb), a transfer that
+// lasts shows how many of its records are done, on one line drawn again
+// over itself: first this long after the transfer begins, so that a short
+// one shows nothing, then at most this often; the line is erased at the
+// end. Nothing is shown on a pipe or a file.
+inline constexpr long progress_delay_ms = 1000;
+inline constexpr long progress_interval_ms = 250;
+
 // The three files written into DIR as one commit, each course's count its
 // selections; one line on standard output with the counts. The exit
 // status: 0, 2 for a refusal (DIR missing or in use, its pending save not

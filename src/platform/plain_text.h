@@ -18,4 +18,8 @@ enum class Written {
 
 Written write_text(Stream to, std::string_view gbk);
 
+// Whether a line written to the stream can be drawn again over itself: the
+// stream is a terminal, and TERM names one that is not dumb.
+bool redraws_in_place(Stream to);
+
 }  // namespace console

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/gbk_edge.h"
@@ -23,6 +24,12 @@ std::string for_terminal(std::string_view gbk) {
 Written write_text(Stream to, std::string_view gbk) {
   int fd = to == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
   return write_all(fd, for_terminal(gbk)) ? Written::all : Written::failed;
+}
+
+bool redraws_in_place(Stream to) {
+  const char* term = std::getenv("TERM");
+  return isatty(to == Stream::out ? STDOUT_FILENO : STDERR_FILENO) != 0 && term != nullptr &&
+      *term != '\0' && std::string_view(term) != "dumb";
 }
 
 }  // namespace console

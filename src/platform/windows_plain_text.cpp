@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/plain_text.h"
@@ -50,6 +51,14 @@ Written write_text(Stream to, std::string_view gbk) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return Written::failed;
   DWORD mode = 0;
   return GetConsoleMode(h, &mode) ? to_window(h, gbk) : to_handle(h, gbk);
+}
+
+bool redraws_in_place(Stream to) {
+  HANDLE h = GetStdHandle(to == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  const char* term = std::getenv("TERM");
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) && term != nullptr &&
+      *term != '\0' && std::string_view(term) != "dumb";
 }
 
 }  // namespace console

@@ -280,7 +280,13 @@ std::optional<std::string> Database::settle_limits(const RequestedLimits& reques
   std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
   auto stu = stored_widths<student_info>(db, student_table, student_columns);
   auto cou = stored_widths<course_info>(db, course_table, course_columns);
-  if (!capacity || !stu || !cou) return read_failure(given, db);
+  if (!capacity || !stu || !cou) {
+    // A row missing without a failure of SQLite's: a page it took for an
+    // empty table, or a table another tool emptied.
+    if (db.code() == SQLITE_OK || db.code() == SQLITE_DONE)
+      return named(given, "中保存的容量或栏宽不是本程序所写。");
+    return read_failure(given, db);
+  }
   StoredWidth width = width_of_columns(*stu, *cou);
   if (!width.sound || *capacity < records::least_capacity || *capacity > records::most_capacity)
     return named(given, "中保存的容量或栏宽不是本程序所写。");
@@ -415,7 +421,7 @@ Database::CaughtUp Database::catch_up() {
     // Into tables of their own first, so that a failed read leaves the
     // run's as they were.
     records::Tables fresh;
-    if (read_tables(fresh)) return CaughtUp::no;
+    if (read_tables(fresh, StudentRoom::grown)) return CaughtUp::no;
     *tables_ = std::move(fresh);
   }
   limits_ = tables_->limits;
@@ -707,12 +713,12 @@ bool same_moment(sqlite::Connection& second, const std::string& path, std::int64
 
 }  // namespace
 
-std::optional<std::string> Database::load(records::Tables& into) {
+std::optional<std::string> Database::load(records::Tables& into, StudentRoom room) {
   sqlite::Connection& db = c_->db;
   // One read transaction, so that the three tables and the log are of one
   // moment.
   if (!db.run("BEGIN")) return read_failure(path_, db);
-  std::optional<std::string> why = read_tables(into);
+  std::optional<std::string> why = read_tables(into, room);
   if (why) {
     std::string line = why->empty() ? read_failure(path_, db) : named(path_, *why);
     db.run("ROLLBACK");
@@ -724,7 +730,7 @@ std::optional<std::string> Database::load(records::Tables& into) {
   return std::nullopt;
 }
 
-std::optional<std::string> Database::read_tables(records::Tables& into) {
+std::optional<std::string> Database::read_tables(records::Tables& into, StudentRoom room) {
   sqlite::Connection& db = c_->db;
   // The limits as stored now: another run may have raised them.
   std::optional<std::int64_t> capacity = one_integer(db, "SELECT records FROM capacity");
@@ -748,9 +754,15 @@ std::optional<std::string> Database::read_tables(records::Tables& into) {
   std::optional<std::int64_t> sel_last = last_seq(db, selection_table);
   if (!stu_last || !cou_last || !sel_last) return fail(std::string());
 
-  // The student records grow as they come: with their room set aside
-  // beforehand, a removal at a million students measured 3 ms slower, for
-  // a reason not found yet.
+  // The student records grow as they come in a session: with their room
+  // set aside beforehand, a removal at a million students measured 3 ms
+  // slower, for a reason not found yet. A run that only reads them sets it
+  // aside, as many as the last sequence number allows and no more, so
+  // that the table never doubles, which would hold its old room and its
+  // new one at once.
+  if (room == StudentRoom::reserved)
+    into.stu.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(*stu_last, 0, limits_.capacity)));
   into.cou.reserve(room_for(*cou_last, limits_.capacity));
   into.stu.reserve_index(room_for(*stu_last, limits_.capacity));
   into.cou.reserve_index(room_for(*cou_last, limits_.capacity));

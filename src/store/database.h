@@ -39,6 +39,12 @@ struct RequestedLimits {
   std::optional<int> width;
 };
 
+// How a load sets aside room for the student records.
+enum class StudentRoom {
+  grown,     // as they come, for a session that goes on to change them
+  reserved,  // all at once beforehand, for a run that only reads them
+};
+
 class Database {
  public:
   // A database open for the run, or the line that refuses it (GBK, without
@@ -69,7 +75,7 @@ class Database {
   // every look keeps `into` up to date, so it must outlive this store. An
   // error, or a record that breaks the limits or a value's rules, gives
   // the line that refuses the start; `into` is then empty.
-  std::optional<std::string> load(records::Tables& into);
+  std::optional<std::string> load(records::Tables& into, StudentRoom room = StudentRoom::grown);
 
   // Whether any table holds a record.
   bool holds_records();
@@ -123,7 +129,7 @@ class Database {
                                            const std::string& given);
   bool prepare_statements();
   // Reads the tables and the log's newest number, in the transaction open.
-  std::optional<std::string> read_tables(records::Tables& into);
+  std::optional<std::string> read_tables(records::Tables& into, StudentRoom room);
   enum class CaughtUp { yes, no };
   // Applies the log rows after last_seen_ to the tables, or reads them
   // whole when the log no longer reaches back that far; in the

@@ -14,7 +14,7 @@ Database::Opening Database::open(const std::string&, const RequestedLimits&) {
   return {nullptr, "此版本的 course-select 构建时未带 SQLite，不能使用 --database。"};
 }
 
-std::optional<std::string> Database::load(records::Tables&) { return std::string(); }
+std::optional<std::string> Database::load(records::Tables&, StudentRoom) { return std::string(); }
 bool Database::holds_records() { return true; }
 ChangeOutcome Database::add(const records::student_info&) { return ChangeOutcome::failed; }
 ChangeOutcome Database::add(const records::course_info&) { return ChangeOutcome::failed; }

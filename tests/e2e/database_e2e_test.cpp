@@ -4,18 +4,26 @@
 // records as they were; the database's refusals end the start with one
 // line and status 2; --export and --import carry the records across.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "expected_texts.h"
+#include "files.h"
+#include "pipe_partner.h"
 #include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Invocation;
+using testing_support::PipePartner;
 using testing_support::ProgramDir;
 using testing_support::ProgramRun;
 
@@ -223,6 +231,111 @@ TEST(Database, TheLargestLimitsWorkOnADatabase) {
   EXPECT_EQ(count_of(later.out, "没有此"), 0);
   ProgramRun lower = dir.run(Invocation{.args = {"-d", "wide.db", "-w", "254"}, .input = "5\n"});
   EXPECT_EQ(lower.exit_status, 2);
+}
+
+// SQL on a file with the sqlite3 library, as another tool; the rows of a
+// query, each its columns as text.
+std::vector<std::vector<std::string>> sql_rows(const std::string& path, const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+  }
+  auto add = [](void* into, int n, char** values, char**) {
+    auto& out = *static_cast<std::vector<std::vector<std::string>>*>(into);
+    out.emplace_back();
+    for (int k = 0; k < n; ++k) out.back().emplace_back(values[k] ? values[k] : "");
+    return 0;
+  };
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), add, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The root page of each table a start reads, past the first two pages,
+// overwritten with random bytes: the start is refused in one line naming
+// the file, and the file keeps every byte. (SQLite may take some noise for
+// a page; it is then the load that finds it unsound.)
+TEST(Database, ARootPageOfATableTheStartReadsOverwrittenIsRefusedUnchanged) {
+  const char* given = std::getenv("DATABASE_NOISE_SEED");
+  const std::uint32_t seed = given ? static_cast<std::uint32_t>(std::stoul(given)) : 20270102u;
+  std::printf("DATABASE_NOISE_SEED=%u\n", seed);
+  std::mt19937 noise(seed);
+
+  ProgramDir dir;
+  ASSERT_EQ(dir.run(Invocation{.args = {"-d", "ours.db"}, .input = base_session}).exit_status, 0);
+  const std::string path = dir.path() + "/ours.db";
+  // Every page in the file itself, none left in a -wal beside it.
+  sql_rows(path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  fs::remove(path + "-wal");
+  fs::remove(path + "-shm");
+  const std::size_t page = std::stoul(sql_rows(path, "PRAGMA page_size").at(0).at(0));
+  const auto roots = sql_rows(path,
+                              "SELECT name, rootpage FROM sqlite_schema WHERE type = 'table' AND "
+                              "rootpage > 2 ORDER BY rootpage");
+  const std::string ours = testing_support::read_bytes(path);
+  std::vector<std::string> tried;
+  for (const auto& row : roots) {
+    const std::string& table = row.at(0);
+    // The tables a start reads: the limits, the records and their numbers.
+    if (table != "capacity" && table != "column_width" && table != "sqlite_sequence" &&
+        table != "course" && table != "selection" && table != "student")
+      continue;
+    tried.push_back(table);
+    std::string bytes = ours;
+    const std::size_t from = (std::stoul(row.at(1)) - 1) * page;
+    ASSERT_LE(from + page, bytes.size()) << table;
+    for (std::size_t k = from; k < from + page; ++k) bytes[k] = static_cast<char>(noise() & 0xff);
+    testing_support::write_bytes(path, bytes);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    ProgramRun run = dir.run(Invocation{.args = {"-d", "ours.db"}, .input = "5\n"});
+    EXPECT_EQ(run.exit_status, 2) << table << ": " << run.err;
+    EXPECT_EQ(run.out, "") << table;
+    EXPECT_EQ(count_of(run.err, "\n"), 1) << table << ": " << run.err;
+    EXPECT_NE(run.err.find("ours.db"), std::string::npos) << table << ": " << run.err;
+    // A page read as an empty table is no failure of SQLite's to quote.
+    EXPECT_EQ(run.err.find("not an error"), std::string::npos) << table << ": " << run.err;
+    EXPECT_TRUE(testing_support::read_bytes(path) == bytes) << table << ": the file was changed";
+  }
+  // The tables other than the students' first all lie past page 2.
+  EXPECT_EQ(tried.size(), 5u);
+}
+
+// Another program holding a write transaction on the database past the
+// busy timeout: the change a running session makes is a failed commit,
+// its failure shown and no success, the entry screen then gives way to the
+// main menu, and neither the tables nor the database hold the change.
+TEST(Database, AWriterHoldingTheDatabasePastTheBusyTimeoutMakesAChangeAFailedCommit) {
+  ProgramDir dir;
+  const std::vector<std::string> args = {"-d", "office.db"};
+  ASSERT_EQ(dir.run(Invocation{.args = args, .input = base_session}).exit_status, 0);
+  const std::string before = dir.run(Invocation{.args = args, .input = look_session}).out;
+
+  PipePartner session(dir, args);
+  ASSERT_TRUE(session.wait_for_screen(expected::home_menu));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() + "/office.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(other);
+  session.answer("1\n1\nS4 d m 20 cs c1 104\n");
+  // The commit waits out the timeout, then fails.
+  const bool paused = session.wait_for_screen(expected::write_failed_line + expected::pause_prompt);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(paused) << session.seen().substr(
+      session.seen().size() > 600 ? session.seen().size() - 600 : 0);
+  EXPECT_EQ(count_of(session.seen(), "录入成功"), 0);
+  session.answer("\n");
+  ASSERT_TRUE(session.wait_for_screen(expected::home_menu));
+  // The list shows the records as they were.
+  session.answer("1\n3\n3\n4\n5\n");
+  EXPECT_EQ(session.exit_status(), 0);
+  EXPECT_EQ(count_of(session.seen(), "S4"), 0) << "the failed entry is in the list";
+  EXPECT_EQ(count_of(session.seen(), "\tS3\t"), 1);
+  EXPECT_EQ(dir.run(Invocation{.args = args, .input = look_session}).out, before);
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ struct Start {
   termios modes = distinctive_modes();
   std::function<void()> in_child;  // runs in the child just before exec
   std::vector<std::string> args;   // after the program's name
+  // A command the program runs under (strace and its options), or none.
+  std::vector<std::string> wrapper;
   // Run as a job in a process group of its own, in the terminal's
   // foreground, under a small parent that stays in the session as a shell
   // does: only then can the program stop itself (the kernel discards a
@@ -135,7 +137,7 @@ class PtyProgram {
       unsetenv("NO_COLOR");
       if (start.in_child) start.in_child();
       if (start.as_job) run_as_job(report, start.args);
-      exec_program(start.args);
+      exec_program(start.args, start.wrapper);
     }
     if (start.as_job) {
       close(report[1]);
@@ -318,12 +320,18 @@ class PtyProgram {
     return true;
   }
 
-  [[noreturn]] static void exec_program(const std::vector<std::string>& args) {
+  [[noreturn]] static void exec_program(const std::vector<std::string>& args,
+                                        std::vector<std::string> wrapper = {}) {
     std::string program = testing_support::program_path();
-    std::vector<char*> argv{program.data()};
+    std::vector<char*> argv;
+    for (std::string& w : wrapper) argv.push_back(w.data());
+    argv.push_back(program.data());
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (wrapper.empty())
+      execv(program.c_str(), argv.data());
+    else
+      execvp(argv.front(), argv.data());
     _exit(127);
   }
 
