@@ -95,6 +95,18 @@ std::optional<std::int64_t> log_mark(sqlite::Connection& c) {
 }
 
 // The line for a failure SQLite reported while reading the file.
+// The same failure as the words after "数据库 FILE", for a fault found on
+// another connection than the one a start reports from.
+std::string failure_words(const sqlite::Connection& c) {
+  switch (c.code()) {
+    case SQLITE_NOTADB: return "不是数据库文件。";
+    case SQLITE_CORRUPT: return "已损坏（" + c.message() + "）。";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "正被另一个程序占用，等待超时。";
+    default: return "无法读取（" + c.message() + "）。";
+  }
+}
+
 std::string read_failure(const std::string& path, const sqlite::Connection& c) {
   switch (c.code()) {
     case SQLITE_NOTADB: return path + " 不是数据库文件。";
@@ -788,6 +800,12 @@ std::optional<std::string> Database::read_tables(records::Tables& into, StudentR
     student_fault =
         read_records<student_info>(db, student_table, student_columns, limits_, into.stu, stu_seqs);
     reader.join();
+    // SQLite's own failure on the second reader is told with its words,
+    // which the first connection does not hold.
+    if ((other.course_fault && other.course_fault->empty()) || other.selections_failed) {
+      other.course_fault = failure_words(second);
+      other.selections_failed = false;
+    }
     second.run("COMMIT");
   } else {
     student_fault =
