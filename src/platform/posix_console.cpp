@@ -98,8 +98,9 @@ void PosixConsole::send(std::string_view gbk) {
     terminal_.record().clear();
   }
   std::string_view rest = shown(gbk);
-  terminal_.record().add(rest);
+  // The pager sees the screen before the record keeps only its tail.
   if (!pager_.holds(rest)) shown_.append(rest);
+  terminal_.record().add(rest);
   write_out(shown_);
 }
 

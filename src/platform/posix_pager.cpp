@@ -92,6 +92,13 @@ bool Pager::typed_input_waiting() {
   return poll(&p, 1, 0) > 0;
 }
 
+bool Pager::taller_than(const Window& w, std::string_view shown) const {
+  RowScanner scanner(w.columns, encoding_);
+  scanner.scan(terminal_.record().screen());
+  scanner.scan(shown);
+  return scanner.rows() > w.rows;
+}
+
 bool Pager::holds(std::string_view shown) {
   if (!enabled_ || state_ == State::passive) return false;
   if (state_ == State::holding) {
@@ -106,12 +113,12 @@ bool Pager::holds(std::string_view shown) {
     resizes_seen_ = terminal_.resizes();
     cached_ = window_now();
   }
-  std::string_view screen = terminal_.record().screen();
-  if (rows_of(screen, cached_.columns, encoding_) <= cached_.rows) return false;
+  if (!taller_than(cached_, shown)) return false;
   // Taller than the window as it was: as it is now?
   cached_ = window_now();
-  if (rows_of(screen, cached_.columns, encoding_) <= cached_.rows) return false;
-  if (typed_input_waiting() || !spool_.open() || !spool_.append(screen)) {
+  if (!taller_than(cached_, shown)) return false;
+  if (typed_input_waiting() || !spool_.open() || !spool_.append(terminal_.record().screen()) ||
+      !spool_.append(shown)) {
     spool_.close();
     state_ = State::passive;
     return false;

@@ -57,8 +57,9 @@ class Pager {
   // Paging is on unless the user turned it off.
   void set_enabled(bool on) { enabled_ = on; }
 
-  // `shown` is about to go out, and the screen's record holds it already:
-  // true when the pager holds it back.
+  // `shown` is about to go out, and the screen's record does not hold it
+  // yet (the record keeps only a screen's tail, and a held screen is kept
+  // from its top): true when the pager holds it back.
   bool holds(std::string_view shown);
 
   // The window is about to be cleared without a read since the screen
@@ -90,6 +91,8 @@ class Pager {
   struct Key;
 
   Window window_now() const;
+  // Whether the screen so far and `shown` after it take more rows than w.
+  bool taller_than(const Window& w, std::string_view shown) const;
   bool typed_input_waiting();
   void start_holding();
   Outcome run();

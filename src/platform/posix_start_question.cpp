@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/line_editor.h"
 #include "platform/plain_text.h"
 #include "platform/posix_console.h"
 #include "platform/posix_terminal.h"
@@ -22,29 +24,36 @@ KeyAnswer ask_for_key(std::string_view gbk_question) {
   write_text(Stream::out, gbk_question);
   // The terminal's modes and the caught signals for the one key, given back
   // as found before the run's own console takes them.
-  Terminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding_from_locale());
+  const Encoding encoding = encoding_from_locale();
+  Terminal terminal(STDIN_FILENO, STDOUT_FILENO, encoding);
   Terminal::RawMode raw(terminal);
+  // The key is read a byte at a time, and no further than its end: what is
+  // typed after it stays in the terminal for the run's first screen.
+  std::string key;
   for (;;) {
-    switch (terminal.wait_event()) {
+    // The rest of a key's bytes follow at once or not at all.
+    switch (terminal.wait_event(key.empty() ? -1 : key_rest_ms)) {
       case Terminal::Event::input: break;
       case Terminal::Event::ended: {
         int sig = terminal.pending_signal();
         if (sig == SIGINT) return {KeyAnswer::Kind::interrupted, 0, sig};
         return {KeyAnswer::Kind::ended, 0, sig};
       }
+      case Terminal::Event::timed_out:
+        if (!key.empty()) return {KeyAnswer::Kind::key, key.front(), 0};
+        continue;
       case Terminal::Event::resized:
-      case Terminal::Event::continued:
-      case Terminal::Event::timed_out: continue;
+      case Terminal::Event::continued: continue;
     }
-    // The whole key at once (an escape sequence comes in one piece); only
-    // its first byte tells.
-    char typed[64];
-    ssize_t n = ::read(STDIN_FILENO, typed, sizeof typed);
+    char byte = 0;
+    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return {KeyAnswer::Kind::ended, 0, 0};
     // Where the interrupt character reaches the program as a byte.
-    if (typed[0] == ctrl_c) return {KeyAnswer::Kind::interrupted, 0, SIGINT};
-    return {KeyAnswer::Kind::key, typed[0], 0};
+    if (key.empty() && byte == ctrl_c) return {KeyAnswer::Kind::interrupted, 0, SIGINT};
+    key += byte;
+    // Only the key's first byte tells.
+    if (key_length(key, encoding) > 0) return {KeyAnswer::Kind::key, key.front(), 0};
   }
 }
 

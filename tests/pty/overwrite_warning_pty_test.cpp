@@ -159,6 +159,26 @@ TEST(PtyOverwriteWarning, RStartsAsResumeAndYAsAPlainRun) {
   }
 }
 
+TEST(PtyOverwriteWarning, KeysTypedAfterTheAnswerGoToTheRun) {
+  // The answer and the first menu's choice typed at once, as a paste or
+  // a quick hand gives them: the choice is the run's, not lost with the
+  // answer; r keeps the three students, y starts empty.
+  const std::string student_menu = "请选择你要对学生记录进行的操作：";
+  for (std::string answer : {"r", "y"}) {
+    SCOPED_TRACE(answer);
+    PtyProgram p(with_files({{"student.txt", three_students}}, {"--capacity", "5"}));
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for(warning_end));
+    ASSERT_TRUE(p.wait_until_reading());
+    p.type(answer + "1\r");
+    ASSERT_TRUE(p.wait_for(student_menu));
+    ASSERT_TRUE(p.wait_until_reading());
+    p.type("4\r5\r");
+    EXPECT_EQ(exit_code(p), 0);
+    EXPECT_EQ(p.shown().find(loaded) != std::string::npos, answer == "r");
+  }
+}
+
 TEST(PtyOverwriteWarning, RMeetsEveryCheckOfResume) {
   // A file --resume refuses: r refuses it the same way, writing nothing.
   const std::string broken = student_header + "S1\tAn\n";

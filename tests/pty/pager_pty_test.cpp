@@ -148,6 +148,48 @@ TEST(PtyPager, AFindMatchesWholeGbkCharactersAndPutsTheRowAtTheTop) {
   leave(p);
 }
 
+// On a UTF-8 terminal the first part of a long list, 64 KiB of GBK, grows
+// past the 64 KiB the screen's record keeps for a redraw; the pager still
+// keeps it from its top: the heading and S0001 on the first page, and
+// every row counted.
+TEST(PtyPager, AScreenLongerThanItsRecordIsPagedFromItsTop) {
+  Start start = resumed_list();
+  start.locale = "C.UTF-8";
+  start.args = {"--resume", "--capacity", "2000"};
+  start.in_child = [] {
+    std::string file = student_header;
+    for (int i = 1; i <= 1500; ++i) {
+      char id[8];
+      std::snprintf(id, sizeof id, "S%04d", i);
+      file += std::string(id) + "\t张三\t男\t20\t计算机系\t一班\t138\r\n";
+    }
+    testing_support::write_bytes("student.txt", file);
+  };
+  PtyProgram p(start);
+  ASSERT_TRUE(p.started());
+  const std::string prompt = pty_testing::gbk_to_utf8("请输入：");
+  ASSERT_TRUE(p.wait_for(prompt));
+  ASSERT_TRUE(p.wait_until_reading());
+  p.type("1\r");
+  ASSERT_TRUE(p.wait_for(prompt, 2));
+  ASSERT_TRUE(p.wait_until_reading());
+  p.type("3\r");
+  const std::string first_page = pty_testing::gbk_to_utf8(
+      "-- 第 1-49 行，共 3,009 行  空格 下一页  b 上一页  回车 下一行  / 查找  q 到末尾 --");
+  ASSERT_TRUE(p.wait_for(first_page));
+  std::string shown = p.shown();
+  std::string page = shown.substr(shown.rfind(pty_testing::window_clear));
+  EXPECT_NE(page.find(pty_testing::gbk_to_utf8("学号")), std::string::npos)
+      << PtyProgram::printable(page.substr(0, 2000));
+  EXPECT_NE(page.find("S0001\t"), std::string::npos);
+  EXPECT_EQ(page.find("S0025\t"), std::string::npos) << "more than a window";
+  p.type("q");
+  ASSERT_TRUE(p.wait_for(pty_testing::gbk_to_utf8(list_prompt)));
+  ASSERT_TRUE(p.wait_until_reading());
+  p.type("3\r4\r5\r");
+  EXPECT_EQ(exit_code(p), 0);
+}
+
 TEST(PtyPager, AResizeDrawsThePageAgainAtItsNewSize) {
   PtyProgram p(resumed_list());
   show_the_list(p);
