@@ -307,6 +307,22 @@ NO_COLOR= run_both empty_no_color whole_system_empty_no_color
 cmp -s "$work/empty_no_color/windows.out" "$work/whole_system/windows.out" ||
   { echo "FAIL: an empty NO_COLOR changed the output"; failures=$((failures + 1)); }
 
+# A --database session: the same screens on both programs, and a second
+# run on each one's database shows the same records (the statistics). Left
+# out, with a note, where the Windows program was built without SQLite.
+printf '5\n' > "$work/database_probe.in"
+if (cd "$work" && timeout 120 "$wine" "$windows" -d probe.db < database_probe.in 2>/dev/null |
+      grep -q "$(printf '%s' '已载入' | iconv -f UTF-8 -t GBK)"); then
+  mkdir -p "$work/database"
+  cp "$work/whole_system/input" "$work/database/input"
+  run_both database database -d office.db
+  mkdir -p "$work/database_again"
+  printf '4\n\n5\n' > "$work/database_again/input"
+  run_both database_again database -d office.db
+else
+  echo "skip: the Windows program was built without SQLite: no --database session compared"
+fi
+
 arguments() {
   local name=$1
   shift
