@@ -31,7 +31,7 @@ const std::string list_prompt = "选择要进行的操作：";
 std::string hundred_students() {
   std::string file = student_header;
   for (int i = 1; i <= 100; ++i) {
-    char id[8];
+    char id[16];
     std::snprintf(id, sizeof id, "S%03d", i);
     std::string name = i == 10 ? "丂" : "N" + std::to_string(i);
     std::string contact = i == 50 || i == 80 ? "1@3" : "138";
@@ -159,7 +159,7 @@ TEST(PtyPager, AScreenLongerThanItsRecordIsPagedFromItsTop) {
   start.in_child = [] {
     std::string file = student_header;
     for (int i = 1; i <= 1500; ++i) {
-      char id[8];
+      char id[16];
       std::snprintf(id, sizeof id, "S%04d", i);
       file += std::string(id) + "\t张三\t男\t20\t计算机系\t一班\t138\r\n";
     }
