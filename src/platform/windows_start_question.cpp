@@ -9,6 +9,18 @@ namespace {
 
 constexpr wchar_t ctrl_c = L'\x03';
 
+volatile LONG asked_to_stop = 0;  // set by the control handler only
+HANDLE stop_event = nullptr;      // signalled with it, to end the wait for the key
+
+// Ctrl-C may come as a console event rather than a key, however the input's
+// mode is set (a console that turns the terminal's own interrupt into one):
+// it ends the question as the key would, with the status a terminal gives.
+BOOL WINAPI on_control(DWORD type) {
+  InterlockedExchange(&asked_to_stop, type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT ? 2 : 1);
+  if (stop_event) SetEvent(stop_event);
+  return TRUE;
+}
+
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
       key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
@@ -32,8 +44,18 @@ KeyAnswer ask_for_key(std::string_view gbk_question) {
   SetConsoleMode(
       input,
       found & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT));
+  stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(on_control, TRUE);
   KeyAnswer answer;
+  HANDLE waits[] = {input, stop_event};
   for (;;) {
+    DWORD woken = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (LONG sig = asked_to_stop) {
+      answer = {sig == 2 ? KeyAnswer::Kind::interrupted : KeyAnswer::Kind::ended, 0,
+                static_cast<int>(sig)};
+      break;
+    }
+    if (woken != WAIT_OBJECT_0) break;
     INPUT_RECORD record;
     DWORD n = 0;
     if (!ReadConsoleInputW(input, &record, 1, &n) || n == 0) break;
@@ -47,6 +69,9 @@ KeyAnswer ask_for_key(std::string_view gbk_question) {
       answer = {KeyAnswer::Kind::key, ch > 0 && ch < 0x80 ? static_cast<char>(ch) : '\0', 0};
     break;
   }
+  SetConsoleCtrlHandler(on_control, FALSE);
+  CloseHandle(stop_event);
+  stop_event = nullptr;
   SetConsoleMode(input, found);
   return answer;
 }

@@ -6,7 +6,8 @@
 # a run with 130, at a menu, at a pause, and in the middle of a record,
 # whose finished predecessors are saved. --help and a bad argument show
 # their Chinese in the window. A typed line of 65,536 bytes is taken and one
-# of 65,537 dropped.
+# of 65,537 dropped. A plain run over a student.txt that holds records asks
+# first: another key, Ctrl-C, r and y each do as they say.
 #
 # Usage: console_session_test.sh WINDOWS_PROGRAM
 set -euo pipefail
@@ -29,6 +30,8 @@ start() {
   tm kill-session -t s >/dev/null 2>&1 || true
   rm -rf "$work/run" "$work/status"
   mkdir "$work/run"
+  # A run over records: the student file a test set in $seed_students.
+  [ -z "${seed_students:-}" ] || cp "$seed_students" "$work/run/student.txt"
   local inner
   inner=$(printf 'cd %q && WINEPREFIX=%q WINEDEBUG=-all %q %q' \
     "$work/run" "$WINEPREFIX" "$wine" "$program"; [ $# -eq 0 ] || printf ' %q' "$@"
@@ -96,7 +99,7 @@ start_on_a_fresh_server() {
   tm kill-session -t s >/dev/null 2>&1 || true
   "$server" -k >/dev/null 2>&1 || true
   "$server" -w >/dev/null 2>&1 || true
-  start
+  start "$@"
 }
 
 # A start in a console, up to the main menu's prompt. Wine has been seen
@@ -106,14 +109,18 @@ start_on_a_fresh_server() {
 # asked to print a line in a pane: if it can, the program is at fault and
 # the test fails; if it cannot either, Wine cannot run a console program on
 # this machine's terminals and the test is skipped, with what Wine printed.
-start_at_menu() {
-  start
-  shows_within 45 '请输入：' && return
+start_at_menu() { start_showing '请输入：' "$@"; }
+# The same up to a text of its own, with these arguments.
+start_showing() {
+  local first=$1
+  shift
+  start "$@"
+  shows_within 45 "$first" && return
   echo "NOTE: a start showed nothing in 45 s; Wine's server is ended and it starts again"
   screen
   wine_state
-  start_on_a_fresh_server
-  shows_within 120 '请输入：' && return
+  start_on_a_fresh_server "$@"
+  shows_within 120 "$first" && return
   echo "--- the second start's screen ---"
   screen
   wine_state
@@ -203,5 +210,59 @@ wait_for '输入行过长（最多65536字节），该行已忽略。'
 [ ! -s "$work/status" ] || fail "a line of 65,537 bytes was taken: the run ended"
 type_long_line '5 '
 expect_status 0
+
+# A plain run over a student.txt that holds records asks first, in the
+# console, and one key decides: another key ends the run leaving the file
+# as it was, Ctrl-C with 130, r goes on from it as --resume would, y starts
+# from empty tables and the first student entered rewrites it.
+seed_students="$work/seed-student.txt"
+printf '学号\t姓名\t性别\t年龄\t系别\t班级\t联系方式\r\nS7\t王五\t男\t22\t数学\t二班\t140\r\n' |
+  iconv -f UTF-8 -t GBK >"$seed_students"
+question_end='按其他键退出，不改动任何文件：'
+expect_seed_kept() {
+  cmp -s "$seed_students" "$work/run/student.txt" || fail "$1: student.txt was changed"
+  [ "$(ls -A "$work/run")" = student.txt ] || fail "$1: a file was made: $(ls -A "$work/run")"
+}
+start_showing "$question_end"
+wait_for '注意：当前目录中的文件已有记录：'
+wait_for 'student.txt：1 条记录'
+lacks '请输入：' || fail "a screen was shown before the answer"
+tm send-keys -t s:0.0 -l x
+wait_for '已退出，没有改动任何文件。'
+expect_status 0
+expect_seed_kept "after another key"
+
+start_showing "$question_end"
+tm send-keys -t s:0.0 C-c
+expect_status 130
+expect_seed_kept "after Ctrl-C"
+
+start_showing "$question_end"
+tm send-keys -t s:0.0 -l r
+wait_for '已载入学生 1 条、课程 0 条、选课记录 0 条。'
+wait_for '请输入：'
+type_line 1
+wait_for '请选择你要对学生记录进行的操作：'
+type_line 3
+wait_for '选择要进行的操作：'
+shows 'S7' || fail "r did not go on from student.txt"
+type_line 3
+type_line 4
+wait_for '请选择你要进行的操作：'
+type_line 5
+expect_status 0
+expect_seed_kept "after r"
+
+start_showing "$question_end"
+tm send-keys -t s:0.0 -l y
+wait_for '请输入：'
+lacks '已载入' || fail "y loaded the files"
+enter_first_student
+type_line n
+wait_for '请选择你要进行的操作：'
+type_line 5
+expect_status 0
+expect_first_student_saved "after y"
+seed_students=
 
 echo "PASS: sessions in a Windows console"

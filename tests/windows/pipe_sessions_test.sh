@@ -160,6 +160,24 @@ grep -q "$(printf '%s' '已载入学生 2 条、课程 1 条、选课记录 1 �
   "$work/resume_second/windows.out" ||
   { echo "FAIL: resume: the second run did not load the first run's files"; failures=$((failures + 1)); }
 
+# A plain run over the files the resumed runs left, which hold records,
+# with its input a pipe: no question on either side, the very screens of
+# the same run in an empty directory, and the files rewritten alike.
+mkdir -p "$work/plain_over_records" "$work/plain_in_empty"
+printf '%s' '1
+1
+S9 赵六 男 20 计算机 一班 789
+n
+5
+' | iconv -f UTF-8 -t GBK > "$work/plain_over_records/input"
+cp "$work/plain_over_records/input" "$work/plain_in_empty/input"
+run_both plain_over_records resume_first
+run_both plain_in_empty
+for side in posix windows; do
+  cmp -s "$work/plain_over_records/$side.out" "$work/plain_in_empty/$side.out" ||
+    { echo "FAIL: plain_over_records: $side: the records in the files changed the screens"; failures=$((failures + 1)); }
+done
+
 # --capacity and --width in every spelling: a table full at two, names of
 # eight Chinese characters, then a resumed run at the same size loading
 # what the first left, and one at the default limits refusing it by the
