@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
-#include <type_traits>
 #include <system_error>
+#include <type_traits>
 #include <variant>
 #include <vector>
 

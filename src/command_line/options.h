@@ -23,7 +23,7 @@ struct Request {
   std::optional<std::string> database;     // keep the records in this SQLite file
   std::optional<std::string> export_to;    // write the database's records into this directory
   std::optional<std::string> import_from;  // read this directory's files into the database
-  bool no_pager = false;        // long screens at a terminal go by unpaged
+  bool no_pager = false;                   // long screens at a terminal go by unpaged
 };
 
 // The value an option takes, by the name --help shows it ("N", "FILE").

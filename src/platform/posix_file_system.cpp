@@ -261,7 +261,7 @@ Flushed flush_directory(const std::string& path) {
 // The effective user's right, as the kernel will judge each open.
 Search working_directory_search() {
   return faccessat(AT_FDCWD, ".", X_OK, AT_EACCESS) == 0 ? Search::searchable
-                                                          : Search::not_searchable;
+                                                         : Search::not_searchable;
 }
 
 Saved rewrite_in_place(const std::string& path, std::string_view content) {

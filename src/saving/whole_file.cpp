@@ -20,7 +20,8 @@ files::Saved replace(const char* name, const files::ContentPieces& content, InPl
     // Writing through a link that leads nowhere creates its file, as a
     // rewrite always did.
     case files::Found::dangling: return in_place_or_refused(target.path, content, in_place);
-    case files::Found::device: return files::rewrite_in_place(target.path, files::whole_of(content));
+    case files::Found::device:
+      return files::rewrite_in_place(target.path, files::whole_of(content));
     case files::Found::cannot_open: return files::Saved::cannot_open;
   }
 

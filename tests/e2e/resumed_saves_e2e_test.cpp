@@ -131,8 +131,8 @@ TEST(ResumedSaves, ACourseEntryAfterAChoiceRewritesCourseTxtWithItsNewCounts) {
   const Course c3 = {"C3", "物理", "选修", "32", "2", "秋"};
   ProgramDir dir;
   put_first_records(dir);
-  ProgramRun run = resumed(
-      dir, course_entry(c2_english) + choice("S2", "C1") + course_entry(c3) + "5\n");
+  ProgramRun run =
+      resumed(dir, course_entry(c2_english) + choice("S2", "C1") + course_entry(c3) + "5\n");
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.file("course.txt"), file_of({{c1_math, 2}, {c2_english, 0}, {c3, 0}}));
 }
