@@ -16,12 +16,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/large_pages.h"
 #include "records/columns.h"
 #include "records/gbk_word.h"
 #include "store/database_file.h"
 #include "store/schema.h"
 #include "store/sqlite_handles.h"
+#include "store/stored_values.h"
 
 namespace store {
 
@@ -50,23 +52,6 @@ std::string named(const std::string& path, std::string_view what) {
   return "数据库 " + path + " " + std::string(what);
 }
 
-// 128 random bits in hexadecimal: the run's id in the change log.
-std::string new_run_id() {
-  std::random_device random;
-  std::string id;
-  const char* digits = "0123456789abcdef";
-  for (int k = 0; k < 32; ++k) id += digits[random() & 15];
-  return id;
-}
-
-// Milliseconds on the monotonic clock. (<chrono> cannot be compiled to
-// GBK: it holds a literal outside it.)
-std::int64_t now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return std::int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
-}
-
 // SQLite's busy handler: asked again and again while another connection
 // holds the lock. SQLite's own timeout sleeps ever longer, up to 100 ms at
 // a time, so a change queued behind others waits long after the lock is
@@ -74,8 +59,8 @@ std::int64_t now_ms() {
 // busy timeout.
 int wait_while_busy(void*, int count) {
   thread_local std::int64_t since = 0;
-  if (count == 0) since = now_ms();
-  if (now_ms() - since >= busy_timeout_ms) return 0;
+  if (count == 0) since = timing::monotonic_ms();
+  if (timing::monotonic_ms() - since >= busy_timeout_ms) return 0;
   usleep(250);
   return 1;
 }
@@ -147,32 +132,6 @@ std::optional<std::vector<int>> stored_widths(sqlite::Connection& c, const std::
     s.reset();
   }
   return widths;
-}
-
-// The limits that stored widths come to: every column's default width,
-// or one width for all. Anything else this program never writes.
-struct StoredWidth {
-  bool sound;                // the widths are of a form this program writes
-  std::optional<int> width;  // as records::Limits holds it
-};
-
-StoredWidth width_of_columns(const std::vector<int>& stu, const std::vector<int>& cou) {
-  bool defaults = true;
-  for (std::size_t k = 0; k < stu.size(); ++k)
-    defaults = defaults && stu[k] == student_columns[k].default_width;
-  for (std::size_t k = 0; k < cou.size(); ++k)
-    defaults = defaults && cou[k] == course_columns[k].default_width;
-  if (defaults) return {true, std::nullopt};
-  int w = stu.front();
-  bool uniform = std::all_of(stu.begin(), stu.end(), [w](int x) { return x == w; }) &&
-      std::all_of(cou.begin(), cou.end(), [w](int x) { return x == w; });
-  if (!uniform || w < records::least_width || w > records::most_width) return {false, std::nullopt};
-  return {true, w};
-}
-
-// The widest of the stored widths.
-int widest(const std::vector<int>& a, const std::vector<int>& b) {
-  return std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
 }
 
 }  // namespace
@@ -546,12 +505,6 @@ bool Database::holds_records() {
 }
 
 namespace {
-
-// Whether a stored value is one the screens could have taken under the
-// width: one GBK word, or empty.
-bool sound_value(std::string_view v, std::size_t width) {
-  return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
-}
 
 // The position each sequence number of one table was read at, the
 // records being read in sequence order. A table whose numbers reach no

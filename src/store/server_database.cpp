@@ -14,6 +14,7 @@
 #include "store/pg_handles.h"
 #include "store/server_schema.h"
 #include "store/server_uri.h"
+#include "store/stored_values.h"
 
 namespace store {
 
@@ -41,48 +42,8 @@ std::string key_name(std::string_view record) {
                                             : course_columns[records::key_column].name);
 }
 
-// 128 random bits in hexadecimal: the run's id in the change log.
-std::string new_run_id() {
-  std::random_device random;
-  std::string id;
-  const char* digits = "0123456789abcdef";
-  for (int k = 0; k < 32; ++k) id += digits[random() & 15];
-  return id;
-}
-
 std::string read_failure(const std::string& name, const std::string& why) {
   return "无法读取数据库 " + name + "（" + why + "）。";
-}
-
-// Whether a stored value is one the screens could have taken under the
-// width: one GBK word, or empty.
-bool sound_value(std::string_view v, std::size_t width) {
-  return v.size() <= width && (v.empty() || records::check_gbk_word(v) == records::GbkWord::word);
-}
-
-// The limits that stored widths come to: every column's default width,
-// or one width for all. Anything else this program never writes.
-struct StoredWidth {
-  bool sound;
-  std::optional<int> width;
-};
-
-StoredWidth width_of_columns(const std::vector<int>& stu, const std::vector<int>& cou) {
-  bool defaults = true;
-  for (std::size_t k = 0; k < stu.size(); ++k)
-    defaults = defaults && stu[k] == student_columns[k].default_width;
-  for (std::size_t k = 0; k < cou.size(); ++k)
-    defaults = defaults && cou[k] == course_columns[k].default_width;
-  if (defaults) return {true, std::nullopt};
-  int w = stu.front();
-  bool uniform = std::all_of(stu.begin(), stu.end(), [w](int x) { return x == w; }) &&
-      std::all_of(cou.begin(), cou.end(), [w](int x) { return x == w; });
-  if (!uniform || w < records::least_width || w > records::most_width) return {false, std::nullopt};
-  return {true, w};
-}
-
-int widest(const std::vector<int>& a, const std::vector<int>& b) {
-  return std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
 }
 
 template <class Record>
