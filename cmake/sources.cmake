@@ -58,6 +58,7 @@ set(COURSE_SELECT_SQLITE_SOURCES
   src/store/schema.cpp
   src/store/database_file.cpp
   src/store/database.cpp
+  src/store/wal_index_watch.cpp
 )
 set(COURSE_SELECT_NO_SQLITE_SOURCES
   src/store/database_absent.cpp

@@ -401,8 +401,10 @@ Database::CaughtUp Database::catch_up() {
 
 std::vector<std::string> Database::look() {
   if (!tables_) return {};
+  if (!wal_watch_) wal_watch_ = std::make_unique<WalIndexWatch>(c_->db.get());
+  if (wal_watch_->look() == WalIndexWatch::Since::unchanged) return {};
   // Another connection's commit changes the data version; this run's own
-  // do not. Reading it takes the shared memory's header, not the file.
+  // do not. Reading it takes read locks on the WAL index, not the file.
   std::int64_t v = data_version();
   if (v == seen_version_) return {};
   sqlite::Connection& db = c_->db;

@@ -23,6 +23,7 @@
 #include "records/record_types.h"
 #include "records/tables.h"
 #include "store/change_log.h"
+#include "store/wal_index_watch.h"
 
 namespace store {
 
@@ -81,8 +82,9 @@ class Database {
   bool holds_records();
 
   // Before a screen that reads the tables: whether another run committed
-  // anything is one look at the database's data version, which reads
-  // nothing from the file when nothing was; what was committed is applied
+  // anything is first one look at the shared WAL index's header in memory
+  // (no system call when nothing was), and when that changed, at the
+  // database's data version; what was committed is applied
   // to the tables from the change log. Lines to show before the screen
   // (none: a commit SQLite reports failed has not happened).
   std::vector<std::string> look();
@@ -151,6 +153,8 @@ class Database {
   std::int64_t change_no_ = 0;
   std::int64_t last_seen_ = 0;      // the log's number of the last change applied
   std::int64_t seen_version_ = -1;  // the data version when the tables were last brought along
+  // Made at the first look, once the connection has the WAL index mapped.
+  std::unique_ptr<WalIndexWatch> wal_watch_;
 };
 
 }  // namespace store
