@@ -33,6 +33,17 @@ namespace {
 const std::string lock_statement =
     "SELECT pg_advisory_xact_lock(" + std::to_string(server::writers_lock) + ")";
 
+// A change's transaction: its commit returns, and frees the writers' lock,
+// before the server has flushed it; make() waits for the flush after.
+const std::string change_start = "SET LOCAL synchronous_commit = off;" + lock_statement;
+
+// A transaction that writes one record to the server's log and nothing to
+// any table: its commit waits for the log to be flushed to disk up to
+// itself, and so past every change this connection committed before it.
+// Many clerks waiting so at once are served by one flush.
+const std::string flush_statement =
+    "BEGIN; SELECT pg_logical_emit_message(true, 'course-select', ''); COMMIT";
+
 const std::string student_name(records::student_table_name);
 const std::string course_name(records::course_table_name);
 const std::string selection_name(records::selection_table_name);
@@ -366,8 +377,12 @@ bool ServerDatabase::reconnect(std::int64_t deadline) {
   pg::Connection& db = c_->db;
   for (;;) {
     std::int64_t left_s = (deadline - now_ms()) / 1000;
-    if (connect(db, uri_, static_cast<int>(std::max<std::int64_t>(2, left_s))) && listen())
+    if (connect(db, uri_, static_cast<int>(std::max<std::int64_t>(2, left_s))) && listen()) {
+      // A server that stopped in between may have lost changes this run
+      // saw committed but not yet flushed, and give their numbers again.
+      read_whole_ = true;
       return true;
+    }
     last_error_ = db.message();
     if (now_ms() + 100 >= deadline) return false;
     usleep(100 * 1000);
@@ -400,8 +415,8 @@ ServerDatabase::CaughtUp ServerDatabase::catch_up() {
                  table("change_log") + " WHERE seq > $1 ORDER BY seq",
              {pg::bigint(last_seen_)});
   if (!r.ok()) return CaughtUp::no;
-  bool whole = false;
-  if (r.rows() > 0 && r.integer(0, 0) > last_seen_ + 1) {
+  bool whole = read_whole_;
+  if (!whole && r.rows() > 0 && r.integer(0, 0) > last_seen_ + 1) {
     // A gap is a change rolled back, unless the rows were pruned.
     pg::Result kept = db.run("SELECT pruned_through FROM " + table("log_kept"), {});
     if (!kept.ok() || kept.rows() != 1) return CaughtUp::no;
@@ -423,6 +438,7 @@ ServerDatabase::CaughtUp ServerDatabase::catch_up() {
   if (whole) {
     std::int64_t from = last_seen_;
     if (read_tables(*tables_)) return CaughtUp::no;
+    read_whole_ = false;
     if (!told_failed_.empty()) {
       pg::Result own = db.run("SELECT change_no, kind, record_key, course_key FROM " +
                                   table("change_log") + " WHERE run_id = $1 AND seq > $2",
@@ -448,16 +464,17 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::functi
   // simply made again.
   if (!db.usable() && !reconnect(window_end())) return ChangeOutcome::failed;
   const std::int64_t number = ++change_no_;
+  bool committed = false;
   {
     pg::Transaction t(db);
-    bool ok = t.begin(lock_statement) && catch_up() == CaughtUp::yes;
+    bool ok = t.begin(change_start) && catch_up() == CaughtUp::yes;
     if (ok) {
       ChangeOutcome verdict = check(*tables_, change);
       if (verdict != ChangeOutcome::committed) return verdict;
     }
     std::int64_t seq = 0;
-    ok = ok && write() && log_change(db, run_id_, number, change, seq) && t.commit();
-    if (ok) {
+    committed = ok && write() && log_change(db, run_id_, number, change, seq) && t.commit();
+    if (committed && flushed()) {
       apply(*tables_, change);
       last_seen_ = seq;
       return ChangeOutcome::committed;
@@ -465,8 +482,13 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::functi
     last_error_ = db.message();
   }
   if (!db.usable()) return settle_lost(number);
+  // Committed, but not known to be on disk: told as failed, and as saved
+  // after all when the log shows it.
+  if (committed) told_failed_.insert(number);
   return ChangeOutcome::failed;
 }
+
+bool ServerDatabase::flushed() { return c_->db.run(flush_statement.c_str()).ok(); }
 
 ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
   pg::Connection& db = c_->db;
@@ -488,6 +510,8 @@ ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
       bool made = found.rows() > 0;
       catch_up();  // a change that was made comes in with the others
       t.commit();
+      // Found, it may still wait for its flush.
+      if (made && !flushed()) continue;
       return made ? ChangeOutcome::committed : ChangeOutcome::failed;
     }
     if (db.usable()) break;  // the lock was not had in time

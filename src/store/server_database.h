@@ -68,7 +68,10 @@ class ServerDatabase {
 
   // Each change is one transaction: the tables are brought up to date,
   // the change's rules are checked against them, and the change is
-  // written, logged and committed, then made to the tables.
+  // written, logged and committed, then made to the tables. The writers'
+  // lock holds from the first step to the commit; the commit's flush to
+  // disk is waited for after it, where the flushes of many clerks' changes
+  // are one, and the change is confirmed only once it is flushed.
   ChangeOutcome add(const records::student_info& r);
   ChangeOutcome add(const records::course_info& r);
   // The record whose key was `old_key` gets every field of r; the
@@ -109,6 +112,8 @@ class ServerDatabase {
   bool listen();
   enum class CaughtUp { yes, no };
   CaughtUp catch_up();
+  // Waits until every change this connection committed is on disk.
+  bool flushed();
   ChangeOutcome make(const LoggedChange& change, const std::function<bool()>& write);
   ChangeOutcome settle_lost(std::int64_t change_no);
   // When a window of connect_timeout from now ends, on the monotonic clock.
@@ -123,6 +128,8 @@ class ServerDatabase {
   std::string run_id_;
   std::int64_t change_no_ = 0;
   std::int64_t last_seen_ = 0;
+  // Set by a new connection: the next catch-up reads the tables whole.
+  bool read_whole_ = false;
   std::set<std::int64_t> told_failed_;  // this run's changes told as failed that may yet commit
   std::vector<std::string> notes_;
   std::string last_error_;
