@@ -6,5 +6,7 @@ namespace timing {
 
 // Milliseconds since a fixed, unspecified moment.
 long long monotonic_ms();
+// Microseconds since the same moment, where the system counts them.
+long long monotonic_us();
 
 }  // namespace timing

@@ -53,15 +53,20 @@ std::string named(const std::string& path, std::string_view what) {
 }
 
 // SQLite's busy handler: asked again and again while another connection
-// holds the lock. SQLite's own timeout sleeps ever longer, up to 100 ms at
-// a time, so a change queued behind others waits long after the lock is
-// free; this one looks every quarter of a millisecond, for at most the
-// busy timeout.
+// holds the lock, for at most the busy timeout. SQLite's own sleeps ever
+// longer, up to 100 ms at a time, so a change queued behind others waits
+// long after the lock is free. Here a change that has waited longer looks
+// more often (every millisecond at first, every 50 us after 20 ms), so
+// that when the lock comes free it most likely goes to one that has waited
+// long: the waits stay near a change's place in the queue rather than
+// those of a lottery, whose unlucky draws make the slowest changes.
 int wait_while_busy(void*, int count) {
-  thread_local std::int64_t since = 0;
-  if (count == 0) since = timing::monotonic_ms();
-  if (timing::monotonic_ms() - since >= busy_timeout_ms) return 0;
-  usleep(250);
+  thread_local long long since = 0;
+  const long long now = timing::monotonic_us();
+  if (count == 0) since = now;
+  const long long waited = now - since;
+  if (waited >= busy_timeout_ms * 1000LL) return 0;
+  usleep(static_cast<useconds_t>(std::max(50LL, 1000LL * 1000 / (1000 + waited))));
   return 1;
 }
 
