@@ -141,5 +141,32 @@ TEST_F(ReconnectTest, ARunWhoseServerRestartedBetweenScreensCatchesUpAtItsNextLo
   EXPECT_EQ(a->tables.stu.size(), 2);
 }
 
+// A server that stops before it has flushed a change may come back without
+// it, though other runs saw it committed, and give its log number to the
+// next change. Here the loss is made by hand while the run is cut off:
+// the record and its log row go, and the sequence is set back. A run that
+// went on from its last number would keep the lost record and pass over
+// the change that took its number; one that reads the tables whole after
+// connecting again holds what the server holds.
+TEST_F(ReconnectTest, ARunThatConnectsAgainReadsTheTablesWholeSinceTheServerMayHaveLostWhatItSaw) {
+  auto a = start({}, uri_ + "&connect_timeout=5");
+  auto other = start();
+  ASSERT_TRUE(a && other);
+  ASSERT_EQ(other->db->add(student("S1")), ChangeOutcome::committed);
+  ASSERT_TRUE(look_until(*a, [&] { return a->tables.stu.size() == 1; }));
+  other.reset();
+  ASSERT_TRUE(test_server().stop());
+  ASSERT_TRUE(test_server().start_again());
+  sql("DELETE FROM course_select.student WHERE stu_ID = 'S1'::bytea;"
+      "DELETE FROM course_select.change_log WHERE seq = (SELECT max(seq) FROM "
+      "course_select.change_log);"
+      "SELECT setval('course_select.change_seq', (SELECT max(seq) FROM course_select.change_log))");
+  auto later = start();
+  ASSERT_TRUE(later);
+  ASSERT_EQ(later->db->add(student("S2")), ChangeOutcome::committed);
+  EXPECT_TRUE(look_until(*a, [&] { return dump(a->tables) == dump(later->tables); }))
+      << first_difference(dump(a->tables), dump(later->tables));
+}
+
 }  // namespace
 }  // namespace server_tests
