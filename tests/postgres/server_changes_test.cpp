@@ -49,6 +49,28 @@ TEST_F(ServerTest, EveryChangeIsLoggedAndALaterRunReadsTheSameTables) {
             "student_replaced,course_replaced,student_removed,course_removed");
 }
 
+// A change's commit returns before the server has flushed it, so that the
+// writers' lock is free sooner; the run confirms the change only once the
+// server's log is on disk past its commit. The server's own record of what
+// it has flushed must hold the commit of each change the moment the change
+// is told as made.
+TEST_F(ServerTest, AChangeIsConfirmedOnlyOnceItsCommitIsFlushed) {
+  sql("CREATE EXTENSION IF NOT EXISTS pg_walinspect");
+  const std::string from = sql("SELECT pg_current_wal_flush_lsn()");
+  auto a = start();
+  ASSERT_TRUE(a);
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(a->db->add(student("F" + std::to_string(k))), ChangeOutcome::committed);
+    const std::string xid =
+        sql("SELECT xmin FROM course_select.change_log ORDER BY seq DESC LIMIT 1");
+    EXPECT_EQ(sql("SELECT count(*) FROM pg_get_wal_records_info_till_end_of_wal('" + from +
+                  "') WHERE xid = '" + xid +
+                  "'::xid AND resource_manager = 'Transaction' AND record_type LIKE 'COMMIT%'"),
+              "1")
+        << "change " << k << " (transaction " << xid << ") was confirmed before it was flushed";
+  }
+}
+
 TEST_F(ServerTest, ValuesGoThroughAsParametersByteForByte) {
   auto a = start({10, 255});
   ASSERT_TRUE(a);
