@@ -14,6 +14,7 @@
 
 #include "records/tables.h"
 #include "store/server_database.h"
+#include "tables_dump.h"
 #include "test_server.h"
 
 namespace server_tests {
@@ -96,20 +97,7 @@ inline bool look_until(StoreRun& run, const std::function<bool()>& done,
   return false;
 }
 
-// The tables as text, every record with its fields, each selection by
-// the keys it names, each course with its count: two runs hold the same
-// records when these are equal.
-inline std::string dump(const records::Tables& t) {
-  std::string out = "capacity " + std::to_string(t.limits.capacity) + " width " +
-      (t.limits.width ? std::to_string(*t.limits.width) : "-") + "\n";
-  for (int p = 0; p < t.stu.size(); ++p) out += "S " + store::fields_of(t.stu[p]) + "\n";
-  for (int p = 0; p < t.cou.size(); ++p)
-    out += "C " + store::fields_of(t.cou[p]) + " " + std::to_string(t.cou[p].people) + "\n";
-  for (const records::select& s : t.sel)
-    out += "X " + std::string(t.stu[s.s].stu_ID.view()) + " " +
-        std::string(t.cou[s.c].course_ID.view()) + "\n";
-  return out;
-}
+using testing_support::dump;
 
 // Where two dumps part: the first line that differs in each, or nothing.
 inline std::string first_difference(const std::string& a, const std::string& b) {

@@ -9,20 +9,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "database_fixture.h"
 #include "records/tables.h"
 #include "store/database.h"
 #include "tables_dump.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using records::course_info;
-using records::student_info;
 using store::ChangeOutcome;
 using store::Database;
 using store::RequestedLimits;
@@ -34,22 +31,11 @@ struct StoreRun {
   records::Tables tables;
 };
 
-student_info student(const std::string& key, const char* name = "n") {
-  return {key, name, "m", "19", "cs", "c1", "101"};
-}
-course_info course(const std::string& key, const char* name = "math") {
-  return {key, name, "req", "64", "4", "1", 0};
-}
+using database_tests::course;
+using database_tests::student;
 
-class DatabaseLogTest : public ::testing::Test {
+class DatabaseLogTest : public database_tests::DatabaseFileTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "database_log_test.XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    path_ = dir_ + "/office.db";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A run that has opened the database and loaded its tables.
   std::unique_ptr<StoreRun> start(RequestedLimits limits = {}) {
     auto run = std::make_unique<StoreRun>();
@@ -89,8 +75,6 @@ class DatabaseLogTest : public ::testing::Test {
 
   void keep_rows(int rows) { sql("UPDATE log_kept SET keep_rows = " + std::to_string(rows)); }
   std::int64_t pruned_through() { return sql("SELECT pruned_through FROM log_kept").at(0); }
-
-  std::string dir_, path_;
 };
 
 // After every change the log holds each row after pruned_through and no

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "database_fixture.h"
 #include "files.h"
 #include "records/tables.h"
 #include "store/database.h"
@@ -28,28 +29,8 @@ using store::RequestedLimits;
 using testing_support::read_bytes;
 using testing_support::write_bytes;
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public database_tests::DatabaseFileTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "database_test.XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    path_ = dir_ + "/office.db";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::unique_ptr<Database> open(RequestedLimits limits = {}) {
-    Database::Opening o = Database::open(path_, limits);
-    EXPECT_TRUE(o.database) << o.refusal;
-    return std::move(o.database);
-  }
-
-  // The refusal of opening the path, which must refuse.
-  std::string refusal(RequestedLimits limits = {}) {
-    Database::Opening o = Database::open(path_, limits);
-    EXPECT_FALSE(o.database);
-    return o.refusal;
-  }
-
   records::Tables loaded(Database& d) {
     records::Tables t;
     std::optional<std::string> fault = d.load(t);
@@ -65,14 +46,10 @@ class DatabaseTest : public ::testing::Test {
         << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
-
-  std::string dir_, path_;
 };
 
-student_info student(const char* key, const char* name = "n") {
-  return {key, name, "m", "19", "cs", "c1", "101"};
-}
-course_info course(const char* key) { return {key, "math", "req", "64", "4", "1", 0}; }
+using database_tests::course;
+using database_tests::student;
 
 TEST_F(DatabaseTest, ANewDatabaseIsPrivateInWalModeWithOurIdAndVersion) {
   {
