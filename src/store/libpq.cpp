@@ -28,9 +28,11 @@ const Libpq* load() {
   find(table.PQconninfoFree, "PQconninfoFree");
   find(table.PQconninfoParse, "PQconninfoParse");
   find(table.PQconsumeInput, "PQconsumeInput");
+  find(table.PQenterPipelineMode, "PQenterPipelineMode");
   find(table.PQerrorMessage, "PQerrorMessage");
   find(table.PQexec, "PQexec");
   find(table.PQexecParams, "PQexecParams");
+  find(table.PQexitPipelineMode, "PQexitPipelineMode");
   find(table.PQfinish, "PQfinish");
   find(table.PQfreemem, "PQfreemem");
   find(table.PQgetResult, "PQgetResult");
@@ -40,11 +42,13 @@ const Libpq* load() {
   find(table.PQhost, "PQhost");
   find(table.PQnotifies, "PQnotifies");
   find(table.PQntuples, "PQntuples");
+  find(table.PQpipelineSync, "PQpipelineSync");
   find(table.PQport, "PQport");
   find(table.PQputCopyData, "PQputCopyData");
   find(table.PQputCopyEnd, "PQputCopyEnd");
   find(table.PQresultErrorField, "PQresultErrorField");
   find(table.PQresultStatus, "PQresultStatus");
+  find(table.PQsendQueryParams, "PQsendQueryParams");
   find(table.PQsetNoticeProcessor, "PQsetNoticeProcessor");
   find(table.PQstatus, "PQstatus");
   find(table.PQtransactionStatus, "PQtransactionStatus");

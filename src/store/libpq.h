@@ -1,7 +1,8 @@
 // libpq, loaded when a run first names a server rather than linked into
 // the program: the library and the seventeen it needs would otherwise be
 // loaded, and their pages touched, by every run, most of which never
-// reach a server. A call goes through the table: pq().PQexec(...).
+// reach a server. A call goes through the table: pq().PQexec(...). It
+// must be libpq 14 or later, for pipeline mode.
 #pragma once
 
 #include <libpq-fe.h>
@@ -18,9 +19,11 @@ struct Libpq {
   decltype(&::PQconninfoFree) PQconninfoFree;
   decltype(&::PQconninfoParse) PQconninfoParse;
   decltype(&::PQconsumeInput) PQconsumeInput;
+  decltype(&::PQenterPipelineMode) PQenterPipelineMode;
   decltype(&::PQerrorMessage) PQerrorMessage;
   decltype(&::PQexec) PQexec;
   decltype(&::PQexecParams) PQexecParams;
+  decltype(&::PQexitPipelineMode) PQexitPipelineMode;
   decltype(&::PQfinish) PQfinish;
   decltype(&::PQfreemem) PQfreemem;
   decltype(&::PQgetResult) PQgetResult;
@@ -30,11 +33,13 @@ struct Libpq {
   decltype(&::PQhost) PQhost;
   decltype(&::PQnotifies) PQnotifies;
   decltype(&::PQntuples) PQntuples;
+  decltype(&::PQpipelineSync) PQpipelineSync;
   decltype(&::PQport) PQport;
   decltype(&::PQputCopyData) PQputCopyData;
   decltype(&::PQputCopyEnd) PQputCopyEnd;
   decltype(&::PQresultErrorField) PQresultErrorField;
   decltype(&::PQresultStatus) PQresultStatus;
+  decltype(&::PQsendQueryParams) PQsendQueryParams;
   decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor;
   decltype(&::PQstatus) PQstatus;
   decltype(&::PQtransactionStatus) PQtransactionStatus;

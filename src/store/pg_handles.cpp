@@ -69,6 +69,8 @@ std::string_view Result::command() const { return r_ ? pq().PQcmdStatus(r_) : ""
 
 bool Result::copying_in() const { return r_ && pq().PQresultStatus(r_) == PGRES_COPY_IN; }
 
+bool Result::skipped() const { return r_ && pq().PQresultStatus(r_) == PGRES_PIPELINE_ABORTED; }
+
 std::string bigint(std::int64_t v) {
   std::string out(8, '\0');
   auto u = static_cast<std::uint64_t>(v);
@@ -114,16 +116,78 @@ bool Connection::usable() const { return c_ && pq().PQstatus(c_) == CONNECTION_O
 
 Result Connection::run(const char* sql) { return Result(pq().PQexec(c_, sql)); }
 
-Result Connection::run(const std::string& sql, std::initializer_list<Param> params) {
+namespace {
+
+// Parameters as libpq takes them: every one binary.
+struct ParamArrays {
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
-  for (const Param& p : params) {
-    values.push_back(p.is_null ? nullptr : p.bytes.data());
-    lengths.push_back(static_cast<int>(p.bytes.size()));
+  void add(const char* bytes, std::size_t length) {
+    values.push_back(bytes);
+    lengths.push_back(static_cast<int>(length));
     formats.push_back(1);
   }
-  return Result(pq().PQexecParams(c_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                  values.data(), lengths.data(), formats.data(), 1));
+  int count() const { return static_cast<int>(values.size()); }
+};
+
+ParamArrays arrays_of(const Statement& s) {
+  ParamArrays a;
+  for (const std::string& p : s.params) a.add(p.data(), p.size());
+  return a;
+}
+
+}  // namespace
+
+Result Connection::run(const std::string& sql, std::initializer_list<Param> params) {
+  ParamArrays a;
+  for (const Param& p : params) a.add(p.is_null ? nullptr : p.bytes.data(), p.bytes.size());
+  return Result(pq().PQexecParams(c_, sql.c_str(), a.count(), nullptr, a.values.data(),
+                                  a.lengths.data(), a.formats.data(), 1));
+}
+
+Result Connection::run(const Statement& s) {
+  ParamArrays a = arrays_of(s);
+  return Result(pq().PQexecParams(c_, s.sql.c_str(), a.count(), nullptr, a.values.data(),
+                                  a.lengths.data(), a.formats.data(), 1));
+}
+
+std::vector<Result> Connection::run_piped(const std::vector<Statement>& statements) {
+  const Libpq& p = pq();
+  std::vector<Result> out(statements.size());
+  if (!c_ || p.PQenterPipelineMode(c_) != 1) return out;
+  bool sent = true;
+  for (const Statement& s : statements) {
+    ParamArrays a = arrays_of(s);
+    sent = sent &&
+        p.PQsendQueryParams(c_, s.sql.c_str(), a.count(), nullptr, a.values.data(),
+                            a.lengths.data(), a.formats.data(), 1) == 1;
+  }
+  sent = sent && p.PQpipelineSync(c_) == 1;
+  // Each statement's results end with a null, the sync's with its own
+  // result; a lost connection ends them all.
+  std::vector<bool> given(statements.size(), false);
+  std::size_t k = 0;
+  while (sent && usable()) {
+    PGresult* r = p.PQgetResult(c_);
+    if (!r) {
+      if (++k > statements.size()) break;
+      continue;
+    }
+    if (p.PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+      p.PQclear(r);
+      break;
+    }
+    if (k < statements.size() && !given[k]) {
+      out[k] = Result(r);
+      given[k] = true;
+    } else {
+      p.PQclear(r);
+    }
+  }
+  // A connection left in pipeline mode could run nothing else: it is
+  // given up, and whoever uses it next finds it lost.
+  if (p.PQexitPipelineMode(c_) != 1) close();
+  return out;
 }
 
 std::string Connection::message() const {
@@ -139,9 +203,31 @@ bool Transaction::begin(const std::string& then) {
   return open_;
 }
 
+std::vector<Result> Transaction::begin_piped(const std::vector<Statement>& then) {
+  std::vector<Statement> all{{"BEGIN", {}}};
+  all.insert(all.end(), then.begin(), then.end());
+  std::vector<Result> results = c_.run_piped(all);
+  open_ = results.front().ok();
+  results.erase(results.begin());
+  return results;
+}
+
+std::vector<Result> Transaction::commit_piped(const std::vector<Statement>& before) {
+  std::vector<Statement> all = before;
+  all.push_back({"COMMIT", {}});
+  std::vector<Result> results = c_.run_piped(all);
+  // A COMMIT that ran ended the transaction, committed or not.
+  open_ = results.back().skipped();
+  return results;
+}
+
+bool Transaction::committed(const Result& commit) {
+  return commit.ok() && commit.command() == "COMMIT";
+}
+
 bool Transaction::commit() {
   Result r = c_.run("COMMIT");
-  bool done = r.ok() && r.command() == "COMMIT";
+  bool done = committed(r);
   open_ = false;  // a failed COMMIT has ended the transaction too
   return done;
 }

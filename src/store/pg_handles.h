@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -42,6 +43,9 @@ class Result {
   std::string_view command() const;
   // Whether the server waits for the rows of a COPY ... FROM STDIN.
   bool copying_in() const;
+  // Whether the statement was never run: it was sent in a pipeline after
+  // one that failed.
+  bool skipped() const;
 
  private:
   pg_result* r_ = nullptr;
@@ -59,6 +63,13 @@ struct Param {
   }
   std::string_view bytes;
   bool is_null = false;
+};
+
+// A statement and its parameters' bytes (each binary, as run() takes
+// them), kept until it is sent with others.
+struct Statement {
+  std::string sql;
+  std::vector<std::string> params;
 };
 
 // A bigint as a parameter's bytes (network order), for a column of that type.
@@ -88,6 +99,12 @@ class Connection {
   // One statement; every parameter is binary (bytea or bigint, as its
   // place in the statement says) and so is every column of the result.
   Result run(const std::string& sql, std::initializer_list<Param> params);
+  Result run(const Statement& s);
+  // The statements sent at once in a pipeline and answered in one round
+  // trip: a result for each, in their order. Once one fails the server
+  // skips the rest (skipped()); a result the server never gave, the
+  // connection lost, is not ok().
+  std::vector<Result> run_piped(const std::vector<Statement>& statements);
 
   // libpq's words for the connection's last failure, first line only.
   std::string message() const;
@@ -107,7 +124,16 @@ class Transaction {
 
   // BEGIN and the statements given after it, in one round trip.
   bool begin(const std::string& then = {});
+  // BEGIN and the statements given, in one pipeline; their results. The
+  // transaction is open once BEGIN ran, whatever followed it.
+  std::vector<Result> begin_piped(const std::vector<Statement>& then);
   bool commit();
+  // The statements given and COMMIT, in one pipeline; their results and
+  // the COMMIT's, last. A statement that fails makes the server skip the
+  // COMMIT, and the transaction stays open to be rolled back.
+  std::vector<Result> commit_piped(const std::vector<Statement>& before);
+  // Whether a COMMIT's result tells of a commit.
+  static bool committed(const Result& commit);
 
  private:
   Connection& c_;

@@ -35,7 +35,7 @@ const std::string lock_statement =
 
 // A change's transaction: its commit returns, and frees the writers' lock,
 // before the server has flushed it; make() waits for the flush after.
-const std::string change_start = "SET LOCAL synchronous_commit = off;" + lock_statement;
+const std::string change_start = "SET LOCAL synchronous_commit = off";
 
 // A transaction that writes one record to the server's log and nothing to
 // any table: its commit waits for the log to be flushed to disk up to
@@ -103,20 +103,54 @@ const std::string log_statement = "WITH l AS (INSERT INTO " + table("change_log"
     "k.pruned_through, k.keep_rows, pg_notify('" +
     std::string(server::channel) + "', l.seq::text) FROM l, " + table("log_kept") + " k";
 
+pg::Statement log_statement_of(const std::string& run_id, std::int64_t change_no,
+                               const LoggedChange& c) {
+  return {log_statement,
+          {run_id, pg::bigint(change_no), std::string(kind_name(c.kind)), c.key, c.other_key,
+           c.fields}};
+}
+
+// Whether a change numbered `seq` prunes the log: it passes the last
+// pruned number by more than the rows kept and a sixteenth.
+bool prune_due(std::int64_t seq, std::int64_t pruned, std::int64_t keep) {
+  return seq - pruned > keep + std::max<std::int64_t>(1, keep / 16);
+}
+
+// Deletes the log's rows up to the newest `keep` before `seq`.
+bool prune(pg::Connection& db, std::int64_t seq, std::int64_t keep) {
+  std::string cut = pg::bigint(seq - keep);
+  return db.run("DELETE FROM " + table("change_log") + " WHERE seq <= $1", {cut}).ok() &&
+      db.run("UPDATE " + table("log_kept") + " SET pruned_through = $1", {cut}).ok();
+}
+
 // Logs the change as this run's change number `change_no`; the log's
 // number in `seq`. Prunes the log now and then, keeping its newest rows.
 bool log_change(pg::Connection& db, const std::string& run_id, std::int64_t change_no,
                 const LoggedChange& c, std::int64_t& seq) {
-  pg::Result r =
-      db.run(log_statement,
-             {run_id, pg::bigint(change_no), kind_name(c.kind), c.key, c.other_key, c.fields});
+  pg::Result r = db.run(log_statement_of(run_id, change_no, c));
   if (!r.ok() || r.rows() != 1) return false;
   seq = r.integer(0, 0);
   std::int64_t pruned = r.integer(0, 1), keep = r.integer(0, 2);
-  if (seq - pruned <= keep + std::max<std::int64_t>(1, keep / 16)) return true;
-  std::string cut = pg::bigint(seq - keep);
-  return db.run("DELETE FROM " + table("change_log") + " WHERE seq <= $1", {cut}).ok() &&
-      db.run("UPDATE " + table("log_kept") + " SET pruned_through = $1", {cut}).ok();
+  return !prune_due(seq, pruned, keep) || prune(db, seq, keep);
+}
+
+// Under the writers' lock, what the log holds before a change and the
+// number its row will take: every number of the sequence is taken under
+// the lock, so the next is the last one given and one.
+const std::string log_state_statement =
+    "SELECT k.pruned_through, k.keep_rows, s.last_value + s.is_called::integer FROM " +
+    table("log_kept") + " k, " + table("change_seq") + " s";
+
+// A write that must touch exactly one row, made to fail on the server
+// when it touches another number, so that a pipeline's COMMIT after it is
+// skipped: the count turned into an integer is an error naming it.
+pg::Statement one_row(const std::string& write, std::initializer_list<std::string_view> values) {
+  std::vector<std::string> params;
+  for (std::string_view v : values) params.emplace_back(v);
+  return {"WITH w AS (" + write +
+              " RETURNING 1) SELECT CASE count(*) WHEN 1 THEN 1 ELSE ('the change touched ' || "
+              "count(*) || ' rows, not one')::integer END FROM w",
+          params};
 }
 
 // Reads one record table in sequence order into `table` through a cursor,
@@ -408,12 +442,18 @@ std::vector<std::string> ServerDatabase::look() {
   return std::move(notes_);
 }
 
+pg::Statement ServerDatabase::catch_up_statement() const {
+  return {"SELECT seq, run_id, change_no, kind, record_key, course_key, fields FROM " +
+              table("change_log") + " WHERE seq > $1 ORDER BY seq",
+          {pg::bigint(last_seen_)}};
+}
+
 ServerDatabase::CaughtUp ServerDatabase::catch_up() {
+  return caught_up(c_->db.run(catch_up_statement()));
+}
+
+ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
   pg::Connection& db = c_->db;
-  pg::Result r =
-      db.run("SELECT seq, run_id, change_no, kind, record_key, course_key, fields FROM " +
-                 table("change_log") + " WHERE seq > $1 ORDER BY seq",
-             {pg::bigint(last_seen_)});
   if (!r.ok()) return CaughtUp::no;
   bool whole = read_whole_;
   if (!whole && r.rows() > 0 && r.integer(0, 0) > last_seen_ + 1) {
@@ -457,7 +497,8 @@ ServerDatabase::CaughtUp ServerDatabase::catch_up() {
   return CaughtUp::yes;
 }
 
-ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::function<bool()>& write) {
+ChangeOutcome ServerDatabase::make(const LoggedChange& change,
+                                   const std::function<pg::Statement()>& write) {
   pg::Connection& db = c_->db;
   last_error_.clear();
   // A connection found lost before anything of the change is sent is
@@ -467,14 +508,24 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::functi
   bool committed = false;
   {
     pg::Transaction t(db);
-    bool ok = t.begin(change_start) && catch_up() == CaughtUp::yes;
+    // The lock and what the log holds after last_seen_, in one round trip.
+    std::vector<pg::Result> begun = t.begin_piped({{change_start, {}},
+                                                   {lock_statement, {}},
+                                                   catch_up_statement(),
+                                                   {log_state_statement, {}}});
+    const pg::Result& state = begun[3];
+    bool ok = begun[0].ok() && begun[1].ok() && caught_up(begun[2]) == CaughtUp::yes &&
+        state.ok() && state.rows() == 1;
     if (ok) {
       ChangeOutcome verdict = check(*tables_, change);
       if (verdict != ChangeOutcome::committed) return verdict;
     }
     std::int64_t seq = 0;
-    committed = ok && write() && log_change(db, run_id_, number, change, seq) && t.commit();
-    if (committed && flushed()) {
+    if (ok)
+      committed =
+          write_and_commit(t, write(), log_statement_of(run_id_, number, change),
+                           {state.integer(0, 2), state.integer(0, 0), state.integer(0, 1)}, seq);
+    if (committed && seq != 0 && flushed()) {
       apply(*tables_, change);
       last_seen_ = seq;
       return ChangeOutcome::committed;
@@ -486,6 +537,32 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change, const std::functi
   // after all when the log shows it.
   if (committed) told_failed_.insert(number);
   return ChangeOutcome::failed;
+}
+
+bool ServerDatabase::write_and_commit(pg::Transaction& t, const pg::Statement& write,
+                                      const pg::Statement& log, const LogState& before,
+                                      std::int64_t& seq) {
+  pg::Connection& db = c_->db;
+  auto logged = [&](const pg::Result& w, const pg::Result& l) {
+    if (!w.ok() || !l.ok() || l.rows() != 1) return false;
+    seq = l.integer(0, 0);
+    return true;
+  };
+  if (!prune_due(before.next_seq, before.pruned_through, before.keep_rows)) {
+    // The write, its log row and the COMMIT in one round trip: a failed
+    // write or log row makes the server skip the COMMIT.
+    std::vector<pg::Result> r = t.commit_piped({write, log});
+    // Had the number run past the one foreseen, a prune due now is made by
+    // the next change: the log keeps a few more rows meanwhile.
+    if (!logged(r[0], r[1])) seq = 0;
+    return pg::Transaction::committed(r[2]);
+  }
+  // Now and then the log is pruned before the COMMIT, by the number its
+  // row took.
+  std::vector<pg::Result> r = db.run_piped({write, log});
+  if (!logged(r[0], r[1])) return false;
+  std::int64_t pruned = r[1].integer(0, 1), keep = r[1].integer(0, 2);
+  return (!prune_due(seq, pruned, keep) || prune(db, seq, keep)) && t.commit();
 }
 
 bool ServerDatabase::flushed() { return c_->db.run(flush_statement.c_str()).ok(); }
@@ -520,19 +597,9 @@ ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
   return ChangeOutcome::failed;
 }
 
-namespace {
-
-// Runs an INSERT, UPDATE or DELETE; whether it touched exactly one row.
-bool one_row(pg::Connection& db, const std::string& sql, std::initializer_list<pg::Param> params) {
-  pg::Result r = db.run(sql, params);
-  return r.ok() && r.command().ends_with(" 1");
-}
-
-}  // namespace
-
 ChangeOutcome ServerDatabase::add(const student_info& r) {
   return make(entered(r), [&] {
-    return one_row(c_->db, server::insert_statement<student_info>(student_name, student_columns),
+    return one_row(server::insert_statement<student_info>(student_name, student_columns),
                    {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
                     r.collage.view(), r.grade.view(), r.contact.view()});
   });
@@ -540,7 +607,7 @@ ChangeOutcome ServerDatabase::add(const student_info& r) {
 
 ChangeOutcome ServerDatabase::add(const course_info& r) {
   return make(entered(r), [&] {
-    return one_row(c_->db, server::insert_statement<course_info>(course_name, course_columns),
+    return one_row(server::insert_statement<course_info>(course_name, course_columns),
                    {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
                     r.credit.view(), r.time.view()});
   });
@@ -548,7 +615,7 @@ ChangeOutcome ServerDatabase::add(const course_info& r) {
 
 ChangeOutcome ServerDatabase::replace(std::string_view old_key, const student_info& r) {
   return make(replaced(old_key, r), [&] {
-    return one_row(c_->db, server::update_statement<student_info>(student_name, student_columns),
+    return one_row(server::update_statement<student_info>(student_name, student_columns),
                    {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
                     r.collage.view(), r.grade.view(), r.contact.view(), old_key});
   });
@@ -556,7 +623,7 @@ ChangeOutcome ServerDatabase::replace(std::string_view old_key, const student_in
 
 ChangeOutcome ServerDatabase::replace(std::string_view old_key, const course_info& r) {
   return make(replaced(old_key, r), [&] {
-    return one_row(c_->db, server::update_statement<course_info>(course_name, course_columns),
+    return one_row(server::update_statement<course_info>(course_name, course_columns),
                    {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
                     r.credit.view(), r.time.view(), old_key});
   });
@@ -565,24 +632,21 @@ ChangeOutcome ServerDatabase::replace(std::string_view old_key, const course_inf
 ChangeOutcome ServerDatabase::remove_student(std::string_view key) {
   return make(student_removed(key), [&] {
     return one_row(
-        c_->db, "DELETE FROM " + table(student_name) + " WHERE " + key_name(student_name) + " = $1",
-        {key});
+        "DELETE FROM " + table(student_name) + " WHERE " + key_name(student_name) + " = $1", {key});
   });
 }
 
 ChangeOutcome ServerDatabase::remove_course(std::string_view key) {
   return make(course_removed(key), [&] {
     return one_row(
-        c_->db, "DELETE FROM " + table(course_name) + " WHERE " + key_name(course_name) + " = $1",
-        {key});
+        "DELETE FROM " + table(course_name) + " WHERE " + key_name(course_name) + " = $1", {key});
   });
 }
 
 ChangeOutcome ServerDatabase::add_selection(std::string_view student_key,
                                             std::string_view course_key) {
   return make(selection_made(student_key, course_key), [&] {
-    return one_row(c_->db,
-                   "INSERT INTO " + table(selection_name) +
+    return one_row("INSERT INTO " + table(selection_name) +
                        " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
                        " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
                        " = $1 AND c." + key_name(course_name) + " = $2",

@@ -25,6 +25,12 @@
 
 namespace store {
 
+namespace pg {
+class Result;
+class Transaction;
+struct Statement;
+}  // namespace pg
+
 class ServerDatabase {
  public:
   // A database open for the run, or the line that refuses it (GBK, without
@@ -112,9 +118,22 @@ class ServerDatabase {
   bool listen();
   enum class CaughtUp { yes, no };
   CaughtUp catch_up();
+  // The read of the log's rows after last_seen_, and what catch_up() does
+  // with its result.
+  pg::Statement catch_up_statement() const;
+  CaughtUp caught_up(const pg::Result& log_rows);
   // Waits until every change this connection committed is on disk.
   bool flushed();
-  ChangeOutcome make(const LoggedChange& change, const std::function<bool()>& write);
+  // A change's transaction; `write` gives the statement that writes it.
+  ChangeOutcome make(const LoggedChange& change, const std::function<pg::Statement()>& write);
+  // What the log holds as a change begins, and the number its row takes.
+  struct LogState {
+    std::int64_t next_seq, pruned_through, keep_rows;
+  };
+  // Writes the change, logs it as number `seq` and commits, in as few
+  // round trips as the log's pruning lets; whether it committed.
+  bool write_and_commit(pg::Transaction& t, const pg::Statement& write, const pg::Statement& log,
+                        const LogState& before, std::int64_t& seq);
   ChangeOutcome settle_lost(std::int64_t change_no);
   // When a window of connect_timeout from now ends, on the monotonic clock.
   std::int64_t window_end() const;

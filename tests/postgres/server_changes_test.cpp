@@ -176,6 +176,57 @@ TEST_F(ServerTest, AChangeIsCheckedAgainstTheRecordsAsTheyNowAre) {
   EXPECT_EQ(dump(fresh->tables), dump(a->tables));
 }
 
+// Rows changed behind the log's back (by hand, say) leave a run's tables
+// believing what the server no longer holds: the change passes its rules
+// but its write touches no row, or fails. It must then commit nothing,
+// its log row least of all, and the next change must go through.
+TEST_F(ServerTest, AWriteThatTouchesNoRowOrFailsCommitsNothing) {
+  auto a = start({20, std::nullopt});
+  ASSERT_TRUE(a);
+  for (const char* k : {"S1", "S2", "S3", "S4"})
+    ASSERT_EQ(a->db->add(student(k)), ChangeOutcome::committed);
+  for (const char* k : {"C1", "C2"}) ASSERT_EQ(a->db->add(course(k)), ChangeOutcome::committed);
+  ASSERT_EQ(a->db->add_selection("S2", "C1"), ChangeOutcome::committed);
+  auto rows = [&] {
+    return sql(
+        "SELECT string_agg(r, ';' ORDER BY r) FROM (SELECT s::text FROM "
+        "course_select.student s UNION ALL SELECT c::text FROM course_select.course c "
+        "UNION ALL SELECT l::text FROM course_select.selection l) t(r)");
+  };
+  struct Case {
+    const char* name;
+    const char* behind_the_log;
+    std::function<ChangeOutcome()> change;
+  };
+  const Case cases[] = {
+      {"an edit of a record gone", "DELETE FROM course_select.student WHERE stu_id = 'S1'",
+       [&] { return a->db->replace("S1", student("S1", "new")); }},
+      {"a removal of a record gone", "DELETE FROM course_select.student WHERE stu_id = 'S2'",
+       [&] { return a->db->remove_student("S2"); }},
+      {"a removal of a course gone", "DELETE FROM course_select.course WHERE course_id = 'C2'",
+       [&] { return a->db->remove_course("C2"); }},
+      {"a choice of a student gone", "DELETE FROM course_select.student WHERE stu_id = 'S3'",
+       [&] { return a->db->add_selection("S3", "C1"); }},
+      {"an entry of a key taken",
+       "INSERT INTO course_select.student (stu_id, stu_name, sex, age, collage, grade, contact) "
+       "VALUES ('S9', 'x', 'm', '19', 'cs', 'c1', '101')",
+       [&] { return a->db->add(student("S9")); }},
+  };
+  int next = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql(c.behind_the_log);
+    std::string log_before = sql("SELECT count(*) FROM course_select.change_log");
+    std::string rows_before = rows();
+    EXPECT_EQ(c.change(), ChangeOutcome::failed);
+    EXPECT_EQ(sql("SELECT count(*) FROM course_select.change_log"), log_before);
+    EXPECT_EQ(rows(), rows_before);
+    std::string key = "T" + std::to_string(++next);
+    EXPECT_EQ(a->db->add(student(key)), ChangeOutcome::committed);
+    EXPECT_EQ(sql("SELECT count(*) FROM course_select.student WHERE stu_id = '" + key + "'"), "1");
+  }
+}
+
 TEST_F(ServerTest, OfTwoEditsOfOneRecordTheLastCommitWins) {
   auto a = start();
   auto b = start();

@@ -51,6 +51,17 @@ bool send_all(int fd, const char* data, std::size_t n) {
   return true;
 }
 
+// Whether the client's message of `whole` bytes at the front of `m` is a
+// COMMIT: a simple query of its own ('Q', its length, "COMMIT" and a NUL),
+// or an unnamed statement parsed in a pipeline ('P', its length, the empty
+// name, "COMMIT" and a NUL, then no parameter types). The server answers a
+// pipeline only at its end, so an answer after it is the COMMIT's too.
+bool is_commit(const std::string& m, std::size_t whole) {
+  if (m[0] == 'Q') return m.compare(5, whole - 5, std::string("COMMIT", 7)) == 0;
+  if (m[0] == 'P') return m.compare(5, whole - 5, std::string("\0COMMIT\0\0\0", 10)) == 0;
+  return false;
+}
+
 }  // namespace
 
 ServerLink::ServerLink(std::string server_socket) : server_socket_(std::move(server_socket)) {
@@ -113,10 +124,7 @@ void ServerLink::watch_client_bytes(Pair& p, const char* data, std::size_t n) {
     }
     if (p.partial.size() < 5 || p.partial.size() < 1 + length_at(p.partial, 1)) return;
     std::size_t whole = 1 + length_at(p.partial, 1);
-    // A simple query of its own: 'Q', its length, "COMMIT" and a NUL.
-    if (p.partial[0] == 'Q' && p.partial.compare(5, whole - 5, std::string("COMMIT", 7)) == 0 &&
-        lose_commit_answer_.exchange(false))
-      p.commit_sent = true;
+    if (is_commit(p.partial, whole) && lose_commit_answer_.exchange(false)) p.commit_sent = true;
     p.partial.erase(0, whole);
   }
 }
