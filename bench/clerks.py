@@ -25,7 +25,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
+import multiprocessing
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -147,23 +147,33 @@ def clerk_changes(program, target, work, tag, changes, out, courses, start_gate)
         else:
             times.append(run.choose(f"{tag}{n - 1:04d}", scale.course_key(n % courses)))
     run.leave()
-    out.extend(times)
+    out.put(times)
 
 
 def one_load(program, target, work, clerks, tag, courses):
-    """clerks runs at once: every change's time, and the seconds all took."""
-    times = []
-    gate = threading.Barrier(clerks + 1)
-    threads = [threading.Thread(target=clerk_changes,
-                                args=(program, target, work, f"{tag}{k:02d}"[-4:], CHANGES, times,
-                                      courses, gate)) for k in range(clerks)]
-    for t in threads:
-        t.start()
+    """clerks runs at once: every change's time, and the seconds all took.
+
+    Each run is typed into by a process of its own: one Python process
+    typing for all sixteen would itself be the limit on the changes per
+    second, at about what one run makes alone."""
+    gate = multiprocessing.Barrier(clerks + 1)
+    out = multiprocessing.Queue()
+    drivers = [multiprocessing.Process(target=clerk_changes,
+                                       args=(program, target, work, f"{tag}{k:02d}"[-4:], CHANGES,
+                                             out, courses, gate)) for k in range(clerks)]
+    for d in drivers:
+        d.start()
     gate.wait()
     t0 = time.perf_counter()
-    for t in threads:
-        t.join()
-    return times, time.perf_counter() - t0
+    times = []
+    for _ in drivers:
+        times += out.get()
+    spent = time.perf_counter() - t0
+    for d in drivers:
+        d.join()
+        if d.exitcode != 0:
+            sys.exit(f"a clerk's driver failed with status {d.exitcode}")
+    return times, spent
 
 
 def p99(values):
