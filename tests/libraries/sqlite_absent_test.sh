@@ -11,7 +11,7 @@
 #
 # Usage: sqlite_absent_test.sh PROGRAM
 # Exits 77 (skipped) where unshare, chroot or another tool it uses is
-# missing, or where chroot in a user namespace is not allowed.
+# missing, or where a mount and chroot in a user namespace are not allowed.
 set -euo pipefail
 program=$(realpath "${1:?usage: sqlite_absent_test.sh PROGRAM}")
 for tool in unshare chroot ldd readelf ldconfig cmp; do
@@ -53,11 +53,17 @@ for path in "$gconv"/gconv-modules* "$gconv/GBK.so" /usr/lib/locale/C.utf8; do
   mkdir -p "$root$(dirname "$path")"
   cp -rL "$path" "$root$path"
 done
-if ! unshare -r chroot / true 2> "$work/chroot.err"; then
-  echo "SKIP: no chroot in a user namespace here: $(head -n 1 "$work/chroot.err")"
+# With the system's /proc, which a sanitized build's runtime reads.
+mkdir -p "$root/proc"
+if ! unshare -rm bash -c 'mount --rbind /proc "$0/proc" && chroot / true' "$root" \
+  2> "$work/chroot.err"; then
+  echo "SKIP: no mount and chroot in a user namespace here: $(head -n 1 "$work/chroot.err")"
   exit 77
 fi
-in_root() { unshare -r chroot "$root" /course-select "$@"; }
+in_root() {
+  unshare -rm bash -c 'mount --rbind /proc "$0/proc" && exec chroot "$0" /course-select "$@"' \
+    "$root" "$@"
+}
 in_root --version > /dev/null 2> "$work/version.err" ||
   fail "the program does not start without SQLite: $(head -n 1 "$work/version.err")"
 
