@@ -21,13 +21,21 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A database file needs SQLite's library, which the program loads only
+# when it opens one, so dpkg-shlibdeps does not see it: named here, from
+# the version on which Debian's symbols file has every function it calls.
+# A core feature's, so a dependency, not a recommendation.
+set(sqlite_depends "libsqlite3-0 (>= 3.20.0)")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # CPack adds what dpkg-shlibdeps finds to these.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${sqlite_depends}")
 else()
   # For a machine without dpkg-dev: what dpkg-shlibdeps finds for the
   # program built by Debian 12's compiler.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5), ${sqlite_depends}")
 endif()
 
 # A database on a PostgreSQL server needs libpq, which the program loads

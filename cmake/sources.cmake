@@ -60,6 +60,14 @@ set(COURSE_SELECT_SQLITE_SOURCES
   src/store/database.cpp
   src/store/wal_index_watch.cpp
 )
+# How the store reaches SQLite's functions: loaded when a database file is
+# first opened (POSIX), or linked in with the amalgamation (Windows).
+set(COURSE_SELECT_SQLITE_LOADED_SOURCES
+  src/store/libsqlite.cpp
+)
+set(COURSE_SELECT_SQLITE_LINKED_SOURCES
+  src/store/libsqlite_linked.cpp
+)
 set(COURSE_SELECT_NO_SQLITE_SOURCES
   src/store/database_absent.cpp
 )

@@ -1,7 +1,5 @@
 #include "store/database.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "records/columns.h"
 #include "records/gbk_word.h"
 #include "store/database_file.h"
+#include "store/libsqlite.h"
 #include "store/schema.h"
 #include "store/sqlite_handles.h"
 #include "store/stored_values.h"
@@ -149,6 +148,12 @@ std::string Database::last_error() const { return c_->db.message(); }
 
 Database::Opening Database::open(const std::string& given, const RequestedLimits& requested) {
   Opening out;
+  // Before anything is made on disk: a run that cannot reach SQLite must
+  // not leave an empty file behind.
+  if (!load_libsqlite()) {
+    out.refusal = "无法载入 SQLite 的库 libsqlite3（" + libsqlite_failure() + "）。";
+    return out;
+  }
   std::unique_ptr<Database> d(new Database());
   // A later change of directory (an export) must not lose the file.
   std::error_code ec;
@@ -186,7 +191,7 @@ Database::Opening Database::open(const std::string& given, const RequestedLimits
     out.refusal = "无法打开数据库 " + given + "（" + db.message() + "）。";
     return out;
   }
-  sqlite3_busy_handler(db.get(), wait_while_busy, nullptr);
+  lite().sqlite3_busy_handler(db.get(), wait_while_busy, nullptr);
   if (!fresh) {
     std::optional<std::int64_t> id = one_integer(db, "PRAGMA application_id");
     std::optional<std::int64_t> version = one_integer(db, "PRAGMA user_version");
@@ -351,7 +356,7 @@ bool Database::log_change(const LoggedChange& c, std::int64_t& seq) {
   s.bind_blob(5, c.other_key);
   s.bind_blob(6, c.fields);
   if (!run_to_end(s)) return false;
-  seq = sqlite3_last_insert_rowid(c_->db.get());
+  seq = lite().sqlite3_last_insert_rowid(c_->db.get());
   sqlite::Statement& kept = c_->log_kept;
   if (kept.step() != sqlite::Step::row) {
     kept.reset();
@@ -459,7 +464,7 @@ namespace {
 // Runs an UPDATE or DELETE of one record: false unless exactly one row
 // was touched, since the screens only change a record that is there.
 bool one_row(sqlite::Connection& db, sqlite::Statement& s) {
-  return run_to_end(s) && sqlite3_changes(db.get()) == 1;
+  return run_to_end(s) && lite().sqlite3_changes(db.get()) == 1;
 }
 
 }  // namespace
@@ -673,7 +678,7 @@ void read_courses_and_selections(sqlite::Connection& db, const records::Limits& 
 // transaction sees; when not, `second` is closed again.
 bool same_moment(sqlite::Connection& second, const std::string& path, std::int64_t mark) {
   if (!second.open(path)) return false;
-  sqlite3_busy_handler(second.get(), wait_while_busy, nullptr);
+  lite().sqlite3_busy_handler(second.get(), wait_while_busy, nullptr);
   // It reads each page once, in order: a small cache does.
   second.run("PRAGMA cache_size = -256");
   if (!second.run("BEGIN")) return false;

@@ -1,10 +1,10 @@
 #include "store/wal_index_watch.h"
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+
+#include "store/libsqlite.h"
 
 namespace store {
 
@@ -20,8 +20,8 @@ constexpr int region_bytes = 32768;
 
 WalIndexWatch::WalIndexWatch(sqlite3* db) {
   sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+  if (lite().sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      !file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
     return;
   volatile void* region = nullptr;
   // The first region is mapped already once the connection has read in

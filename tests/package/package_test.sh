@@ -75,6 +75,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = misc ] || fail "Section: $(field Section)"
 [[ $(field Maintainer) == *'<'*'@'*'>' ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Depends) == *libc6* ]] || fail "Depends: $(field Depends)"
+# The program loads SQLite's library itself, so no tool finds it for the package.
+[[ $(field Depends) == *'libsqlite3-0 (>= 3.20.0)'* ]] || fail "Depends: $(field Depends)"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "the description has no long text"
 
 # The unpacked program, on the session the built one also runs.
