@@ -32,6 +32,7 @@ const Libpq* load() {
   find(table.PQerrorMessage, "PQerrorMessage");
   find(table.PQexec, "PQexec");
   find(table.PQexecParams, "PQexecParams");
+  find(table.PQexecPrepared, "PQexecPrepared");
   find(table.PQexitPipelineMode, "PQexitPipelineMode");
   find(table.PQfinish, "PQfinish");
   find(table.PQfreemem, "PQfreemem");
@@ -48,7 +49,9 @@ const Libpq* load() {
   find(table.PQputCopyEnd, "PQputCopyEnd");
   find(table.PQresultErrorField, "PQresultErrorField");
   find(table.PQresultStatus, "PQresultStatus");
+  find(table.PQprepare, "PQprepare");
   find(table.PQsendQueryParams, "PQsendQueryParams");
+  find(table.PQsendQueryPrepared, "PQsendQueryPrepared");
   find(table.PQsetNoticeProcessor, "PQsetNoticeProcessor");
   find(table.PQstatus, "PQstatus");
   find(table.PQtransactionStatus, "PQtransactionStatus");

@@ -80,12 +80,14 @@ std::string bigint(std::int64_t v) {
 
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : c_(std::exchange(other.c_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : c_(std::exchange(other.c_, nullptr)), prepared_(std::move(other.prepared_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     c_ = std::exchange(other.c_, nullptr);
+    prepared_ = std::move(other.prepared_);
   }
   return *this;
 }
@@ -110,6 +112,7 @@ bool Connection::open(std::initializer_list<std::pair<const char*, const char*>>
 void Connection::close() {
   if (c_) pq().PQfinish(c_);
   c_ = nullptr;
+  prepared_.clear();  // a new connection has none of them
 }
 
 bool Connection::usable() const { return c_ && pq().PQstatus(c_) == CONNECTION_OK; }
@@ -145,8 +148,22 @@ Result Connection::run(const std::string& sql, std::initializer_list<Param> para
                                   a.lengths.data(), a.formats.data(), 1));
 }
 
+std::string Connection::prepared(const std::string& sql) {
+  auto found = prepared_.find(sql);
+  if (found != prepared_.end()) return found->second;
+  std::string name = "course_select_" + std::to_string(prepared_.size() + 1);
+  Result made(pq().PQprepare(c_, name.c_str(), sql.c_str(), 0, nullptr));
+  if (!made.ok()) return {};
+  prepared_.emplace(sql, name);
+  return name;
+}
+
 Result Connection::run(const Statement& s) {
   ParamArrays a = arrays_of(s);
+  std::string name = s.params.empty() || !c_ ? std::string() : prepared(s.sql);
+  if (!name.empty())
+    return Result(pq().PQexecPrepared(c_, name.c_str(), a.count(), a.values.data(),
+                                      a.lengths.data(), a.formats.data(), 1));
   return Result(pq().PQexecParams(c_, s.sql.c_str(), a.count(), nullptr, a.values.data(),
                                   a.lengths.data(), a.formats.data(), 1));
 }
@@ -154,13 +171,24 @@ Result Connection::run(const Statement& s) {
 std::vector<Result> Connection::run_piped(const std::vector<Statement>& statements) {
   const Libpq& p = pq();
   std::vector<Result> out(statements.size());
-  if (!c_ || p.PQenterPipelineMode(c_) != 1) return out;
+  if (!c_) return out;
+  // The statements a pipeline runs again and again, every change, are
+  // planned once for the connection, not at each change while the
+  // writers' lock is held. Those without parameters (BEGIN, COMMIT, a
+  // SET) have nothing to plan.
+  std::vector<std::string> names;
+  for (const Statement& s : statements) names.push_back(s.params.empty() ? "" : prepared(s.sql));
+  if (p.PQenterPipelineMode(c_) != 1) return out;
   bool sent = true;
-  for (const Statement& s : statements) {
+  for (std::size_t k = 0; k < statements.size(); ++k) {
+    const Statement& s = statements[k];
     ParamArrays a = arrays_of(s);
     sent = sent &&
-        p.PQsendQueryParams(c_, s.sql.c_str(), a.count(), nullptr, a.values.data(),
-                            a.lengths.data(), a.formats.data(), 1) == 1;
+        (names[k].empty()
+             ? p.PQsendQueryParams(c_, s.sql.c_str(), a.count(), nullptr, a.values.data(),
+                                   a.lengths.data(), a.formats.data(), 1)
+             : p.PQsendQueryPrepared(c_, names[k].c_str(), a.count(), a.values.data(),
+                                     a.lengths.data(), a.formats.data(), 1)) == 1;
   }
   sent = sent && p.PQpipelineSync(c_) == 1;
   // Each statement's results end with a null, the sync's with its own

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -99,6 +100,8 @@ class Connection {
   // One statement; every parameter is binary (bytea or bigint, as its
   // place in the statement says) and so is every column of the result.
   Result run(const std::string& sql, std::initializer_list<Param> params);
+  // A statement the store runs again and again: one with parameters is
+  // planned once for the connection, at its first run.
   Result run(const Statement& s);
   // The statements sent at once in a pipeline and answered in one round
   // trip: a result for each, in their order. Once one fails the server
@@ -110,7 +113,12 @@ class Connection {
   std::string message() const;
 
  private:
+  // The name under which the server keeps a statement's plan on this
+  // connection, prepared at its first use; empty when it cannot be.
+  std::string prepared(const std::string& sql);
+
   pg_conn* c_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;
 };
 
 // A transaction at READ COMMITTED, rolled back when it goes out of scope
