@@ -15,6 +15,7 @@
 #include "command_line/answer.h"
 #include "platform/clock.h"
 #include "platform/directory_lock.h"
+#include "platform/grouped_number.h"
 #include "platform/plain_text.h"
 #include "records/file_format.h"
 #include "records/tables.h"
@@ -59,17 +60,6 @@ bool claim_here(const files::DirectoryLock& lock) {
       settle_left_saves() == Settling::settled;
 }
 
-// A number with a comma between each three digits: 2,100,000.
-std::string grouped(std::int64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
-    out += digits[k];
-  }
-  return out;
-}
-
 // The progress line of one transfer on standard error, when that is a
 // terminal that can draw it again over itself.
 class Progress {
@@ -92,8 +82,9 @@ class Progress {
     const long long now = timing::monotonic_ms();
     if (now < next_) return;
     next_ = now + progress_interval_ms;
-    std::string line =
-        "\r" + doing_ + "：已完成 " + grouped(done) + " / " + grouped(all_) + " 条记录";
+    std::string line = "\r" + doing_ + "：已完成 " +
+        text::grouped(static_cast<std::uint64_t>(done)) + " / " +
+        text::grouped(static_cast<std::uint64_t>(all_)) + " 条记录";
     // The numbers only grow, but a shorter line must still cover a longer one.
     const std::size_t width = line.size() - 1;
     line.append(drawn_ > width ? drawn_ - width : 0, ' ');

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/gbk_edge.h"
+#include "platform/grouped_number.h"
 #include "platform/line_editor.h"
 #include "platform/screen_rows.h"
 
@@ -26,17 +27,6 @@ constexpr std::string_view erase_row_end = "\x1b[K";
 constexpr std::string_view not_found = "未找到：";
 
 std::string cursor_to(std::size_t row) { return "\x1b[" + std::to_string(row) + ";1H"; }
-
-// 100003 as "100,003".
-std::string grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
-    out += digits[k];
-  }
-  return out;
-}
 
 // The part of terminal text that takes at most `columns` columns, cut at a
 // character's edge.
@@ -57,8 +47,8 @@ std::string_view fitted(std::string_view text, std::size_t columns, Encoding enc
 }  // namespace
 
 std::string pager_status(std::uint64_t first, std::uint64_t last, std::uint64_t total) {
-  return "-- 第 " + grouped(first) + "-" + grouped(last) + " 行，共 " + grouped(total) +
-      " 行  空格 下一页  b 上一页  回车 下一行  / 查找  q 到末尾 --";
+  return "-- 第 " + text::grouped(first) + "-" + text::grouped(last) + " 行，共 " +
+      text::grouped(total) + " 行  空格 下一页  b 上一页  回车 下一行  / 查找  q 到末尾 --";
 }
 
 struct Pager::Key {
