@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <regex>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/line_reader.h"
 #include "platform/posix_terminal.h"
 #include "pty_program.h"
+#include "pty_steps.h"
 #include "screen_texts.h"
 
 namespace {
@@ -31,14 +31,11 @@ using pty_testing::Texts;
 using pty_testing::window_clear;
 const std::string enter = pty_testing::enter_screen;
 const std::string leave = pty_testing::leave_screen;
-const std::string left = "\x1b[D", up = "\x1b[A", home = "\x1b[H", backspace = "\x7f";
-
-// Started, at the main menu's prompt, its read waiting for keys.
-void reach_main_menu(PtyProgram& p, const Texts& t) {
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
-  ASSERT_TRUE(p.wait_until_reading());
-}
+using pty_testing::backspace;
+using pty_testing::home;
+using pty_testing::left;
+using pty_testing::reach_main_menu;
+using pty_testing::up;
 
 // From the main menu to the statistics' pause.
 void reach_statistics_pause(PtyProgram& p, const Texts& t) {
@@ -57,14 +54,6 @@ void busy_after_the_pause(PtyProgram& p) {
         return (m.c_lflag & ICANON) != 0 && (m.c_lflag & ECHO) == 0 && (m.c_lflag & ISIG) != 0;
       },
       "canonical, without echo, between reads"));
-}
-
-void expect_ended_with(PtyProgram& p, int status_wanted) {
-  std::optional<int> status = p.wait_exit();
-  ASSERT_TRUE(status.has_value()) << "the run did not end";
-  ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), status_wanted);
-  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at the end";
 }
 
 // Enters one student whose line is typed as these keys, then ends the run.
@@ -117,7 +106,7 @@ TEST(PtyEditor, WhatTheKeysLeaveOnTheLineIsStored) {
     p.type("n\r");
     ASSERT_TRUE(p.wait_for(t.home, 2));
     p.type("5\r");
-    expect_ended_with(p, 0);
+    pty_testing::expect_exit(p, 0);
     std::string file = p.dir().file("student.txt");
     std::string second_line = file.substr(file.find("\r\n") + 2);
     EXPECT_EQ(second_line, c.stored + "\r\n") << PtyProgram::printable(p.shown());
@@ -146,7 +135,7 @@ TEST(PtyEditor, UpBringsBackTheLinesTypedBefore) {
   p.type("n\r");
   ASSERT_TRUE(p.wait_for(t.home, 2));
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_NE(p.dir().file("student.txt").find("S2\ta\tm\t20\td\tc\t1\r\n"), std::string::npos)
       << PtyProgram::printable(p.dir().file("student.txt"));
 }
@@ -172,7 +161,7 @@ TEST(PtyEditor, RawModeOnlyWhileAReadWaitsAndTypeAheadIsShownOnce) {
   EXPECT_TRUE(after.starts_with("1\r\n")) << PtyProgram::printable(after);
   EXPECT_EQ(s.substr(s.find(t.pause)).find("1\r\n1"), std::string::npos) << "shown twice";
   p.type("4\r5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
 }
 
 TEST(PtyEditor, CtrlDTypedAheadOnAnEmptyLineIsTheEndOfInput) {
@@ -182,7 +171,7 @@ TEST(PtyEditor, CtrlDTypedAheadOnAnEmptyLineIsTheEndOfInput) {
   ASSERT_NO_FATAL_FAILURE(busy_after_the_pause(p));
   p.type("\x04");
   p.type("\x11");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_TRUE(p.shown().ends_with(t.prompt + reset + leave)) << PtyProgram::printable(p.shown());
 }
 
@@ -192,7 +181,7 @@ TEST(PtyEditor, SeveralLinesPastedAtOnceFeedTheReadsThatFollow) {
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   // At a menu: the student menu, back, the statistics, its pause, the end.
   p.type("1\r4\r4\rx5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_EQ(p.occurrences(t.student_title), 1);
   EXPECT_EQ(p.occurrences(t.stats), 1);
   EXPECT_TRUE(p.shown().ends_with(farewell)) << PtyProgram::printable(p.shown());
@@ -209,7 +198,7 @@ TEST(PtyEditor, ALinePastTheLimitIsDroppedWithItsMessage) {
   ASSERT_TRUE(p.wait_for(std::string(console::line_too_long)));
   // The read goes on: the next line answers the same menu.
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_EQ(p.occurrences(t.stats), 0);
   EXPECT_TRUE(p.shown().ends_with(farewell));
 }
@@ -221,7 +210,7 @@ TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
   p.type("x");
   ASSERT_TRUE(p.wait_for(t.prompt, 2));
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_TRUE(p.raw().starts_with(enter)) << PtyProgram::printable(p.raw());
   EXPECT_EQ(p.raw().find("\x1b[3J"), std::string::npos);
   EXPECT_EQ(p.occurrences(enter), 1);
@@ -233,34 +222,13 @@ TEST(PtyEditor, TheRunKeepsToTheAlternateScreenAndNeverErasesTheScrollback) {
 // "BYE!" on it, then the end-of-run line on standard error (here: a resumed
 // run whose choice could not be saved).
 TEST(PtyEditor, TheEndOfRunLineComesAfterTheShellsScreenAndTheFarewell) {
-  testing_support::ProgramDir first;
-  first.run("1\n1\nS1 a m 20 d c 1\nn\n2\n1\nC1 n p 64 4 1\nn\n5\n");
-  const std::string students = first.file("student.txt"), courses = first.file("course.txt");
-  ASSERT_FALSE(students.empty());
   Texts t(false);
-  Start start;
-  start.args = {"--resume"};
-  start.in_child = [&students, &courses] {
-    for (const auto& [name, bytes] :
-         {std::pair{"student.txt", &students}, {"course.txt", &courses}}) {
-      FILE* f = std::fopen(name, "wb");
-      if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) _exit(126);
-      std::fclose(f);
-    }
-    rlimit none{0, 0};  // select.txt cannot grow
-    setrlimit(RLIMIT_FSIZE, &none);
-  };
-  PtyProgram p(start);
+  PtyProgram p(pty_testing::resumed_where_a_choice_cannot_be_saved());
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
-  p.type("3\rS1\rC1\r");
   // The failed save's pause, then the choice's own.
-  ASSERT_TRUE(p.wait_for(t.pause));
-  p.type("x");
-  ASSERT_TRUE(p.wait_for(t.pause, 2));
-  p.type("x");
-  ASSERT_TRUE(p.wait_for(t.home, 2));
+  ASSERT_NO_FATAL_FAILURE(pty_testing::make_a_choice_that_is_not_saved(p, t));
   p.type("5\r");
-  expect_ended_with(p, 1);
+  pty_testing::expect_exit(p, 1);
   EXPECT_TRUE(p.shown().ends_with(farewell + expected::changes_not_saved))
       << PtyProgram::printable(p.shown());
 }
@@ -282,7 +250,7 @@ TEST(PtyEditor, ADumbTerminalGetsTheLinesOfAPipe) {
     // The terminal's own line discipline takes the line, and echoes it.
     EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes()));
     p.type("5\r");
-    expect_ended_with(p, 0);
+    pty_testing::expect_exit(p, 0);
     EXPECT_EQ(p.raw().find(enter), std::string::npos);
     // The screens of a pipe, but without a single escape sequence: each
     // clear is a line break, and the goodbye ends its line.
@@ -295,7 +263,7 @@ TEST(PtyEditor, CtrlCAtAPromptEndsWith130AndGivesTheShellsScreenBack) {
   PtyProgram p(in_locale(true));
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
   p.type("\x03");
-  expect_ended_with(p, 130);
+  pty_testing::expect_exit(p, 130);
   EXPECT_TRUE(p.shown().ends_with(t.prompt + reset + leave)) << PtyProgram::printable(p.shown());
 }
 
@@ -332,7 +300,7 @@ TEST(PtyEditor, AfterAStopTheScreenAndTheLineAreDrawnAgain) {
   p.type("x");
   ASSERT_TRUE(p.wait_for(t.prompt, 3));
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
 }
 
 TEST(PtyEditor, WithNoColorNoColourSequenceIsSentEvenAroundAStop) {
@@ -347,7 +315,7 @@ TEST(PtyEditor, WithNoColorNoColourSequenceIsSentEvenAroundAStop) {
   p.continue_job();
   ASSERT_TRUE(p.wait_for(t.prompt, 2));
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
   EXPECT_FALSE(std::regex_search(p.raw(), std::regex("\x1b\\[[0-9;]*m")))
       << PtyProgram::printable(p.raw());
   EXPECT_TRUE(p.shown().ends_with("BYE!" + leave + "BYE!\n")) << PtyProgram::printable(p.shown());
@@ -367,7 +335,7 @@ TEST(PtyEditor, AtAPauseAStopDrawsTheScreenAgain) {
   p.type("x");
   ASSERT_TRUE(p.wait_for(t.prompt, 2));
   p.type("5\r");
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
 }
 
 TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
@@ -392,7 +360,7 @@ TEST(PtyEditor, AResizeWhileTypingDrawsTheLineAgainForTheNewWidth) {
   p.type(
       "\x0b"
       "5\r");  // Ctrl-K, then 5: the end
-  expect_ended_with(p, 0);
+  pty_testing::expect_exit(p, 0);
 }
 
 }  // namespace

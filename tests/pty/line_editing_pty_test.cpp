@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "expected_texts.h"
 #include "pty_program.h"
+#include "pty_steps.h"
 #include "sanitizers.h"
 #include "screen_texts.h"
 
@@ -28,24 +28,14 @@ using pty_testing::Start;
 using pty_testing::Texts;
 using pty_testing::u8s;
 
-const std::string left = "\x1b[D", up = "\x1b[A", home = "\x1b[H", backspace = "\x7f";
+using pty_testing::backspace;
+using pty_testing::expect_exit;
+using pty_testing::home;
+using pty_testing::left;
+using pty_testing::reach_main_menu;
+using pty_testing::up;
 const std::string ctrl_c = "\x03";
 const std::string leave_and_reset = pty_testing::reset + pty_testing::leave_screen;
-
-void reach_main_menu(PtyProgram& p, const Texts& t) {
-  ASSERT_TRUE(p.started());
-  ASSERT_TRUE(p.wait_for(t.prompt));
-  ASSERT_TRUE(p.wait_until_reading());
-}
-
-void expect_exit(PtyProgram& p, int wanted) {
-  std::optional<int> status = p.wait_exit();
-  ASSERT_TRUE(status.has_value()) << "the run did not end; the screen got:\n"
-                                  << PtyProgram::printable(p.shown());
-  ASSERT_TRUE(WIFEXITED(*status)) << "killed by signal " << WTERMSIG(*status);
-  EXPECT_EQ(WEXITSTATUS(*status), wanted);
-  EXPECT_TRUE(pty_testing::same_modes(p.found(), p.modes())) << "at the end";
-}
 
 // Types one key and waits until the screen shows `echo` for the count-th
 // time; what the terminal was sent for the key.
@@ -120,31 +110,10 @@ TEST(PtyLineEditing, CtrlCClearsATypedLineAndEndsTheRunOnAnEmptyOne) {
 // A resumed run whose choice could not be saved: Ctrl-C on an empty line
 // ends it as SIGINT does, with the line that tells of the lost change.
 TEST(PtyLineEditing, CtrlCOnAnEmptyLineTellsOfChangesNotSaved) {
-  testing_support::ProgramDir first;
-  first.run("1\n1\nS1 a m 20 d c 1\nn\n2\n1\nC1 n p 64 4 1\nn\n5\n");
-  const std::string students = first.file("student.txt"), courses = first.file("course.txt");
-  ASSERT_FALSE(students.empty());
   Texts t(false);
-  Start start;
-  start.args = {"--resume"};
-  start.in_child = [&students, &courses] {
-    for (const auto& [name, bytes] :
-         {std::pair{"student.txt", &students}, {"course.txt", &courses}}) {
-      FILE* f = std::fopen(name, "wb");
-      if (!f || std::fwrite(bytes->data(), 1, bytes->size(), f) != bytes->size()) _exit(126);
-      std::fclose(f);
-    }
-    rlimit none{0, 0};  // select.txt cannot grow
-    setrlimit(RLIMIT_FSIZE, &none);
-  };
-  PtyProgram p(start);
+  PtyProgram p(pty_testing::resumed_where_a_choice_cannot_be_saved());
   ASSERT_NO_FATAL_FAILURE(reach_main_menu(p, t));
-  p.type("3\rS1\rC1\r");
-  ASSERT_TRUE(p.wait_for(t.pause));
-  p.type("x");
-  ASSERT_TRUE(p.wait_for(t.pause, 2));
-  p.type("x");
-  ASSERT_TRUE(p.wait_for(t.home, 2));
+  ASSERT_NO_FATAL_FAILURE(pty_testing::make_a_choice_that_is_not_saved(p, t));
   ASSERT_TRUE(p.wait_until_reading());
   p.type(ctrl_c);
   expect_exit(p, 130);
