@@ -37,19 +37,7 @@ export entered changed failed loaded
 
 make_first_records "$work/base" -d office.db
 
-steps=(
-  $'1\n1\nS4 d m 20 cs c1 104\n'
-  $'y\nS5 e f 21 ma c2 105\n'
-  $'n\n3\nS4\nC1\n'
-  $'\n3\nS5\nC2\n'
-  $'\n1\n3\n1\nS1\nS9 a m 19 cs c1 101\n'
-  $'\n4\n2\n3\n1\nC1\nC7 math bx 64 4 t1\n'
-  $'\n4\n1\n3\n2\nS2\n'
-  $'\n4\n2\n3\n2\nC2\n'
-  $'\n4\n2\n1\nC3 phy bx 32 2 t3\n'
-  $'n\n3\nS9\nC3\n'
-)
-changes=${#steps[@]}
+set_change_steps
 printf '%s' "${steps[@]}" $'\n5\n' >"$work/session.in"
 printf '5\n' >"$work/look.in"
 
