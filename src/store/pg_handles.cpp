@@ -160,7 +160,7 @@ std::string Connection::prepared(const std::string& sql) {
 
 Result Connection::run(const Statement& s) {
   ParamArrays a = arrays_of(s);
-  std::string name = s.params.empty() || !c_ ? std::string() : prepared(s.sql);
+  std::string name = !s.plan_once || !c_ ? std::string() : prepared(s.sql);
   if (!name.empty())
     return Result(pq().PQexecPrepared(c_, name.c_str(), a.count(), a.values.data(),
                                       a.lengths.data(), a.formats.data(), 1));
@@ -174,10 +174,9 @@ std::vector<Result> Connection::run_piped(const std::vector<Statement>& statemen
   if (!c_) return out;
   // The statements a pipeline runs again and again, every change, are
   // planned once for the connection, not at each change while the
-  // writers' lock is held. Those without parameters (BEGIN, COMMIT, a
-  // SET) have nothing to plan.
+  // writers' lock is held.
   std::vector<std::string> names;
-  for (const Statement& s : statements) names.push_back(s.params.empty() ? "" : prepared(s.sql));
+  for (const Statement& s : statements) names.push_back(s.plan_once ? prepared(s.sql) : "");
   if (p.PQenterPipelineMode(c_) != 1) return out;
   bool sent = true;
   for (std::size_t k = 0; k < statements.size(); ++k) {
@@ -240,12 +239,24 @@ std::vector<Result> Transaction::begin_piped(const std::vector<Statement>& then)
   return results;
 }
 
-std::vector<Result> Transaction::commit_piped(const std::vector<Statement>& before) {
+std::vector<Result> Transaction::commit_piped(const std::vector<Statement>& before,
+                                              const std::vector<Statement>& after) {
   std::vector<Statement> all = before;
   all.push_back({"COMMIT", {}});
+  all.insert(all.end(), after.begin(), after.end());
   std::vector<Result> results = c_.run_piped(all);
   // A COMMIT that ran ended the transaction, committed or not.
-  open_ = results.back().skipped();
+  open_ = results[before.size()].skipped();
+  return results;
+}
+
+std::vector<Result> Transaction::run_piped(const std::vector<Statement>& then,
+                                           const std::vector<Statement>& after) {
+  std::vector<Statement> all{{"BEGIN", {}}};
+  all.insert(all.end(), then.begin(), then.end());
+  std::vector<Result> results = commit_piped(all, after);
+  open_ = open_ && results.front().ok();
+  results.erase(results.begin());
   return results;
 }
 

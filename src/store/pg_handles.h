@@ -67,10 +67,13 @@ struct Param {
 };
 
 // A statement and its parameters' bytes (each binary, as run() takes
-// them), kept until it is sent with others.
+// them), kept until it is sent with others. One with parameters, or one
+// marked to be, is planned once for the connection; BEGIN, COMMIT or a
+// SET have nothing to plan.
 struct Statement {
   std::string sql;
   std::vector<std::string> params;
+  bool plan_once = !params.empty();
 };
 
 // A bigint as a parameter's bytes (network order), for a column of that type.
@@ -136,10 +139,16 @@ class Transaction {
   // transaction is open once BEGIN ran, whatever followed it.
   std::vector<Result> begin_piped(const std::vector<Statement>& then);
   bool commit();
-  // The statements given and COMMIT, in one pipeline; their results and
-  // the COMMIT's, last. A statement that fails makes the server skip the
-  // COMMIT, and the transaction stays open to be rolled back.
-  std::vector<Result> commit_piped(const std::vector<Statement>& before);
+  // The statements given, COMMIT, and the statements after it (outside
+  // the transaction), in one pipeline: the results of `before`, the
+  // COMMIT's, then those of `after`. A statement that fails makes the
+  // server skip the rest, and the transaction stays open to be rolled back.
+  std::vector<Result> commit_piped(const std::vector<Statement>& before,
+                                   const std::vector<Statement>& after = {});
+  // BEGIN, `then`, COMMIT and `after`, the whole transaction in one
+  // pipeline: the results as commit_piped() gives them.
+  std::vector<Result> run_piped(const std::vector<Statement>& then,
+                                const std::vector<Statement>& after);
   // Whether a COMMIT's result tells of a commit.
   static bool committed(const Result& commit);
 

@@ -34,13 +34,18 @@ const std::string lock_statement =
     "SELECT pg_advisory_xact_lock(" + std::to_string(server::writers_lock) + ")";
 
 // A change's transaction: its commit returns, and frees the writers' lock,
-// before the server has flushed it; make() waits for the flush after.
+// before the server has flushed it; the change waits for the flush after.
 const std::string change_start = "SET LOCAL synchronous_commit = off";
 
 // A transaction that writes one record to the server's log and nothing to
 // any table: its commit waits for the log to be flushed to disk up to
 // itself, and so past every change this connection committed before it.
-// Many clerks waiting so at once are served by one flush.
+// Many clerks waiting so at once are served by one flush. Sent after a
+// change's COMMIT in the change's own pipeline, or on its own.
+const std::vector<pg::Statement> flush_statements = {
+    {"BEGIN", {}},
+    {"SELECT pg_logical_emit_message(true, 'course-select', '')", {}},
+    {"COMMIT", {}}};
 const std::string flush_statement =
     "BEGIN; SELECT pg_logical_emit_message(true, 'course-select', ''); COMMIT";
 
@@ -93,21 +98,73 @@ std::optional<records::Limits> limits_of(const StoredLimits& s) {
   return records::Limits{static_cast<int>(s.capacity), width.width};
 }
 
-// The statement that logs a change and announces it, in the transaction
-// that makes it: its number comes from the sequence while the writers'
-// lock is held, so numbers rise in the order changes commit.
-const std::string log_statement = "WITH l AS (INSERT INTO " + table("change_log") +
-    " (seq, run_id, change_no, kind, record_key, course_key, fields) VALUES (nextval('" +
-    table("change_seq") +
-    "'), $1, $2, $3, $4, $5, $6) RETURNING seq) SELECT l.seq, "
-    "k.pruned_through, k.keep_rows, pg_notify('" +
-    std::string(server::channel) + "', l.seq::text) FROM l, " + table("log_kept") + " k";
+// The room a change needs, when it adds a record: the records the run saw
+// in the table it adds to, or nothing.
+std::optional<std::int64_t> records_seen(const records::Tables& t, ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::student_entered: return t.stu.size();
+    case ChangeKind::course_entered: return t.cou.size();
+    case ChangeKind::selection_made: return static_cast<std::int64_t>(t.sel.size());
+    default: return std::nullopt;
+  }
+}
 
-pg::Statement log_statement_of(const std::string& run_id, std::int64_t change_no,
-                               const LoggedChange& c) {
-  return {log_statement,
-          {run_id, pg::bigint(change_no), std::string(kind_name(c.kind)), c.key, c.other_key,
-           c.fields}};
+// The one statement that makes a change, logs it as this run's change
+// number `change_no` and announces it, run while the writers' lock is
+// held: the log's number comes from the sequence under the lock, so
+// numbers rise in the order changes commit. It gives the number and what
+// the log's pruning has come to.
+//
+// The write must touch exactly one row, or the statement fails (so that
+// a pipeline's COMMIT after it is skipped). A change that adds a record
+// is checked for room against the run's tables as of `last_seen` (given
+// `seen`): the room the run saw is still there for sure when fewer
+// changes of its kind were logged since (each adds one record at most),
+// none of them an import, and none pruned. Otherwise the statement fails
+// and the run catches up and checks again.
+pg::Statement change_statement(const std::optional<pg::Statement>& write, const std::string& run_id,
+                               std::int64_t change_no, const LoggedChange& c,
+                               const records::Tables* seen = nullptr, std::int64_t last_seen = 0) {
+  pg::Statement out{write ? write->sql : std::string(),
+                    write ? write->params : std::vector<std::string>{}};
+  auto param = [&](std::string value, const char* type) {
+    out.params.push_back(std::move(value));
+    return "$" + std::to_string(out.params.size()) + "::" + type;
+  };
+  std::string ctes, from, where;
+  if (write) {
+    ctes = "w AS (" + write->sql + " RETURNING 1), ";
+    from = " FROM (SELECT count(*) AS n FROM w) c";
+    where = " WHERE c.n = 1";
+  }
+  std::string kind = param(std::string(kind_name(c.kind)), "text");
+  if (std::optional<std::int64_t> size = seen ? records_seen(*seen, c.kind) : std::nullopt) {
+    std::string last = param(pg::bigint(last_seen), "bigint");
+    std::string slack = param(pg::bigint(seen->limits.capacity - *size), "bigint");
+    // Named in the log row's WHERE, so that the server evaluates it.
+    ctes += "room AS (SELECT CASE WHEN (SELECT count(*) FROM " + table("change_log") +
+        " a WHERE a.seq > " + last + " AND a.kind = " + kind + ") < " + slack +
+        " AND k.pruned_through <= " + last + " AND NOT EXISTS (SELECT 1 FROM " +
+        table("change_log") + " i WHERE i.seq > " + last + " AND i.kind = '" +
+        std::string(kind_name(ChangeKind::imported)) +
+        "') THEN 1 ELSE ('no room is sure after ' || k.pruned_through)::integer END AS sure FROM " +
+        table("log_kept") + " k), ";
+    from += from.empty() ? " FROM room" : ", room";
+    where += where.empty() ? " WHERE room.sure = 1" : " AND room.sure = 1";
+  }
+  std::string values = param(run_id, "text") + ", " + param(pg::bigint(change_no), "bigint") +
+      ", " + kind + ", " + param(c.key, "bytea") + ", " + param(c.other_key, "bytea") + ", " +
+      param(c.fields, "bytea");
+  out.sql = "WITH " + ctes + "l AS (INSERT INTO " + table("change_log") +
+      " (seq, run_id, change_no, kind, record_key, course_key, fields) SELECT nextval('" +
+      table("change_seq") + "'), " + values + from + where +
+      " RETURNING seq) SELECT CASE WHEN x.n = 1 THEN x.seq ELSE ('the change touched ' || " +
+      (write ? "(SELECT count(*) FROM w)" : "x.n") +
+      " || ' rows, not one')::bigint END, k.pruned_through, k.keep_rows, pg_notify('" +
+      std::string(server::channel) +
+      "', x.seq::text) FROM (SELECT count(*) AS n, max(seq) AS seq FROM l) x, " +
+      table("log_kept") + " k";
+  return out;
 }
 
 // Whether a change numbered `seq` prunes the log: it passes the last
@@ -116,41 +173,34 @@ bool prune_due(std::int64_t seq, std::int64_t pruned, std::int64_t keep) {
   return seq - pruned > keep + std::max<std::int64_t>(1, keep / 16);
 }
 
-// Deletes the log's rows up to the newest `keep` before `seq`.
+// Deletes the log's rows up to the newest `keep` before `seq`. A run
+// whose next row is gone reads the tables whole; two runs pruning at once
+// delete what either would.
 bool prune(pg::Connection& db, std::int64_t seq, std::int64_t keep) {
   std::string cut = pg::bigint(seq - keep);
   return db.run("DELETE FROM " + table("change_log") + " WHERE seq <= $1", {cut}).ok() &&
-      db.run("UPDATE " + table("log_kept") + " SET pruned_through = $1", {cut}).ok();
+      db.run("UPDATE " + table("log_kept") + " SET pruned_through = greatest(pruned_through, $1)",
+             {cut})
+          .ok();
 }
 
 // Logs the change as this run's change number `change_no`; the log's
 // number in `seq`. Prunes the log now and then, keeping its newest rows.
 bool log_change(pg::Connection& db, const std::string& run_id, std::int64_t change_no,
                 const LoggedChange& c, std::int64_t& seq) {
-  pg::Result r = db.run(log_statement_of(run_id, change_no, c));
+  pg::Result r = db.run(change_statement(std::nullopt, run_id, change_no, c));
   if (!r.ok() || r.rows() != 1) return false;
   seq = r.integer(0, 0);
   std::int64_t pruned = r.integer(0, 1), keep = r.integer(0, 2);
   return !prune_due(seq, pruned, keep) || prune(db, seq, keep);
 }
 
-// Under the writers' lock, what the log holds before a change and the
-// number its row will take: every number of the sequence is taken under
-// the lock, so the next is the last one given and one.
-const std::string log_state_statement =
-    "SELECT k.pruned_through, k.keep_rows, s.last_value + s.is_called::integer FROM " +
-    table("log_kept") + " k, " + table("change_seq") + " s";
-
-// A write that must touch exactly one row, made to fail on the server
-// when it touches another number, so that a pipeline's COMMIT after it is
-// skipped: the count turned into an integer is an error naming it.
-pg::Statement one_row(const std::string& write, std::initializer_list<std::string_view> values) {
+// A change's write: a statement and its values, made into the change's
+// one statement by change_statement().
+pg::Statement write_of(const std::string& sql, std::initializer_list<std::string_view> values) {
   std::vector<std::string> params;
   for (std::string_view v : values) params.emplace_back(v);
-  return {"WITH w AS (" + write +
-              " RETURNING 1) SELECT CASE count(*) WHEN 1 THEN 1 ELSE ('the change touched ' || "
-              "count(*) || ' rows, not one')::integer END FROM w",
-          params};
+  return {sql, params};
 }
 
 // Reads one record table in sequence order into `table` through a cursor,
@@ -438,7 +488,8 @@ std::vector<std::string> ServerDatabase::look() {
   // A connection lost between screens is made again at once, once: what
   // was announced meanwhile never reached it.
   if (!db.usable()) news = reconnect(now_ms());
-  if (news) catch_up();
+  // A run whose tables could not be brought up to date catches up now.
+  if (news || read_whole_ || catch_up_due_) catch_up();
   return std::move(notes_);
 }
 
@@ -494,6 +545,7 @@ ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
     }
   }
   limits_ = tables_->limits;
+  catch_up_due_ = false;
   return CaughtUp::yes;
 }
 
@@ -505,64 +557,92 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change,
   // simply made again.
   if (!db.usable() && !reconnect(window_end())) return ChangeOutcome::failed;
   const std::int64_t number = ++change_no_;
-  bool committed = false;
-  {
-    pg::Transaction t(db);
-    // The lock and what the log holds after last_seen_, in one round trip.
-    std::vector<pg::Result> begun = t.begin_piped({{change_start, {}},
-                                                   {lock_statement, {}},
-                                                   catch_up_statement(),
-                                                   {log_state_statement, {}}});
-    const pg::Result& state = begun[3];
-    bool ok = begun[0].ok() && begun[1].ok() && caught_up(begun[2]) == CaughtUp::yes &&
-        state.ok() && state.rows() == 1;
-    if (ok) {
-      ChangeOutcome verdict = check(*tables_, change);
-      if (verdict != ChangeOutcome::committed) return verdict;
+  // The change is checked against the tables as the run last saw them,
+  // and sent; the server checks it again against the records as they
+  // now are. A refusal by either is settled by catching up and checking
+  // again: what the tables then say is the answer.
+  bool fresh = false;  // the tables caught up since the change began
+  for (int tries = 1;; ++tries) {
+    ChangeOutcome verdict = check(*tables_, change);
+    Answer answer = Answer::refused;
+    if (verdict == ChangeOutcome::committed) {
+      Attempt a = attempt(change, write(), number);
+      if (a.answer == Answer::ended) return ended(a, number);
+      answer = a.answer;
+    } else if (fresh) {
+      return verdict;
     }
-    std::int64_t seq = 0;
-    if (ok)
-      committed =
-          write_and_commit(t, write(), log_statement_of(run_id_, number, change),
-                           {state.integer(0, 2), state.integer(0, 0), state.integer(0, 1)}, seq);
-    if (committed && seq != 0 && flushed()) {
-      apply(*tables_, change);
-      last_seen_ = seq;
-      return ChangeOutcome::committed;
+    const std::int64_t seen = last_seen_;
+    if (catch_up() == CaughtUp::no) {
+      last_error_ = db.message();
+      return db.usable() ? ChangeOutcome::failed : settle_lost(number);
     }
-    last_error_ = db.message();
+    // A refusal of a change checked against fresh tables that nothing new
+    // explains is the server's own failure, or rows changed behind the
+    // log's back. A deadlock or a serialization failure is tried again,
+    // some times; each other try follows a change another run committed.
+    bool news = last_seen_ != seen;
+    if (fresh && verdict == ChangeOutcome::committed &&
+        ((!news && (answer != Answer::again || tries >= most_tries)) || tries >= most_tries * 16))
+      return ChangeOutcome::failed;
+    fresh = true;
   }
-  if (!db.usable()) return settle_lost(number);
-  // Committed, but not known to be on disk: told as failed, and as saved
-  // after all when the log shows it.
-  if (committed) told_failed_.insert(number);
-  return ChangeOutcome::failed;
 }
 
-bool ServerDatabase::write_and_commit(pg::Transaction& t, const pg::Statement& write,
-                                      const pg::Statement& log, const LogState& before,
-                                      std::int64_t& seq) {
+ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
+                                                const pg::Statement& write, std::int64_t number) {
   pg::Connection& db = c_->db;
-  auto logged = [&](const pg::Result& w, const pg::Result& l) {
-    if (!w.ok() || !l.ok() || l.rows() != 1) return false;
-    seq = l.integer(0, 0);
-    return true;
-  };
-  if (!prune_due(before.next_seq, before.pruned_through, before.keep_rows)) {
-    // The write, its log row and the COMMIT in one round trip: a failed
-    // write or log row makes the server skip the COMMIT.
-    std::vector<pg::Result> r = t.commit_piped({write, log});
-    // Had the number run past the one foreseen, a prune due now is made by
-    // the next change: the log keeps a few more rows meanwhile.
-    if (!logged(r[0], r[1])) seq = 0;
-    return pg::Transaction::committed(r[2]);
+  // In one round trip: the writers' lock; the write; the log row, which
+  // checks the room the change needs; the COMMIT; the wait for the flush,
+  // after the lock is freed; and the log's rows after last_seen_, this
+  // change's among them. Nothing under the lock waits for this run.
+  const std::vector<pg::Statement> then{
+      {change_start, {}},
+      {lock_statement, {}},
+      change_statement(write, run_id_, number, change, tables_, last_seen_)};
+  std::vector<pg::Statement> after = flush_statements;
+  after.push_back(catch_up_statement());
+  std::vector<pg::Result> r;
+  {
+    pg::Transaction t(db);
+    r = t.run_piped(then, after);
+    last_error_ = db.message();
+  }  // a change the server skipped is rolled back here
+  const std::size_t commit_at = then.size(), flush_at = commit_at + flush_statements.size();
+  const pg::Result& made = r[commit_at - 1];
+  Attempt a;
+  a.committed = pg::Transaction::committed(r[commit_at]);
+  a.flushed = a.committed && pg::Transaction::committed(r[flush_at]);
+  if (a.committed && made.ok() && made.rows() == 1) {
+    a.seq = made.integer(0, 0);
+    std::int64_t keep = made.integer(0, 2);
+    // Outside the lock, in a transaction of its own; one that fails is
+    // made by a later change.
+    if (prune_due(a.seq, made.integer(0, 1), keep)) {
+      pg::Transaction t(db);
+      if (t.begin() && prune(db, a.seq, keep)) t.commit();
+    }
   }
-  // Now and then the log is pruned before the COMMIT, by the number its
-  // row took.
-  std::vector<pg::Result> r = db.run_piped({write, log});
-  if (!logged(r[0], r[1])) return false;
-  std::int64_t pruned = r[1].integer(0, 1), keep = r[1].integer(0, 2);
-  return (!prune_due(seq, pruned, keep) || prune(db, seq, keep)) && t.commit();
+  // The log's rows bring the change to the tables with the others'
+  // before it; a change whose rows did not come is brought by the look
+  // before the next screen.
+  if (!r.back().ok() || caught_up(r.back()) == CaughtUp::no) catch_up_due_ = true;
+  if (a.committed || !db.usable()) {
+    a.answer = Answer::ended;
+  } else {
+    for (const pg::Result& each : r)
+      if (each.sqlstate() == "40P01" || each.sqlstate() == "40001") a.answer = Answer::again;
+  }
+  return a;
+}
+
+ChangeOutcome ServerDatabase::ended(const Attempt& a, std::int64_t number) {
+  if (a.committed && a.seq != 0 && a.flushed) return ChangeOutcome::committed;
+  if (!c_->db.usable()) return settle_lost(number);
+  // Committed, but not known to be on disk: told as failed, and as saved
+  // after all when the log shows it.
+  if (a.committed) told_failed_.insert(number);
+  return ChangeOutcome::failed;
 }
 
 bool ServerDatabase::flushed() { return c_->db.run(flush_statement.c_str()).ok(); }
@@ -599,46 +679,46 @@ ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
 
 ChangeOutcome ServerDatabase::add(const student_info& r) {
   return make(entered(r), [&] {
-    return one_row(server::insert_statement<student_info>(student_name, student_columns),
-                   {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
-                    r.collage.view(), r.grade.view(), r.contact.view()});
+    return write_of(server::insert_statement<student_info>(student_name, student_columns),
+                    {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
+                     r.collage.view(), r.grade.view(), r.contact.view()});
   });
 }
 
 ChangeOutcome ServerDatabase::add(const course_info& r) {
   return make(entered(r), [&] {
-    return one_row(server::insert_statement<course_info>(course_name, course_columns),
-                   {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
-                    r.credit.view(), r.time.view()});
+    return write_of(server::insert_statement<course_info>(course_name, course_columns),
+                    {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
+                     r.credit.view(), r.time.view()});
   });
 }
 
 ChangeOutcome ServerDatabase::replace(std::string_view old_key, const student_info& r) {
   return make(replaced(old_key, r), [&] {
-    return one_row(server::update_statement<student_info>(student_name, student_columns),
-                   {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
-                    r.collage.view(), r.grade.view(), r.contact.view(), old_key});
+    return write_of(server::update_statement<student_info>(student_name, student_columns),
+                    {r.stu_ID.view(), r.stu_name.view(), r.sex.view(), r.age.view(),
+                     r.collage.view(), r.grade.view(), r.contact.view(), old_key});
   });
 }
 
 ChangeOutcome ServerDatabase::replace(std::string_view old_key, const course_info& r) {
   return make(replaced(old_key, r), [&] {
-    return one_row(server::update_statement<course_info>(course_name, course_columns),
-                   {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
-                    r.credit.view(), r.time.view(), old_key});
+    return write_of(server::update_statement<course_info>(course_name, course_columns),
+                    {r.course_ID.view(), r.course_name.view(), r.property.view(), r.period.view(),
+                     r.credit.view(), r.time.view(), old_key});
   });
 }
 
 ChangeOutcome ServerDatabase::remove_student(std::string_view key) {
   return make(student_removed(key), [&] {
-    return one_row(
+    return write_of(
         "DELETE FROM " + table(student_name) + " WHERE " + key_name(student_name) + " = $1", {key});
   });
 }
 
 ChangeOutcome ServerDatabase::remove_course(std::string_view key) {
   return make(course_removed(key), [&] {
-    return one_row(
+    return write_of(
         "DELETE FROM " + table(course_name) + " WHERE " + key_name(course_name) + " = $1", {key});
   });
 }
@@ -646,11 +726,11 @@ ChangeOutcome ServerDatabase::remove_course(std::string_view key) {
 ChangeOutcome ServerDatabase::add_selection(std::string_view student_key,
                                             std::string_view course_key) {
   return make(selection_made(student_key, course_key), [&] {
-    return one_row("INSERT INTO " + table(selection_name) +
-                       " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
-                       " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
-                       " = $1 AND c." + key_name(course_name) + " = $2",
-                   {student_key, course_key});
+    return write_of("INSERT INTO " + table(selection_name) +
+                        " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
+                        " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
+                        " = $1 AND c." + key_name(course_name) + " = $2",
+                    {student_key, course_key});
   });
 }
 

@@ -72,12 +72,13 @@ class ServerDatabase {
   // before the screen: a change told as failed that was saved after all.
   std::vector<std::string> look();
 
-  // Each change is one transaction: the tables are brought up to date,
-  // the change's rules are checked against them, and the change is
-  // written, logged and committed, then made to the tables. The writers'
-  // lock holds from the first step to the commit; the commit's flush to
-  // disk is waited for after it, where the flushes of many clerks' changes
-  // are one, and the change is confirmed only once it is flushed.
+  // Each change is one transaction, sent in one round trip: the change is
+  // checked against the tables as the run last saw them, and the server
+  // checks it again, under the writers' lock, against the records as they
+  // now are; a refusal by either is settled by bringing the tables up to
+  // date and checking again. The commit's flush to disk is waited for
+  // after the lock, where the flushes of many clerks' changes are one, and
+  // the change is confirmed only once it is flushed.
   ChangeOutcome add(const records::student_info& r);
   ChangeOutcome add(const records::course_info& r);
   // The record whose key was `old_key` gets every field of r; the
@@ -126,14 +127,19 @@ class ServerDatabase {
   bool flushed();
   // A change's transaction; `write` gives the statement that writes it.
   ChangeOutcome make(const LoggedChange& change, const std::function<pg::Statement()>& write);
-  // What the log holds as a change begins, and the number its row takes.
-  struct LogState {
-    std::int64_t next_seq, pruned_through, keep_rows;
+  // How the server answered a change sent: it ended (committed or not,
+  // or the connection was lost), or the server refused it, perhaps for a
+  // deadlock or a serialization failure that may pass when tried again.
+  enum class Answer { ended, refused, again };
+  struct Attempt {
+    Answer answer = Answer::refused;
+    bool committed = false, flushed = false;
+    std::int64_t seq = 0;  // the log's number for it, once committed
   };
-  // Writes the change, logs it as number `seq` and commits, in as few
-  // round trips as the log's pruning lets; whether it committed.
-  bool write_and_commit(pg::Transaction& t, const pg::Statement& write, const pg::Statement& log,
-                        const LogState& before, std::int64_t& seq);
+  static constexpr int most_tries = 8;
+  Attempt attempt(const LoggedChange& change, const pg::Statement& write, std::int64_t number);
+  // What a change that ended comes to: confirmed once it is on disk.
+  ChangeOutcome ended(const Attempt& a, std::int64_t number);
   ChangeOutcome settle_lost(std::int64_t change_no);
   // When a window of connect_timeout from now ends, on the monotonic clock.
   std::int64_t window_end() const;
@@ -149,6 +155,7 @@ class ServerDatabase {
   std::int64_t last_seen_ = 0;
   // Set by a new connection: the next catch-up reads the tables whole.
   bool read_whole_ = false;
+  bool catch_up_due_ = false;           // a change's own rows did not come back with it
   std::set<std::int64_t> told_failed_;  // this run's changes told as failed that may yet commit
   std::vector<std::string> notes_;
   std::string last_error_;
