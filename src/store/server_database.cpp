@@ -44,7 +44,7 @@ const std::string change_start = "SET LOCAL synchronous_commit = off";
 // change's COMMIT in the change's own pipeline, or on its own.
 const std::vector<pg::Statement> flush_statements = {
     {"BEGIN", {}},
-    {"SELECT pg_logical_emit_message(true, 'course-select', '')", {}},
+    {"SELECT pg_logical_emit_message(true, 'course-select', '')", {}, true},
     {"COMMIT", {}}};
 const std::string flush_statement =
     "BEGIN; SELECT pg_logical_emit_message(true, 'course-select', ''); COMMIT";
@@ -152,9 +152,13 @@ pg::Statement change_statement(const std::optional<pg::Statement>& write, const 
     from += from.empty() ? " FROM room" : ", room";
     where += where.empty() ? " WHERE room.sure = 1" : " AND room.sure = 1";
   }
-  std::string values = param(run_id, "text") + ", " + param(pg::bigint(change_no), "bigint") +
-      ", " + kind + ", " + param(c.key, "bytea") + ", " + param(c.other_key, "bytea") + ", " +
-      param(c.fields, "bytea");
+  // One by one, so that the values take their numbers in this order.
+  std::string values = param(run_id, "text");
+  values += ", " + param(pg::bigint(change_no), "bigint");
+  values += ", " + kind;
+  values += ", " + param(c.key, "bytea");
+  values += ", " + param(c.other_key, "bytea");
+  values += ", " + param(c.fields, "bytea");
   out.sql = "WITH " + ctes + "l AS (INSERT INTO " + table("change_log") +
       " (seq, run_id, change_no, kind, record_key, course_key, fields) SELECT nextval('" +
       table("change_seq") + "'), " + values + from + where +
@@ -598,7 +602,7 @@ ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
   // change's among them. Nothing under the lock waits for this run.
   const std::vector<pg::Statement> then{
       {change_start, {}},
-      {lock_statement, {}},
+      {lock_statement, {}, true},
       change_statement(write, run_id_, number, change, tables_, last_seen_)};
   std::vector<pg::Statement> after = flush_statements;
   after.push_back(catch_up_statement());

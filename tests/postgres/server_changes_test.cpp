@@ -176,6 +176,56 @@ TEST_F(ServerTest, AChangeIsCheckedAgainstTheRecordsAsTheyNowAre) {
   EXPECT_EQ(dump(fresh->tables), dump(a->tables));
 }
 
+// The server refuses a change whose rules it cannot be sure of from what
+// the run saw; the run then catches up, and a change the records as they
+// now are allow is made, once.
+TEST_F(ServerTest, AChangeTheServerCouldNotBeSureOfIsMadeOnceTheRunHasCaughtUp) {
+  auto a = start({2, std::nullopt});
+  auto b = start();  // stale: it never looks before its changes
+  ASSERT_TRUE(a && b);
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::function<ChangeOutcome()> change;
+  };
+  auto by_a = [&](ChangeOutcome o) { EXPECT_EQ(o, ChangeOutcome::committed); };
+  const Case cases[] = {
+      // Two entries since b looked, against the room for two b saw; one
+      // has gone again, so there is room for one.
+      {"an entry after others filled the table and one left",
+       [&] {
+         by_a(a->db->add(course("C1")));
+         by_a(a->db->add(course("C2")));
+         by_a(a->db->remove_course("C1"));
+       },
+       [&] { return b->db->add(course("C3")); }},
+      {"a choice after others filled the selections and one left",
+       [&] {
+         EXPECT_EQ(b->db->add(student("S2")), ChangeOutcome::committed);
+         by_a(a->db->add(student("S1")));
+         by_a(a->db->add_selection("S1", "C2"));
+         by_a(a->db->add_selection("S1", "C2"));
+         by_a(a->db->remove_student("S1"));
+       },
+       [&] { return b->db->add_selection("S2", "C3"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.meanwhile();
+    const std::string log_before = sql("SELECT count(*) FROM course_select.change_log");
+    EXPECT_EQ(c.change(), ChangeOutcome::committed);
+    EXPECT_EQ(sql("SELECT count(*) FROM course_select.change_log"),
+              std::to_string(std::stoll(log_before) + 1));
+    EXPECT_TRUE(look_until(*a, [&] { return a->db->last_seen() == b->db->last_seen(); }));
+    EXPECT_EQ(dump(b->tables), dump(a->tables));
+  }
+  auto fresh = start();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(dump(fresh->tables), dump(b->tables));
+  EXPECT_EQ(fresh->tables.cou.size(), 2);
+  EXPECT_EQ(fresh->tables.sel.size(), 1);
+}
+
 // Rows changed behind the log's back (by hand, say) leave a run's tables
 // believing what the server no longer holds: the change passes its rules
 // but its write touches no row, or fails. It must then commit nothing,
