@@ -94,12 +94,14 @@ TEST_F(ReconnectTest, AServerStoppedInTheMiddleOfAChangeThatComesBackFindsNoIdAn
   ASSERT_TRUE(a);
   ASSERT_EQ(a->db->add(student("S1")), ChangeOutcome::committed);
   // Another session holds the writers' lock, so the change waits in the
-  // middle while the server stops and starts again.
+  // middle while the server stops and starts again. The stop kills both
+  // sessions at once: had the holder's ended first, the change could have
+  // taken the lock and committed before its own session ended.
   PGconn* holder = PQconnectdb(uri_.c_str());
   PQclear(PQexec(holder, "BEGIN; SELECT pg_advisory_xact_lock(1129530434)"));
   std::thread restart([&] {
     usleep(300 * 1000);
-    test_server().stop();
+    test_server().stop(TestServer::Stop::immediate);
     usleep(500 * 1000);
     test_server().start_again();
   });

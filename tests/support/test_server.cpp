@@ -129,9 +129,9 @@ bool TestServer::start_server() {
   return running_;
 }
 
-bool TestServer::stop() {
-  bool stopped =
-      run_as_owner({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-s", "-w", "-m", "fast", "stop"});
+bool TestServer::stop(Stop how) {
+  bool stopped = run_as_owner({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-s", "-w", "-m",
+                               how == Stop::fast ? "fast" : "immediate", "stop"});
   running_ = !stopped;
   return stopped;
 }

@@ -29,8 +29,11 @@ class TestServer {
   // Makes the cluster and starts it; the reason when it cannot.
   std::optional<std::string> start();
   // Stops the server (its clients are cut off) and starts it again, on
-  // the same socket and data.
-  bool stop();
+  // the same socket and data. A fast stop ends each session's transaction
+  // as the session ends; an immediate one kills every session at once, as
+  // a crash would, so that no session can take a lock another one held.
+  enum class Stop { fast, immediate };
+  bool stop(Stop how = Stop::fast);
   bool start_again();
   bool running() const { return running_; }
 
