@@ -79,6 +79,7 @@ set(COURSE_SELECT_POSTGRES_SOURCES
   src/store/server_uri.cpp
   src/store/server_schema.cpp
   src/store/server_database.cpp
+  src/store/log_place.cpp
 )
 set(COURSE_SELECT_NO_POSTGRES_SOURCES
   src/store/server_uri.cpp

@@ -11,6 +11,7 @@
 
 #include "records/columns.h"
 #include "records/gbk_word.h"
+#include "store/log_place.h"
 #include "store/pg_handles.h"
 #include "store/server_schema.h"
 #include "store/server_uri.h"
@@ -30,10 +31,36 @@ struct ServerDatabase::Connection {
 
 namespace {
 
+// The writers' lock, taken whole by what must have no change beside it
+// (the schema's making, raised limits, an import, the first moment of a
+// whole read, the settling of a change whose connection was lost), and
+// shared by every change.
 const std::string lock_statement =
     "SELECT pg_advisory_xact_lock(" + std::to_string(server::writers_lock) + ")";
 
-// A change's transaction: its commit returns, and frees the writers' lock,
+// A change's locks: the writers' lock shared, from before the change
+// takes its log number to its end, so that whoever takes it whole waits
+// for every change running (log_place.h). A change that adds a record
+// also takes its table's lock: a table's records then take their numbers,
+// and their log rows theirs, in the order they commit, and the room in
+// the table is checked with no other addition to it running. Edits and
+// removals need no more: the server locks the rows they touch, and the
+// student and the course a choice names.
+std::string change_locks(ChangeKind kind) {
+  std::string shared =
+      "SELECT pg_advisory_xact_lock_shared(" + std::to_string(server::writers_lock) + ")";
+  auto table_lock = [&](int k) {
+    return shared + ", pg_advisory_xact_lock(" + std::to_string(server::writers_lock + k) + ")";
+  };
+  switch (kind) {
+    case ChangeKind::student_entered: return table_lock(1);
+    case ChangeKind::course_entered: return table_lock(2);
+    case ChangeKind::selection_made: return table_lock(3);
+    default: return shared;
+  }
+}
+
+// A change's transaction: its commit returns, and frees its locks,
 // before the server has flushed it; the change waits for the flush after.
 const std::string change_start = "SET LOCAL synchronous_commit = off";
 
@@ -109,22 +136,29 @@ std::optional<std::int64_t> records_seen(const records::Tables& t, ChangeKind ki
   }
 }
 
+// What a run saw of a table a change adds to: its tables, the log number
+// of the last addition of that kind it applied (every one before it is
+// applied too: they commit in turn, under the table's lock), and the
+// number up to which it has applied every row.
+struct RoomSeen {
+  const records::Tables* tables;
+  std::int64_t kind_through, through;
+};
+
 // The one statement that makes a change, logs it as this run's change
-// number `change_no` and announces it, run while the writers' lock is
-// held: the log's number comes from the sequence under the lock, so
-// numbers rise in the order changes commit. It gives the number and what
-// the log's pruning has come to.
+// number `change_no` and announces it, run under the change's locks. It
+// gives the log's number and what the log's pruning has come to.
 //
 // The write must touch exactly one row, or the statement fails (so that
 // a pipeline's COMMIT after it is skipped). A change that adds a record
-// is checked for room against the run's tables as of `last_seen` (given
-// `seen`): the room the run saw is still there for sure when fewer
-// changes of its kind were logged since (each adds one record at most),
-// none of them an import, and none pruned. Otherwise the statement fails
-// and the run catches up and checks again.
+// is checked for room against what the run saw (`seen`): the room the run
+// saw is still there for sure when fewer changes of its kind were logged
+// after the last one it applied (each adds one record at most), and none
+// after the rows it has applied was an import, or pruned. Otherwise the
+// statement fails and the run catches up and checks again.
 pg::Statement change_statement(const std::optional<pg::Statement>& write, const std::string& run_id,
                                std::int64_t change_no, const LoggedChange& c,
-                               const records::Tables* seen = nullptr, std::int64_t last_seen = 0) {
+                               const RoomSeen* seen = nullptr) {
   pg::Statement out{write ? write->sql : std::string(),
                     write ? write->params : std::vector<std::string>{}};
   auto param = [&](std::string value, const char* type) {
@@ -138,14 +172,16 @@ pg::Statement change_statement(const std::optional<pg::Statement>& write, const 
     where = " WHERE c.n = 1";
   }
   std::string kind = param(std::string(kind_name(c.kind)), "text");
-  if (std::optional<std::int64_t> size = seen ? records_seen(*seen, c.kind) : std::nullopt) {
-    std::string last = param(pg::bigint(last_seen), "bigint");
-    std::string slack = param(pg::bigint(seen->limits.capacity - *size), "bigint");
+  if (std::optional<std::int64_t> size =
+          seen ? records_seen(*seen->tables, c.kind) : std::nullopt) {
+    std::string since = param(pg::bigint(seen->kind_through), "bigint");
+    std::string slack = param(pg::bigint(seen->tables->limits.capacity - *size), "bigint");
+    std::string through = param(pg::bigint(seen->through), "bigint");
     // Named in the log row's WHERE, so that the server evaluates it.
     ctes += "room AS (SELECT CASE WHEN (SELECT count(*) FROM " + table("change_log") +
-        " a WHERE a.seq > " + last + " AND a.kind = " + kind + ") < " + slack +
-        " AND k.pruned_through <= " + last + " AND NOT EXISTS (SELECT 1 FROM " +
-        table("change_log") + " i WHERE i.seq > " + last + " AND i.kind = '" +
+        " a WHERE a.seq > " + since + " AND a.kind = " + kind + ") < " + slack +
+        " AND k.pruned_through <= " + through + " AND NOT EXISTS (SELECT 1 FROM " +
+        table("change_log") + " i WHERE i.seq > " + through + " AND i.kind = '" +
         std::string(kind_name(ChangeKind::imported)) +
         "') THEN 1 ELSE ('no room is sure after ' || k.pruned_through)::integer END AS sure FROM " +
         table("log_kept") + " k), ";
@@ -388,10 +424,20 @@ std::optional<std::string> ServerDatabase::settle_limits(const RequestedLimits& 
 
 std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   pg::Connection& db = c_->db;
-  // In a change's transaction the writers' lock holds the tables still;
-  // otherwise one snapshot gives the tables and the log of one moment.
+  // In a transaction that holds the writers' lock whole the tables hold
+  // still; otherwise one snapshot gives the tables and the log of one
+  // moment.
   bool own = pq().PQtransactionStatus(db.get()) == PQTRANS_IDLE;
-  if (own && !db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) return std::string();
+  // The snapshot is taken while no change runs, so that it passes no log
+  // number over (log_place.h): the writers' lock is had whole for that
+  // moment only, and let go at once.
+  const std::string whole_lock = std::to_string(server::writers_lock);
+  if (own && !db.run(("SELECT pg_advisory_lock(" + whole_lock + ")").c_str()).ok())
+    return std::string();
+  if (own && !db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) {
+    db.run(("SELECT pg_advisory_unlock(" + whole_lock + ")").c_str());
+    return std::string();
+  }
   auto fail = [&](std::optional<std::string> why) {
     if (own) db.run("ROLLBACK");
     into = records::Tables{};
@@ -401,6 +447,8 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   pg::Result mark = db.run("SELECT coalesce((SELECT max(seq) FROM " + table("change_log") +
                                "), pruned_through) FROM " + table("log_kept"),
                            {});
+  if (own && !db.run(("SELECT pg_advisory_unlock(" + whole_lock + ")").c_str()).ok())
+    return fail(std::string());
   if (!mark.ok() || mark.rows() != 1) return fail(std::string());
   std::optional<StoredLimits> stored = stored_limits(db);
   if (!stored) return fail(std::string());
@@ -436,7 +484,9 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   if (!db.run("CLOSE rows").ok()) return fail(std::string());
   if (own && !db.run("COMMIT").ok()) return fail(std::string());
   limits_ = *limits;
-  last_seen_ = mark.integer(0, 0);
+  place_.start_at(mark.integer(0, 0));
+  added_through_.clear();
+  ++applied_rows_;
   return std::nullopt;
 }
 
@@ -493,14 +543,14 @@ std::vector<std::string> ServerDatabase::look() {
   // was announced meanwhile never reached it.
   if (!db.usable()) news = reconnect(now_ms());
   // A run whose tables could not be brought up to date catches up now.
-  if (news || read_whole_ || catch_up_due_) catch_up();
+  if (news || read_whole_ || catch_up_due_ || place_.wants_drain(now_ms())) catch_up();
   return std::move(notes_);
 }
 
 pg::Statement ServerDatabase::catch_up_statement() const {
   return {"SELECT seq, run_id, change_no, kind, record_key, course_key, fields FROM " +
               table("change_log") + " WHERE seq > $1 ORDER BY seq",
-          {pg::bigint(last_seen_)}};
+          {pg::bigint(place_.through())}};
 }
 
 ServerDatabase::CaughtUp ServerDatabase::catch_up() {
@@ -511,13 +561,16 @@ ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
   pg::Connection& db = c_->db;
   if (!r.ok()) return CaughtUp::no;
   bool whole = read_whole_;
-  if (!whole && r.rows() > 0 && r.integer(0, 0) > last_seen_ + 1) {
-    // A gap is a change rolled back, unless the rows were pruned.
+  if (!whole && r.rows() > 0 && r.integer(0, 0) > place_.through() + 1) {
+    // A gap is a change rolled back or still running, unless the rows
+    // were pruned.
     pg::Result kept = db.run("SELECT pruned_through FROM " + table("log_kept"), {});
     if (!kept.ok() || kept.rows() != 1) return CaughtUp::no;
-    whole = kept.integer(0, 0) > last_seen_;
+    whole = kept.integer(0, 0) > place_.through();
   }
   for (int row = 0; row < r.rows() && !whole; ++row) {
+    const std::int64_t seq = r.integer(row, 0);
+    if (place_.applied(seq)) continue;  // read again while a number before it is open
     std::optional<ChangeKind> kind = kind_named(r.bytes(row, 3));
     LoggedChange c{kind.value_or(ChangeKind::imported), std::string(r.bytes(row, 4)),
                    std::string(r.bytes(row, 5)), std::string(r.bytes(row, 6))};
@@ -528,10 +581,22 @@ ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
     std::int64_t number = r.integer(row, 2);
     if (r.bytes(row, 1) == run_id_ && told_failed_.erase(number))
       notes_.push_back("注意：先前提示写入失败的修改（" + describe(c) + "）其实已经保存。");
-    last_seen_ = r.integer(row, 0);
+    place_.apply(seq);
+    ++applied_rows_;
+    std::int64_t& added = added_through_[c.kind];
+    added = std::max(added, seq);
+  }
+  if (!whole) {
+    place_.settle(now_ms());
+    // A number open for long is most likely a change rolled back: once
+    // every change running has ended, a read again settles it.
+    if (place_.wants_drain(now_ms()) && drained()) {
+      place_.drained();
+      return caught_up(db.run(catch_up_statement()));
+    }
   }
   if (whole) {
-    std::int64_t from = last_seen_;
+    std::int64_t from = place_.through();
     if (read_tables(*tables_)) return CaughtUp::no;
     read_whole_ = false;
     if (!told_failed_.empty()) {
@@ -576,7 +641,7 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change,
     } else if (fresh) {
       return verdict;
     }
-    const std::int64_t seen = last_seen_;
+    const std::int64_t seen = applied_rows_;
     if (catch_up() == CaughtUp::no) {
       last_error_ = db.message();
       return db.usable() ? ChangeOutcome::failed : settle_lost(number);
@@ -585,7 +650,7 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change,
     // explains is the server's own failure, or rows changed behind the
     // log's back. A deadlock or a serialization failure is tried again,
     // some times; each other try follows a change another run committed.
-    bool news = last_seen_ != seen;
+    bool news = applied_rows_ != seen;
     if (fresh && verdict == ChangeOutcome::committed &&
         ((!news && (answer != Answer::again || tries >= most_tries)) || tries >= most_tries * 16))
       return ChangeOutcome::failed;
@@ -596,14 +661,16 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change,
 ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
                                                 const pg::Statement& write, std::int64_t number) {
   pg::Connection& db = c_->db;
-  // In one round trip: the writers' lock; the write; the log row, which
+  // In one round trip: the change's locks; the write; the log row, which
   // checks the room the change needs; the COMMIT; the wait for the flush,
-  // after the lock is freed; and the log's rows after last_seen_, this
-  // change's among them. Nothing under the lock waits for this run.
-  const std::vector<pg::Statement> then{
-      {change_start, {}},
-      {lock_statement, {}, true},
-      change_statement(write, run_id_, number, change, tables_, last_seen_)};
+  // after the locks are freed; and the log's rows after the run's place,
+  // this change's among them. Nothing under a lock waits for this run.
+  auto added = added_through_.find(change.kind);
+  const RoomSeen seen{tables_, added == added_through_.end() ? place_.through() : added->second,
+                      place_.through()};
+  const std::vector<pg::Statement> then{{change_start, {}},
+                                        {change_locks(change.kind), {}, true},
+                                        change_statement(write, run_id_, number, change, &seen)};
   std::vector<pg::Statement> after = flush_statements;
   after.push_back(catch_up_statement());
   std::vector<pg::Result> r;
@@ -620,7 +687,7 @@ ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
   if (a.committed && made.ok() && made.rows() == 1) {
     a.seq = made.integer(0, 0);
     std::int64_t keep = made.integer(0, 2);
-    // Outside the lock, in a transaction of its own; one that fails is
+    // After the change, in a transaction of its own; one that fails is
     // made by a later change.
     if (prune_due(a.seq, made.integer(0, 1), keep)) {
       pg::Transaction t(db);
@@ -649,6 +716,14 @@ ChangeOutcome ServerDatabase::ended(const Attempt& a, std::int64_t number) {
   return ChangeOutcome::failed;
 }
 
+bool ServerDatabase::drained() {
+  pg::Connection& db = c_->db;
+  // In a transaction that holds the writers' lock whole no change runs.
+  if (pq().PQtransactionStatus(db.get()) != PQTRANS_IDLE) return true;
+  pg::Transaction t(db);
+  return t.begin("SET LOCAL lock_timeout = '1s'; " + lock_statement) && t.commit();
+}
+
 bool ServerDatabase::flushed() { return c_->db.run(flush_statement.c_str()).ok(); }
 
 ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
@@ -657,8 +732,9 @@ ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
   while (now_ms() < deadline && reconnect(deadline)) {
     std::int64_t left = deadline - now_ms();
     pg::Transaction t(db);
-    // Under the writers' lock the change's own transaction, if the server
-    // still runs it, has ended: what the log says now is final.
+    // With the writers' lock whole the change's own transaction, which
+    // holds it shared, has ended if the server still ran it: what the log
+    // says now is final.
     bool locked =
         t.begin("SET LOCAL lock_timeout = " + std::to_string(std::max<std::int64_t>(1, left)) +
                 ";" + lock_statement);
@@ -733,7 +809,7 @@ ChangeOutcome ServerDatabase::add_selection(std::string_view student_key,
     return write_of("INSERT INTO " + table(selection_name) +
                         " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
                         " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
-                        " = $1 AND c." + key_name(course_name) + " = $2",
+                        " = $1 AND c." + key_name(course_name) + " = $2 FOR SHARE OF s, c",
                     {student_key, course_key});
   });
 }
@@ -850,7 +926,7 @@ ChangeOutcome ServerDatabase::import(
     return ChangeOutcome::failed;
   }
   if (progress) progress(all, all);
-  last_seen_ = seq;
+  place_.start_at(seq);
   return ChangeOutcome::committed;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "records/tables.h"
 #include "store/change_log.h"
 #include "store/database.h"  // RequestedLimits
+#include "store/log_place.h"
 
 namespace store {
 
@@ -74,11 +76,11 @@ class ServerDatabase {
 
   // Each change is one transaction, sent in one round trip: the change is
   // checked against the tables as the run last saw them, and the server
-  // checks it again, under the writers' lock, against the records as they
-  // now are; a refusal by either is settled by bringing the tables up to
-  // date and checking again. The commit's flush to disk is waited for
-  // after the lock, where the flushes of many clerks' changes are one, and
-  // the change is confirmed only once it is flushed.
+  // checks it again, under the change's locks, against the records as
+  // they now are; a refusal by either is settled by bringing the tables up
+  // to date and checking again. The commit's flush to disk is waited for
+  // after the locks are let go, where the flushes of many clerks' changes
+  // are one, and the change is confirmed only once it is flushed.
   ChangeOutcome add(const records::student_info& r);
   ChangeOutcome add(const records::course_info& r);
   // The record whose key was `old_key` gets every field of r; the
@@ -99,7 +101,7 @@ class ServerDatabase {
 
   // The log's number of the last change the tables hold, and this run's id
   // in the log.
-  std::int64_t last_seen() const { return last_seen_; }
+  std::int64_t last_seen() const { return place_.through(); }
   const std::string& run_id() const { return run_id_; }
   // The number the next change of this run takes in the log.
   std::int64_t next_change_no() const { return change_no_ + 1; }
@@ -119,12 +121,14 @@ class ServerDatabase {
   bool listen();
   enum class CaughtUp { yes, no };
   CaughtUp catch_up();
-  // The read of the log's rows after last_seen_, and what catch_up() does
+  // The read of the log's rows after the run's place, and what catch_up() does
   // with its result.
   pg::Statement catch_up_statement() const;
   CaughtUp caught_up(const pg::Result& log_rows);
   // Waits until every change this connection committed is on disk.
   bool flushed();
+  // Waits until every change running now has ended; whether it could.
+  bool drained();
   // A change's transaction; `write` gives the statement that writes it.
   ChangeOutcome make(const LoggedChange& change, const std::function<pg::Statement()>& write);
   // How the server answered a change sent: it ended (committed or not,
@@ -152,7 +156,11 @@ class ServerDatabase {
   records::Tables* tables_ = nullptr;
   std::string run_id_;
   std::int64_t change_no_ = 0;
-  std::int64_t last_seen_ = 0;
+  // Where the run stands in the log, and the log's number of the last
+  // addition of each kind it applied.
+  LogPlace place_;
+  std::map<ChangeKind, std::int64_t> added_through_;
+  std::int64_t applied_rows_ = 0;  // rows applied, and whole reads, so far
   // Set by a new connection: the next catch-up reads the tables whole.
   bool read_whole_ = false;
   bool catch_up_due_ = false;           // a change's own rows did not come back with it

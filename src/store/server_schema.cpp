@@ -74,8 +74,9 @@ std::string schema_statements() {
       std::to_string(records::default_capacity) + ");\n" +
       width_rows<records::student_info>(student, student_columns) +
       width_rows<records::course_info>(course, course_columns) +
-      // The change log: a row for each committed change, numbered in the
-      // order the changes committed (the writers' lock sees to it).
+      // The change log: a row for each committed change, numbered as the
+      // changes took their numbers (docs/postgresql.md says how a run
+      // reads it when they commit out of that order).
       "CREATE SEQUENCE " + table("change_seq") + ";\n" + "CREATE TABLE " + table("change_log") +
       " (\n  seq bigint PRIMARY KEY,\n  run_id text NOT NULL,\n  change_no bigint NOT NULL,\n"
       "  kind text NOT NULL,\n  record_key bytea,\n  course_key bytea,\n  fields bytea,\n"

@@ -17,8 +17,9 @@ inline constexpr std::string_view schema = "course_select";
 // course_select.meta's one row: the application and the schema's version.
 inline constexpr std::string_view application = "course-select";
 inline constexpr int version = 1;
-// The key of the transaction-level advisory lock that every change
-// takes first: one writer at a time, in the order of the log.
+// The key of the writers' advisory lock: every change holds it shared;
+// what must have no change beside it holds it whole. The keys after it
+// are the locks of the tables that an entry or a choice adds to.
 inline constexpr std::int64_t writers_lock = 0x43534442;
 // The channel on which each committed change is announced.
 inline constexpr std::string_view channel = "course_select_changes";
