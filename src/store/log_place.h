@@ -22,6 +22,8 @@ class LogPlace {
  public:
   std::int64_t through() const { return through_; }
   bool applied(std::int64_t seq) const { return seq <= through_ || above_.contains(seq); }
+  // Whether a number passed over is open.
+  bool open() const { return !open_.empty(); }
   // Every number up to `mark` is in the tables, none above: after a whole
   // read made while no change ran.
   void start_at(std::int64_t mark);

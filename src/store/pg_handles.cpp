@@ -230,32 +230,19 @@ bool Transaction::begin(const std::string& then) {
   return open_;
 }
 
-std::vector<Result> Transaction::begin_piped(const std::vector<Statement>& then) {
-  std::vector<Statement> all{{"BEGIN", {}}};
-  all.insert(all.end(), then.begin(), then.end());
-  std::vector<Result> results = c_.run_piped(all);
-  open_ = results.front().ok();
-  results.erase(results.begin());
-  return results;
-}
-
-std::vector<Result> Transaction::commit_piped(const std::vector<Statement>& before,
-                                              const std::vector<Statement>& after) {
-  std::vector<Statement> all = before;
-  all.push_back({"COMMIT", {}});
-  all.insert(all.end(), after.begin(), after.end());
-  std::vector<Result> results = c_.run_piped(all);
-  // A COMMIT that ran ended the transaction, committed or not.
-  open_ = results[before.size()].skipped();
-  return results;
-}
-
 std::vector<Result> Transaction::run_piped(const std::vector<Statement>& then,
                                            const std::vector<Statement>& after) {
   std::vector<Statement> all{{"BEGIN", {}}};
   all.insert(all.end(), then.begin(), then.end());
-  std::vector<Result> results = commit_piped(all, after);
-  open_ = open_ && results.front().ok();
+  all.push_back({"COMMIT", {}});
+  all.insert(all.end(), after.begin(), after.end());
+  std::vector<Result> results = c_.run_piped(all);
+  // A COMMIT that ran ended the transaction, committed or not.
+  const bool commit_ran = !results[then.size() + 1].skipped();
+  open_ = results.front().ok() && !commit_ran;
+  // One of `after` that failed leaves its own transaction aborted.
+  if (commit_ran && c_.usable() && pq().PQtransactionStatus(c_.get()) == PQTRANS_INERROR)
+    c_.run("ROLLBACK");
   results.erase(results.begin());
   return results;
 }

@@ -135,20 +135,14 @@ class Transaction {
 
   // BEGIN and the statements given after it, in one round trip.
   bool begin(const std::string& then = {});
-  // BEGIN and the statements given, in one pipeline; their results. The
-  // transaction is open once BEGIN ran, whatever followed it.
-  std::vector<Result> begin_piped(const std::vector<Statement>& then);
   bool commit();
-  // The statements given, COMMIT, and the statements after it (outside
-  // the transaction), in one pipeline: the results of `before`, the
-  // COMMIT's, then those of `after`. A statement that fails makes the
-  // server skip the rest, and the transaction stays open to be rolled back.
-  std::vector<Result> commit_piped(const std::vector<Statement>& before,
-                                   const std::vector<Statement>& after = {});
-  // BEGIN, `then`, COMMIT and `after`, the whole transaction in one
-  // pipeline: the results as commit_piped() gives them.
+  // BEGIN, `then`, COMMIT and `after` (statements outside the
+  // transaction), the whole transaction in one pipeline: the results of
+  // `then`, the COMMIT's, then those of `after`. A statement that fails
+  // makes the server skip the rest: the transaction stays open, to be
+  // rolled back, and a transaction begun in `after` is rolled back at once.
   std::vector<Result> run_piped(const std::vector<Statement>& then,
-                                const std::vector<Statement>& after);
+                                const std::vector<Statement>& after = {});
   // Whether a COMMIT's result tells of a commit.
   static bool committed(const Result& commit);
 

@@ -37,6 +37,11 @@ namespace {
 // shared by every change.
 const std::string lock_statement =
     "SELECT pg_advisory_xact_lock(" + std::to_string(server::writers_lock) + ")";
+// The same for a moment only, outside a transaction (a whole read's).
+const std::string whole_lock_statement =
+    "SELECT pg_advisory_lock(" + std::to_string(server::writers_lock) + ")";
+const std::string whole_unlock_statement =
+    "SELECT pg_advisory_unlock(" + std::to_string(server::writers_lock) + ")";
 
 // A change's locks: the writers' lock shared, from before the change
 // takes its log number to its end, so that whoever takes it whole waits
@@ -69,12 +74,9 @@ const std::string change_start = "SET LOCAL synchronous_commit = off";
 // itself, and so past every change this connection committed before it.
 // Many clerks waiting so at once are served by one flush. Sent after a
 // change's COMMIT in the change's own pipeline, or on its own.
-const std::vector<pg::Statement> flush_statements = {
-    {"BEGIN", {}},
-    {"SELECT pg_logical_emit_message(true, 'course-select', '')", {}, true},
-    {"COMMIT", {}}};
-const std::string flush_statement =
-    "BEGIN; SELECT pg_logical_emit_message(true, 'course-select', ''); COMMIT";
+const pg::Statement flush_message{
+    "SELECT pg_logical_emit_message(true, 'course-select', '')", {}, true};
+const std::vector<pg::Statement> flush_statements = {{"BEGIN", {}}, flush_message, {"COMMIT", {}}};
 
 const std::string student_name(records::student_table_name);
 const std::string course_name(records::course_table_name);
@@ -431,11 +433,9 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   // The snapshot is taken while no change runs, so that it passes no log
   // number over (log_place.h): the writers' lock is had whole for that
   // moment only, and let go at once.
-  const std::string whole_lock = std::to_string(server::writers_lock);
-  if (own && !db.run(("SELECT pg_advisory_lock(" + whole_lock + ")").c_str()).ok())
-    return std::string();
+  if (own && !db.run(whole_lock_statement.c_str()).ok()) return std::string();
   if (own && !db.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok()) {
-    db.run(("SELECT pg_advisory_unlock(" + whole_lock + ")").c_str());
+    db.run(whole_unlock_statement.c_str());
     return std::string();
   }
   auto fail = [&](std::optional<std::string> why) {
@@ -447,8 +447,7 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   pg::Result mark = db.run("SELECT coalesce((SELECT max(seq) FROM " + table("change_log") +
                                "), pruned_through) FROM " + table("log_kept"),
                            {});
-  if (own && !db.run(("SELECT pg_advisory_unlock(" + whole_lock + ")").c_str()).ok())
-    return fail(std::string());
+  if (own && !db.run(whole_unlock_statement.c_str()).ok()) return fail(std::string());
   if (!mark.ok() || mark.rows() != 1) return fail(std::string());
   std::optional<StoredLimits> stored = stored_limits(db);
   if (!stored) return fail(std::string());
@@ -543,7 +542,8 @@ std::vector<std::string> ServerDatabase::look() {
   // was announced meanwhile never reached it.
   if (!db.usable()) news = reconnect(now_ms());
   // A run whose tables could not be brought up to date catches up now.
-  if (news || read_whole_ || catch_up_due_ || place_.wants_drain(now_ms())) catch_up();
+  if (news || read_whole_ || catch_up_due_ || (place_.open() && place_.wants_drain(now_ms())))
+    catch_up();
   return std::move(notes_);
 }
 
@@ -724,7 +724,10 @@ bool ServerDatabase::drained() {
   return t.begin("SET LOCAL lock_timeout = '1s'; " + lock_statement) && t.commit();
 }
 
-bool ServerDatabase::flushed() { return c_->db.run(flush_statement.c_str()).ok(); }
+bool ServerDatabase::flushed() {
+  pg::Transaction t(c_->db);
+  return pg::Transaction::committed(t.run_piped({flush_message}).back());
+}
 
 ChangeOutcome ServerDatabase::settle_lost(std::int64_t number) {
   pg::Connection& db = c_->db;
