@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -402,7 +403,11 @@ bool PosixConsole::wait_key() {
   if (in_is_tty_) {
     // A key typed ahead is taken at once: nothing waits, nothing need go out.
     bool at_hand = !lines_.pending().empty() && key_length(lines_.pending(), encoding_) > 0;
+    // The terminal stops echoing before the pause shows: a key typed the
+    // moment it appears is then not echoed after it.
+    std::optional<Terminal::RawMode> raw;
     if (!at_hand) {
+      raw.emplace(terminal_);
       flush();
       write_echo();
     }
