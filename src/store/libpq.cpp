@@ -22,6 +22,7 @@ const Libpq* load() {
     whole = whole && slot != nullptr;
   };
   find(table.PQbackendPID, "PQbackendPID");
+  find(table.PQsocket, "PQsocket");
   find(table.PQclear, "PQclear");
   find(table.PQcmdStatus, "PQcmdStatus");
   find(table.PQconnectdbParams, "PQconnectdbParams");

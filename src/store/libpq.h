@@ -13,6 +13,7 @@ namespace store {
 
 struct Libpq {
   decltype(&::PQbackendPID) PQbackendPID;
+  decltype(&::PQsocket) PQsocket;
   decltype(&::PQclear) PQclear;
   decltype(&::PQcmdStatus) PQcmdStatus;
   decltype(&::PQconnectdbParams) PQconnectdbParams;

@@ -5,38 +5,29 @@
 namespace store {
 
 void LogPlace::start_at(std::int64_t mark) {
-  through_ = mark;
-  above_.clear();
+  through_ = seen_ = mark;
   open_.clear();
 }
 
-void LogPlace::apply(std::int64_t seq) {
-  if (seq > through_) above_.insert(seq);
-  open_.erase(seq);
+LogPlace::Row LogPlace::next(std::int64_t seq, std::int64_t now_ms) {
+  saw(seq);
+  if (seq <= through_) return Row::seen;
+  // A number still missing after the changes running when it was passed
+  // over have all ended was never committed: a later row shows it missing.
+  while (through_ + 1 < seq) {
+    auto first = open_.find(through_ + 1);
+    if (first == open_.end() || !first->second.drained) break;
+    open_.erase(first);
+    ++through_;
+  }
+  if (seq == through_ + 1) return Row::apply;
+  for (std::int64_t n = through_ + 1; n < seq; ++n) open_.try_emplace(n, Open{now_ms});
+  return Row::passed;
 }
 
-void LogPlace::settle(std::int64_t now_ms) {
-  // A number still missing after the changes running when it was passed
-  // over have all ended was never committed.
-  for (auto it = open_.begin(); it != open_.end();) {
-    if (it->second.drained) {
-      above_.insert(it->first);  // nothing to apply, and nothing to wait for
-      it = open_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (!above_.empty()) {
-    const std::int64_t top = *above_.rbegin();
-    for (std::int64_t n = through_ + 1; n < top; ++n)
-      if (!above_.contains(n) && !open_.contains(n)) open_[n] = Open{now_ms};
-  }
-  // Up to the first number still open, every number is in the tables or
-  // was never committed.
-  std::int64_t to = above_.empty() ? through_ : std::max(through_, *above_.rbegin());
-  if (!open_.empty()) to = std::min(to, open_.begin()->first - 1);
-  through_ = std::max(through_, to);
-  above_.erase(above_.begin(), above_.upper_bound(through_));
+void LogPlace::applied(std::int64_t seq) {
+  open_.erase(seq);
+  through_ = std::max(through_, seq);
 }
 
 bool LogPlace::wants_drain(std::int64_t now_ms) const {

@@ -1,8 +1,8 @@
 // Where a run stands in a server's change log, when changes commit at once
-// and so not always in the order of their numbers: every number up to
-// through() is applied (or was never committed), some above it are
-// applied too, and the numbers passed over between them may still be
-// committed by a change that is running.
+// and so not always in the order of their numbers. The run applies the
+// log's rows strictly in the order of their numbers: every number up to
+// through() is applied (or was never committed), none above it. A row
+// read past a number not yet committed waits, unapplied, for a later read.
 //
 // A number passed over stays open until its row comes. One whose row has
 // not come for a while is most likely a change rolled back: the run then
@@ -14,25 +14,35 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 
 namespace store {
 
 class LogPlace {
  public:
   std::int64_t through() const { return through_; }
-  bool applied(std::int64_t seq) const { return seq <= through_ || above_.contains(seq); }
+  // The highest number any read has shown, applied or not.
+  std::int64_t seen() const { return seen_; }
   // Whether a number passed over is open.
   bool open() const { return !open_.empty(); }
   // Every number up to `mark` is in the tables, none above: after a whole
   // read made while no change ran.
   void start_at(std::int64_t mark);
-  // A row read and applied.
-  void apply(std::int64_t seq);
-  // After a read of every row above through(), at `now_ms`: the numbers
-  // passed over are kept open, and those that were open when every change
-  // then running had ended (drained()) and are still missing are closed.
-  void settle(std::int64_t now_ms);
+
+  // What the run does with a row a read gives, the rows taken in the
+  // order of their numbers.
+  enum class Row {
+    seen,    // at or below through(): applied before
+    apply,   // the next number: apply it, then call applied()
+    passed,  // a number before it is open: this row and the rest wait
+  };
+  // At `now_ms`. A row past numbers that were open when every change then
+  // running had ended (drained()) closes them: they were never committed.
+  Row next(std::int64_t seq, std::int64_t now_ms);
+  // The row next() said to apply is in the tables.
+  void applied(std::int64_t seq);
+  // A read showed rows up to `seq`, the rows after a passed one included.
+  void saw(std::int64_t seq) { seen_ = seq > seen_ ? seq : seen_; }
+
   // Whether a number has been open so long that the run should wait for
   // the running changes to end (as of `now_ms`).
   bool wants_drain(std::int64_t now_ms) const;
@@ -47,9 +57,8 @@ class LogPlace {
     std::int64_t since_ms;
     bool drained = false;
   };
-  std::int64_t through_ = 0;
-  std::set<std::int64_t> above_;  // applied, above through_
-  std::map<std::int64_t, Open> open_;
+  std::int64_t through_ = 0, seen_ = 0;
+  std::map<std::int64_t, Open> open_;  // through_ + 1 and up, in a row
 };
 
 }  // namespace store

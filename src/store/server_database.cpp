@@ -7,6 +7,7 @@
 #include <random>
 #include <span>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "records/columns.h"
@@ -43,19 +44,26 @@ const std::string whole_lock_statement =
 const std::string whole_unlock_statement =
     "SELECT pg_advisory_unlock(" + std::to_string(server::writers_lock) + ")";
 
+// How much room a change that adds a record saw in its table. With room
+// for every session the server allows, additions to the table run at
+// once, each sure of its room whatever the others running do; with less,
+// one at a time.
+enum class Room { ample, scarce };
+
 // A change's locks: the writers' lock shared, from before the change
 // takes its log number to its end, so that whoever takes it whole waits
 // for every change running (log_place.h). A change that adds a record
-// also takes its table's lock: a table's records then take their numbers,
-// and their log rows theirs, in the order they commit, and the room in
-// the table is checked with no other addition to it running. Edits and
-// removals need no more: the server locks the rows they touch, and the
-// student and the course a choice names.
-std::string change_locks(ChangeKind kind) {
-  std::string shared =
-      "SELECT pg_advisory_xact_lock_shared(" + std::to_string(server::writers_lock) + ")";
+// also takes its table's lock: shared when its room is ample, whole when
+// it is scarce, so that such an addition waits for every other addition
+// to the table running and checks its room against them all committed.
+// Edits and removals need no more: the server locks the rows they touch,
+// and the student and the course a choice names.
+std::string change_locks(ChangeKind kind, Room room) {
+  const std::string writers = std::to_string(server::writers_lock);
+  std::string shared = "SELECT pg_advisory_xact_lock_shared(" + writers + ")";
   auto table_lock = [&](int k) {
-    return shared + ", pg_advisory_xact_lock(" + std::to_string(server::writers_lock + k) + ")";
+    return shared + (room == Room::ample ? ", pg_advisory_xact_lock_shared(" : ", pg_advisory_xact_lock(") +
+        std::to_string(server::writers_lock + k) + ")";
   };
   switch (kind) {
     case ChangeKind::student_entered: return table_lock(1);
@@ -138,14 +146,47 @@ std::optional<std::int64_t> records_seen(const records::Tables& t, ChangeKind ki
   }
 }
 
-// What a run saw of a table a change adds to: its tables, the log number
-// of the last addition of that kind it applied (every one before it is
-// applied too: they commit in turn, under the table's lock), and the
-// number up to which it has applied every row.
+// What a run saw of a table a change adds to: its tables, which hold
+// every row of the log up to `through` and none after, and whether the
+// room it saw there is ample.
 struct RoomSeen {
   const records::Tables* tables;
-  std::int64_t kind_through, through;
+  std::int64_t through;
+  Room room;
 };
+
+// The room a run must see in a table for additions to run at once: twice
+// the sessions the server allows, so that an addition stays sure of its
+// room after the catching up of a few.
+Room room_of(std::int64_t slack, std::int64_t server_sessions) {
+  return slack >= 2 * server_sessions ? Room::ample : Room::scarce;
+}
+
+// The query `n` of a change that adds a record: its log number, taken
+// once its room is sure and only when its write is most likely to
+// succeed, since a number taken by a change that then fails holds the
+// other runs back until it is found missing (log_place.h). An entry's key
+// is not yet held; a choice's student and course are there, and locked
+// ($1 and $2 are the write's values, the record's key first).
+std::string numbered(ChangeKind kind, const std::string& number) {
+  static_assert(records::key_column == 0);
+  auto key_free = [&](const std::string& name) {
+    return "n AS (SELECT " + number + " AS seq FROM room WHERE room.sure = 1 AND NOT EXISTS " +
+        "(SELECT 1 FROM " + table(name) + " x WHERE x." + key_name(name) + " = $1)), ";
+  };
+  switch (kind) {
+    case ChangeKind::student_entered: return key_free(student_name);
+    case ChangeKind::course_entered: return key_free(course_name);
+    default:
+      // A choice's records are locked before its number is taken, so that
+      // a removal running beside it leaves it without one.
+      return "chosen AS MATERIALIZED (SELECT s.seq AS student, c.seq AS course FROM " +
+          table(student_name) + " s, " + table(course_name) + " c WHERE s." +
+          key_name(student_name) + " = $1 AND c." + key_name(course_name) +
+          " = $2 FOR SHARE OF s, c), n AS (SELECT " + number +
+          " AS seq, chosen.student, chosen.course FROM room, chosen WHERE room.sure = 1), ";
+  }
+}
 
 // The one statement that makes a change, logs it as this run's change
 // number `change_no` and announces it, run under the change's locks. It
@@ -153,11 +194,15 @@ struct RoomSeen {
 //
 // The write must touch exactly one row, or the statement fails (so that
 // a pipeline's COMMIT after it is skipped). A change that adds a record
-// is checked for room against what the run saw (`seen`): the room the run
-// saw is still there for sure when fewer changes of its kind were logged
-// after the last one it applied (each adds one record at most), and none
-// after the rows it has applied was an import, or pruned. Otherwise the
-// statement fails and the run catches up and checks again.
+// takes its log number first, in `n`, and the record takes it as its own
+// sequence number (server_schema.h). It is checked for room against what
+// the run saw (`seen`): the room the run saw is still there for sure when
+// the changes of its kind logged after the rows the run applied (each
+// adds one record at most), with one for every other session the server
+// allows when the room is ample (each may be an addition running beside
+// this one), are fewer than that room, and none of those rows was an
+// import, or pruned. Otherwise the statement fails before it takes a
+// number, and the run catches up and checks again.
 pg::Statement change_statement(const std::optional<pg::Statement>& write, const std::string& run_id,
                                std::int64_t change_no, const LoggedChange& c,
                                const RoomSeen* seen = nullptr) {
@@ -168,27 +213,34 @@ pg::Statement change_statement(const std::optional<pg::Statement>& write, const 
     return "$" + std::to_string(out.params.size()) + "::" + type;
   };
   std::string ctes, from, where;
-  if (write) {
-    ctes = "w AS (" + write->sql + " RETURNING 1), ";
-    from = " FROM (SELECT count(*) AS n FROM w) c";
-    where = " WHERE c.n = 1";
-  }
   std::string kind = param(std::string(kind_name(c.kind)), "text");
+  std::string number = "nextval('" + table("change_seq") + "')";
   if (std::optional<std::int64_t> size =
           seen ? records_seen(*seen->tables, c.kind) : std::nullopt) {
-    std::string since = param(pg::bigint(seen->kind_through), "bigint");
-    std::string slack = param(pg::bigint(seen->tables->limits.capacity - *size), "bigint");
     std::string through = param(pg::bigint(seen->through), "bigint");
-    // Named in the log row's WHERE, so that the server evaluates it.
-    ctes += "room AS (SELECT CASE WHEN (SELECT count(*) FROM " + table("change_log") +
-        " a WHERE a.seq > " + since + " AND a.kind = " + kind + ") < " + slack +
+    std::string slack = param(pg::bigint(seen->tables->limits.capacity - *size), "bigint");
+    std::string others = seen->room == Room::ample
+        ? std::string("current_setting('max_connections')::bigint")
+        : std::string("0");
+    // The number is taken from the room, so that the server evaluates the
+    // room first, and only once (a WITH query named twice is computed
+    // once). The error is built from a column, so that it is raised only
+    // when the room is not sure.
+    ctes = "room AS (SELECT CASE WHEN (SELECT count(*) FROM " + table("change_log") +
+        " a WHERE a.seq > " + through + " AND a.kind = " + kind + ") + " + others + " < " + slack +
         " AND k.pruned_through <= " + through + " AND NOT EXISTS (SELECT 1 FROM " +
         table("change_log") + " i WHERE i.seq > " + through + " AND i.kind = '" +
         std::string(kind_name(ChangeKind::imported)) +
         "') THEN 1 ELSE ('no room is sure after ' || k.pruned_through)::integer END AS sure FROM " +
-        table("log_kept") + " k), ";
-    from += from.empty() ? " FROM room" : ", room";
-    where += where.empty() ? " WHERE room.sure = 1" : " AND room.sure = 1";
+        table("log_kept") + " k), " + numbered(c.kind, number);
+    number = "n.seq";
+    from = " FROM n";
+  }
+  if (write) {
+    ctes += "w AS (" + write->sql + " RETURNING 1), ";
+    from += from.empty() ? " FROM " : ", ";
+    from += "(SELECT count(*) AS n FROM w) c";
+    where = " WHERE c.n = 1";
   }
   // One by one, so that the values take their numbers in this order.
   std::string values = param(run_id, "text");
@@ -198,8 +250,8 @@ pg::Statement change_statement(const std::optional<pg::Statement>& write, const 
   values += ", " + param(c.other_key, "bytea");
   values += ", " + param(c.fields, "bytea");
   out.sql = "WITH " + ctes + "l AS (INSERT INTO " + table("change_log") +
-      " (seq, run_id, change_no, kind, record_key, course_key, fields) SELECT nextval('" +
-      table("change_seq") + "'), " + values + from + where +
+      " (seq, run_id, change_no, kind, record_key, course_key, fields) SELECT " + number + ", " +
+      values + from + where +
       " RETURNING seq) SELECT CASE WHEN x.n = 1 THEN x.seq ELSE ('the change touched ' || " +
       (write ? "(SELECT count(*) FROM w)" : "x.n") +
       " || ' rows, not one')::bigint END, k.pruned_through, k.keep_rows, pg_notify('" +
@@ -281,6 +333,31 @@ std::optional<std::string> read_records(pg::Connection& db, const std::string& n
   return std::nullopt;
 }
 
+// A record added takes its change's log number as its sequence number, so
+// the log's numbers must run past every record's: a database whose
+// records took numbers of their own (those an import gives, or those of
+// an earlier version of this program) moves the log's numbers past them.
+// The numbers passed by are marked pruned, so that a run that stood
+// before them reads the tables whole rather than wait for them. Under the
+// writers' lock whole.
+bool numbers_past_records(pg::Connection& db) {
+  std::string highest;
+  for (const std::string* name : {&student_name, &course_name, &selection_name})
+    highest += (highest.empty() ? "" : ", ") + std::string("(SELECT max(seq) FROM ") +
+        table(*name) + ")";
+  pg::Result r = db.run("SELECT greatest(" + highest + ") > last_value FROM " +
+                            table("change_seq"),
+                        {});
+  if (!r.ok() || r.rows() != 1) return false;
+  if (r.integer(0, 0) != 1) return true;  // false, or no record at all
+  return db.run("SELECT setval('" + table("change_seq") + "', greatest(" + highest + "))", {})
+             .ok() &&
+      db.run("UPDATE " + table("log_kept") + " SET pruned_through = (SELECT last_value FROM " +
+                 table("change_seq") + ")",
+             {})
+          .ok();
+}
+
 // Milliseconds on the monotonic clock. (<chrono> cannot be compiled to
 // GBK: it holds a literal outside it.)
 std::int64_t now_ms() {
@@ -303,10 +380,14 @@ ServerDatabase::~ServerDatabase() = default;
 namespace {
 
 // Connects once; the URI's own connect_timeout wins over `timeout_s`.
+// A session that stops in the middle of a transaction (a run stopped
+// while it reads the tables) is ended by the server after a while, so
+// that a log number it holds does not hold every other run back.
 bool connect(pg::Connection& db, const std::string& uri, int timeout_s) {
   std::string timeout = std::to_string(timeout_s);
   return db.open({{"connect_timeout", timeout.c_str()},
                   {"application_name", "course-select"},
+                  {"options", "-c idle_in_transaction_session_timeout=10s"},
                   {"dbname", uri.c_str()},
                   {"client_encoding", "GBK"}});
 }
@@ -355,10 +436,12 @@ std::optional<std::string> ServerDatabase::settle_schema(const RequestedLimits& 
   // Under the writers' lock, so that two first runs do not both make it.
   if (!t.begin(lock_statement)) return read_failure(name_, db.message());
   pg::Result found = db.run(
-      "SELECT EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = $1), to_regclass($2) IS NOT NULL",
+      "SELECT EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = $1), to_regclass($2) IS NOT NULL, "
+      "current_setting('max_connections')::bigint",
       {server::schema, table("meta")});
   if (!found.ok()) return read_failure(name_, found.message());
   bool has_schema = found.integer(0, 0) != 0, has_meta = found.integer(0, 1) != 0;
+  server_sessions_ = found.integer(0, 2);
   if (!has_schema) {
     std::string sql = server::schema_statements();
     if (requested.capacity)
@@ -386,6 +469,7 @@ std::optional<std::string> ServerDatabase::settle_schema(const RequestedLimits& 
           "，本程序只能使用版本 " + std::to_string(server::version) + "。";
   }
   if (auto refusal = settle_limits(requested)) return refusal;
+  if (!numbers_past_records(db)) return "无法写入数据库 " + name_ + "（" + db.message() + "）。";
   if (!t.commit()) return "无法写入数据库 " + name_ + "（" + db.message() + "）。";
   return std::nullopt;
 }
@@ -444,7 +528,9 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
     into.limits = limits_;
     return why;
   };
-  pg::Result mark = db.run("SELECT coalesce((SELECT max(seq) FROM " + table("change_log") +
+  // Numbers up to the pruning mark are done with, whether or not rows of
+  // theirs are still kept.
+  pg::Result mark = db.run("SELECT greatest((SELECT max(seq) FROM " + table("change_log") +
                                "), pruned_through) FROM " + table("log_kept"),
                            {});
   if (own && !db.run(whole_unlock_statement.c_str()).ok()) return fail(std::string());
@@ -484,7 +570,6 @@ std::optional<std::string> ServerDatabase::read_tables(records::Tables& into) {
   if (own && !db.run("COMMIT").ok()) return fail(std::string());
   limits_ = *limits;
   place_.start_at(mark.integer(0, 0));
-  added_through_.clear();
   ++applied_rows_;
   return std::nullopt;
 }
@@ -542,14 +627,19 @@ std::vector<std::string> ServerDatabase::look() {
   // was announced meanwhile never reached it.
   if (!db.usable()) news = reconnect(now_ms());
   // A run whose tables could not be brought up to date catches up now.
-  if (news || read_whole_ || catch_up_due_ || (place_.open() && place_.wants_drain(now_ms())))
-    catch_up();
+  if (news || read_whole_ || catch_up_due_ || place_.open()) {
+    // A screen shows every change committed before it: rows read past a
+    // number still open wait for it, most likely a change about to commit.
+    if (catch_up() == CaughtUp::yes && place_.open()) catch_up_through(place_.seen());
+  }
   return std::move(notes_);
 }
 
 pg::Statement ServerDatabase::catch_up_statement() const {
-  return {"SELECT seq, run_id, change_no, kind, record_key, course_key, fields FROM " +
-              table("change_log") + " WHERE seq > $1 ORDER BY seq",
+  return {"SELECT l.seq, l.run_id, l.change_no, l.kind, l.record_key, l.course_key, l.fields, "
+          "k.pruned_through FROM " +
+              table("change_log") + " l, " + table("log_kept") +
+              " k WHERE l.seq > $1 ORDER BY l.seq",
           {pg::bigint(place_.through())}};
 }
 
@@ -560,17 +650,16 @@ ServerDatabase::CaughtUp ServerDatabase::catch_up() {
 ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
   pg::Connection& db = c_->db;
   if (!r.ok()) return CaughtUp::no;
-  bool whole = read_whole_;
-  if (!whole && r.rows() > 0 && r.integer(0, 0) > place_.through() + 1) {
-    // A gap is a change rolled back or still running, unless the rows
-    // were pruned.
-    pg::Result kept = db.run("SELECT pruned_through FROM " + table("log_kept"), {});
-    if (!kept.ok() || kept.rows() != 1) return CaughtUp::no;
-    whole = kept.integer(0, 0) > place_.through();
-  }
-  for (int row = 0; row < r.rows() && !whole; ++row) {
+  // Rows this run has not seen were pruned: the tables are read whole.
+  bool whole = read_whole_ || (r.rows() > 0 && r.integer(0, 7) > place_.through());
+  bool passed = false;
+  for (int row = 0; row < r.rows() && !whole && !passed; ++row) {
     const std::int64_t seq = r.integer(row, 0);
-    if (place_.applied(seq)) continue;  // read again while a number before it is open
+    switch (place_.next(seq, now_ms())) {
+      case LogPlace::Row::seen: continue;
+      case LogPlace::Row::passed: passed = true; continue;  // read again later
+      case LogPlace::Row::apply: break;
+    }
     std::optional<ChangeKind> kind = kind_named(r.bytes(row, 3));
     LoggedChange c{kind.value_or(ChangeKind::imported), std::string(r.bytes(row, 4)),
                    std::string(r.bytes(row, 5)), std::string(r.bytes(row, 6))};
@@ -581,19 +670,15 @@ ServerDatabase::CaughtUp ServerDatabase::caught_up(const pg::Result& r) {
     std::int64_t number = r.integer(row, 2);
     if (r.bytes(row, 1) == run_id_ && told_failed_.erase(number))
       notes_.push_back("注意：先前提示写入失败的修改（" + describe(c) + "）其实已经保存。");
-    place_.apply(seq);
+    place_.applied(seq);
     ++applied_rows_;
-    std::int64_t& added = added_through_[c.kind];
-    added = std::max(added, seq);
   }
-  if (!whole) {
-    place_.settle(now_ms());
-    // A number open for long is most likely a change rolled back: once
-    // every change running has ended, a read again settles it.
-    if (place_.wants_drain(now_ms()) && drained()) {
-      place_.drained();
-      return caught_up(db.run(catch_up_statement()));
-    }
+  if (r.rows() > 0) place_.saw(r.integer(r.rows() - 1, 0));
+  // A number open for long is most likely a change rolled back: once
+  // every change running has ended, a read again settles it.
+  if (!whole && place_.wants_drain(now_ms()) && drained()) {
+    place_.drained();
+    return caught_up(db.run(catch_up_statement()));
   }
   if (whole) {
     std::int64_t from = place_.through();
@@ -642,7 +727,7 @@ ChangeOutcome ServerDatabase::make(const LoggedChange& change,
       return verdict;
     }
     const std::int64_t seen = applied_rows_;
-    if (catch_up() == CaughtUp::no) {
+    if (catch_up() == CaughtUp::no || catch_up_through(place_.seen()) == CaughtUp::no) {
       last_error_ = db.message();
       return db.usable() ? ChangeOutcome::failed : settle_lost(number);
     }
@@ -665,11 +750,11 @@ ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
   // checks the room the change needs; the COMMIT; the wait for the flush,
   // after the locks are freed; and the log's rows after the run's place,
   // this change's among them. Nothing under a lock waits for this run.
-  auto added = added_through_.find(change.kind);
-  const RoomSeen seen{tables_, added == added_through_.end() ? place_.through() : added->second,
-                      place_.through()};
+  std::optional<std::int64_t> size = records_seen(*tables_, change.kind);
+  const Room room = size ? room_of(tables_->limits.capacity - *size, server_sessions_) : Room::scarce;
+  const RoomSeen seen{tables_, place_.through(), room};
   const std::vector<pg::Statement> then{{change_start, {}},
-                                        {change_locks(change.kind), {}, true},
+                                        {change_locks(change.kind, room), {}, true},
                                         change_statement(write, run_id_, number, change, &seen)};
   std::vector<pg::Statement> after = flush_statements;
   after.push_back(catch_up_statement());
@@ -698,6 +783,8 @@ ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
   // before it; a change whose rows did not come is brought by the look
   // before the next screen.
   if (!r.back().ok() || caught_up(r.back()) == CaughtUp::no) catch_up_due_ = true;
+  // Past a number still open, most likely a change about to commit.
+  if (a.seq != 0 && !catch_up_due_) catch_up_through(a.seq);
   if (a.committed || !db.usable()) {
     a.answer = Answer::ended;
   } else {
@@ -714,6 +801,31 @@ ChangeOutcome ServerDatabase::ended(const Attempt& a, std::int64_t number) {
   // after all when the log shows it.
   if (a.committed) told_failed_.insert(number);
   return ChangeOutcome::failed;
+}
+
+ServerDatabase::CaughtUp ServerDatabase::catch_up_through(std::int64_t seq) {
+  pg::Connection& db = c_->db;
+  const std::int64_t give_up = now_ms() + 2 * 1000;
+  while (place_.through() < seq) {
+    if (!db.usable() || now_ms() >= give_up) {
+      catch_up_due_ = true;
+      return CaughtUp::no;
+    }
+    // The change that took the number announces its commit; one that
+    // rolled back announces nothing, and is settled once open for long.
+    bool news = false;
+    pq().PQconsumeInput(db.get());
+    while (PGnotify* n = pq().PQnotifies(db.get())) {
+      news = news || n->be_pid != pq().PQbackendPID(db.get());
+      pq().PQfreemem(n);
+    }
+    if (!news) {
+      pollfd socket{pq().PQsocket(db.get()), POLLIN, 0};
+      poll(&socket, 1, 5);
+    }
+    if (catch_up() == CaughtUp::no) return CaughtUp::no;
+  }
+  return CaughtUp::yes;
 }
 
 bool ServerDatabase::drained() {
@@ -810,9 +922,7 @@ ChangeOutcome ServerDatabase::add_selection(std::string_view student_key,
                                             std::string_view course_key) {
   return make(selection_made(student_key, course_key), [&] {
     return write_of("INSERT INTO " + table(selection_name) +
-                        " (student, course) SELECT s.seq, c.seq FROM " + table(student_name) +
-                        " s, " + table(course_name) + " c WHERE s." + key_name(student_name) +
-                        " = $1 AND c." + key_name(course_name) + " = $2 FOR SHARE OF s, c",
+                        " (seq, student, course) SELECT n.seq, n.student, n.course FROM n",
                     {student_key, course_key});
   });
 }
@@ -903,24 +1013,17 @@ ChangeOutcome ServerDatabase::import(
       copy_records<course_info>(db, course_name, course_columns, t.cou, tell);
   if (ok) {
     CopyIn copy(db);
-    ok = copy.start("COPY " + table(selection_name) + " (student, course) FROM STDIN");
+    ok = copy.start("COPY " + table(selection_name) + " (seq, student, course) FROM STDIN");
     for (std::size_t k = 0; ok && k < t.sel.size(); ++k) {
-      ok = copy.add(std::to_string(t.stu.position_of(t.sel[k].s) + 1) + '\t' +
+      ok = copy.add(std::to_string(k + 1) + '\t' +
+                    std::to_string(t.stu.position_of(t.sel[k].s) + 1) + '\t' +
                     std::to_string(t.cou.position_of(t.sel[k].c) + 1) + '\n');
       tell();
     }
     ok = ok && copy.finish();
   }
-  // The identities go on after the numbers taken.
-  for (const std::string* name : {&student_name, &course_name}) {
-    ok = ok &&
-        db.run(
-              "SELECT setval(pg_get_serial_sequence($1, 'seq'), greatest(max(seq), 1), "
-              "max(seq) IS NOT NULL) FROM " +
-                  table(*name),
-              {table(*name)})
-            .ok();
-  }
+  // The records added from now on take log numbers past these.
+  ok = ok && numbers_past_records(db);
   std::int64_t seq = 0;
   ok = ok && log_change(db, run_id_, ++change_no_, {ChangeKind::imported, {}, {}, {}}, seq) &&
       tx.commit();

@@ -125,6 +125,10 @@ class ServerDatabase {
   // with its result.
   pg::Statement catch_up_statement() const;
   CaughtUp caught_up(const pg::Result& log_rows);
+  // Catches up until the tables hold every row up to `seq`, waiting for
+  // the numbers open before it; no, when the connection fails or they
+  // stay open for long.
+  CaughtUp catch_up_through(std::int64_t seq);
   // Waits until every change this connection committed is on disk.
   bool flushed();
   // Waits until every change running now has ended; whether it could.
@@ -156,10 +160,11 @@ class ServerDatabase {
   records::Tables* tables_ = nullptr;
   std::string run_id_;
   std::int64_t change_no_ = 0;
-  // Where the run stands in the log, and the log's number of the last
-  // addition of each kind it applied.
+  // Where the run stands in the log.
   LogPlace place_;
-  std::map<ChangeKind, std::int64_t> added_through_;
+  // The sessions the server allows at once (its max_connections), each of
+  // which may be adding a record.
+  std::int64_t server_sessions_ = 100;
   std::int64_t applied_rows_ = 0;  // rows applied, and whole reads, so far
   // Set by a new connection: the next catch-up reads the tables whole.
   bool read_whole_ = false;

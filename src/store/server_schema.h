@@ -43,14 +43,17 @@ std::string column_list(std::span<const records::Column<Record>> columns) {
   return out;
 }
 
-// "INSERT INTO course_select.student (stu_ID, ...) VALUES ($1, ...)".
+// "INSERT INTO course_select.student (seq, stu_ID, ...) SELECT n.seq, $1,
+// ... FROM n": the record takes the number of its change in the log, from
+// the change's statement's `n` (so that the records of a table stand in
+// the order of their changes' numbers, in which every run applies them).
 template <class Record>
 std::string insert_statement(std::string_view name,
                              std::span<const records::Column<Record>> columns) {
   std::string values;
-  for (std::size_t k = 1; k <= columns.size(); ++k)
-    values += (k > 1 ? ", $" : "$") + std::to_string(k);
-  return "INSERT INTO " + table(name) + " (" + column_list(columns) + ") VALUES (" + values + ")";
+  for (std::size_t k = 1; k <= columns.size(); ++k) values += ", $" + std::to_string(k);
+  return "INSERT INTO " + table(name) + " (seq, " + column_list(columns) + ") SELECT n.seq" +
+      values + " FROM n";
 }
 
 // "UPDATE course_select.student SET stu_ID = $1, ... WHERE stu_ID = $8".

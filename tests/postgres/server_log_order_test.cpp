@@ -65,89 +65,121 @@ TEST_F(ServerTest, ARunLookingWhileOthersCommitPassesNoChangeOver) {
   }
 }
 
-// A session of the test's own that makes a course entry as a run makes
-// it (its locks, the course, the log row with its number), and holds its
-// COMMIT back until the test says.
+// A session of the test's own that makes an entry as a run makes it (its
+// locks, its log number, the record with that number as its own, the log
+// row), and holds its COMMIT back until the test says.
 class ChangeInFlight {
  public:
-  ChangeInFlight(const std::string& uri, const std::string& key) : c_(PQconnectdb(uri.c_str())) {
+  ChangeInFlight(const std::string& uri, const store::LoggedChange& change, const std::string& write)
+      : c_(PQconnectdb(uri.c_str())) {
     std::string hex;
     static const char digits[] = "0123456789abcdef";
-    for (unsigned char b : store::entered(course(key)).fields) {
+    for (unsigned char b : change.fields) {
       hex += digits[b >> 4];
       hex += digits[b & 15];
     }
-    ok_ = run("BEGIN; SELECT pg_current_xact_id(), pg_advisory_xact_lock_shared(1129530434), "
-              "pg_advisory_xact_lock(1129530436)") &&
-        run("INSERT INTO course_select.course (course_ID, course_name, property, period, credit, "
-            "time) VALUES ('" +
-            key + "', 'math', 'req', '64', '4', '1')") &&
+    const std::string table_lock = change.kind == store::ChangeKind::course_entered
+        ? "1129530436"
+        : "1129530435";
+    ok_ = run("BEGIN; SELECT pg_advisory_xact_lock_shared(1129530434), "
+              "pg_advisory_xact_lock_shared(" +
+              table_lock + ")") &&
+        run("SELECT nextval('course_select.change_seq')", &seq_) &&
+        run(write + " VALUES (" + seq_ + ", '" + change.key +
+            "', 'n', 'm', '19', 'cs', 'c1', '101')") &&
         run("INSERT INTO course_select.change_log (seq, run_id, change_no, kind, record_key, "
-            "course_key, fields) VALUES (nextval('course_select.change_seq'), 'in flight " +
-            key + "', 1, 'course_entered', '" + key + "', '', '\\x" + hex + "')");
+            "course_key, fields) VALUES (" +
+            seq_ + ", 'in flight " + change.key + "', 1, '" +
+            std::string(store::kind_name(change.kind)) + "', '" + change.key + "', '', '\\x" +
+            hex + "')");
   }
   ~ChangeInFlight() { PQfinish(c_); }
   bool ok() const { return ok_; }
+  std::int64_t seq() const { return std::stoll(seq_); }
   bool commit() { return run("SELECT pg_notify('course_select_changes', 'x'); COMMIT"); }
   bool roll_back() { return run("ROLLBACK"); }
 
  private:
-  bool run(const std::string& q) {
+  bool run(const std::string& q, std::string* value = nullptr) {
     PGresult* r = PQexec(c_, q.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (ok && value) *value = PQgetvalue(r, 0, 0);
     PQclear(r);
     return ok;
   }
   PGconn* c_;
+  std::string seq_;
   bool ok_ = false;
 };
 
-// Changes of different tables commit at once, so a later log number may
-// commit before an earlier one. A run that reads the later one keeps the
-// earlier open while its transaction runs, reads it once it commits, and
-// passes it by once its transaction has rolled back.
-TEST_F(ServerTest, ANumberPassedOverIsReadOnceItsChangeCommitsAndLeftOnceItRollsBack) {
+const std::string student_write =
+    "INSERT INTO course_select.student (seq, stu_ID, stu_name, sex, age, collage, grade, contact)";
+
+// Changes commit at once, so a later log number may commit before an
+// earlier one. A run applies the log in the order of its numbers: a run
+// whose own change commits past a number still open waits for it, and
+// holds the records in the order a fresh start reads them; once the
+// number's change has rolled back, the run passes it by.
+TEST_F(ServerTest, ARunAppliesTheLogInTheOrderOfItsNumbersWhateverOrderTheyCommitIn) {
   auto a = start();
   auto b = start();
   ASSERT_TRUE(a && b);
   auto newest = [&] { return std::stoll(sql("SELECT max(seq) FROM course_select.change_log")); };
   {
-    ChangeInFlight c7(uri_, "C7");
-    ASSERT_TRUE(c7.ok());
-    ASSERT_EQ(a->db->add(student("S1")), ChangeOutcome::committed);
-    const std::int64_t s1 = newest();
-    ASSERT_TRUE(look_until(*b, [&] { return b->tables.stu.size() == 1; }));
-    EXPECT_EQ(b->tables.cou.size(), 0);
-    EXPECT_LT(b->db->last_seen(), s1) << "the course's number is open";
-    // Open for long, the number makes the next look wait for the changes
-    // running to end: the course's change commits meanwhile, and the look
-    // reads it.
-    usleep((store::LogPlace::open_for_ms + 20) * 1000);
+    // S0 takes its number before S1, and commits after it.
+    ChangeInFlight s0(uri_, store::entered(student("S0")), student_write);
+    ASSERT_TRUE(s0.ok());
     std::thread later([&] {
-      usleep(200 * 1000);
-      EXPECT_TRUE(c7.commit());
+      usleep(100 * 1000);
+      EXPECT_TRUE(s0.commit());
     });
-    b->db->look();
+    ASSERT_EQ(a->db->add(student("S1")), ChangeOutcome::committed);
     later.join();
-    EXPECT_EQ(b->tables.cou.size(), 1);
-    EXPECT_EQ(b->db->last_seen(), s1);
+    ASSERT_EQ(a->tables.stu.size(), 2) << "the run's own change waited for the number before it";
+    EXPECT_EQ(a->tables.stu.key_at(0), "S0");
+    EXPECT_EQ(a->tables.stu.key_at(1), "S1");
+    EXPECT_EQ(a->db->last_seen(), newest());
   }
   {
-    ChangeInFlight c8(uri_, "C8");
-    ASSERT_TRUE(c8.ok());
-    ASSERT_EQ(a->db->add(student("S2")), ChangeOutcome::committed);
-    ASSERT_TRUE(look_until(*b, [&] { return b->tables.stu.size() == 2; }));
-    EXPECT_LT(b->db->last_seen(), newest());
-    ASSERT_TRUE(c8.roll_back());
+    // S2's number is taken and rolled back after S3 commits past it.
+    ChangeInFlight s2(uri_, store::entered(student("S2")), student_write);
+    ASSERT_TRUE(s2.ok());
+    std::thread later([&] {
+      usleep(100 * 1000);
+      EXPECT_TRUE(s2.roll_back());
+    });
     ASSERT_EQ(a->db->add(student("S3")), ChangeOutcome::committed);
-    const std::int64_t s3 = newest();
-    EXPECT_TRUE(look_until(*b, [&] { return b->db->last_seen() == s3; }))
-        << "the rolled-back number still holds the run back";
+    later.join();
+    EXPECT_EQ(a->tables.stu.size(), 3);
+    EXPECT_EQ(a->db->last_seen(), newest()) << "the rolled-back number still holds the run back";
   }
+  // The other run, which only looked, has the same.
+  ASSERT_TRUE(look_until(*b, [&] { return b->db->last_seen() == newest(); }));
   auto fresh = start();
   ASSERT_TRUE(fresh);
+  EXPECT_EQ(first_difference(dump(a->tables), dump(fresh->tables)), "");
   EXPECT_EQ(first_difference(dump(b->tables), dump(fresh->tables)), "");
-  EXPECT_EQ(fresh->tables.cou.size(), 1);
+}
+
+// A screen shows every change committed before it: a look that reads a
+// row past a number still open waits for that number's change.
+TEST_F(ServerTest, ALookWaitsForANumberOpenBeforeARowItRead) {
+  auto b = start();
+  ASSERT_TRUE(b);
+  ChangeInFlight s0(uri_, store::entered(student("S0")), student_write);
+  ChangeInFlight s1(uri_, store::entered(student("S1")), student_write);
+  ASSERT_TRUE(s0.ok() && s1.ok());
+  ASSERT_TRUE(s1.commit());
+  std::thread later([&] {
+    usleep(200 * 1000);
+    EXPECT_TRUE(s0.commit());
+  });
+  usleep(20 * 1000);  // S1's announcement reaches b
+  b->db->look();
+  later.join();
+  ASSERT_EQ(b->tables.stu.size(), 2) << "one look brings both, in their order";
+  EXPECT_EQ(b->tables.stu.key_at(0), "S0");
+  EXPECT_EQ(b->db->last_seen(), s1.seq());
 }
 
 }  // namespace
