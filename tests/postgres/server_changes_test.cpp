@@ -337,6 +337,28 @@ TEST_F(ServerTest, AnImportFillsAnEmptyDatabaseAndLaterEntriesFollowIt) {
   EXPECT_EQ(dump(b->tables), dump(a->tables));
 }
 
+// A record added takes its change's log number as its sequence number.
+// Records that took numbers of their own, past the log's (an earlier
+// version of this program gave them so), are passed by the log's numbers
+// at the next start, so that an entry still follows them.
+TEST_F(ServerTest, RecordsNumberedPastTheLogAreFollowedByTheNextEntry) {
+  {
+    auto a = start();
+    ASSERT_TRUE(a);
+    for (const char* key : {"S1", "S2", "S3"})
+      ASSERT_EQ(a->db->add(student(key)), ChangeOutcome::committed);
+  }
+  sql("UPDATE course_select.student SET seq = seq + 1000");
+  auto b = start();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->db->add(student("S4")), ChangeOutcome::committed);
+  auto fresh = start();
+  ASSERT_TRUE(fresh);
+  ASSERT_EQ(fresh->tables.stu.size(), 4);
+  EXPECT_EQ(fresh->tables.stu.key_at(3), "S4");
+  EXPECT_EQ(dump(fresh->tables), dump(b->tables));
+}
+
 TEST_F(ServerTest, RowsNoProgramOfOursWroteAreRefusedAtTheStart) {
   { ASSERT_TRUE(open()); }
   struct Case {

@@ -1,6 +1,7 @@
-// The change log read while many runs write at once: a run that looks
-// again and again while others commit ends with every committed change,
-// none passed over, in the order a fresh start reads them.
+// Changes that run at once: a run that looks again and again while others
+// commit ends with every committed change, none passed over, in the order
+// a fresh start reads them; an addition running beside others stays
+// within its table's room.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -121,7 +122,8 @@ const std::string student_write =
 // holds the records in the order a fresh start reads them; once the
 // number's change has rolled back, the run passes it by.
 TEST_F(ServerTest, ARunAppliesTheLogInTheOrderOfItsNumbersWhateverOrderTheyCommitIn) {
-  auto a = start();
+  // Room for all the sessions the server allows: entries run at once.
+  auto a = start({1000000, std::nullopt});
   auto b = start();
   ASSERT_TRUE(a && b);
   auto newest = [&] { return std::stoll(sql("SELECT max(seq) FROM course_select.change_log")); };
@@ -180,6 +182,30 @@ TEST_F(ServerTest, ALookWaitsForANumberOpenBeforeARowItRead) {
   ASSERT_EQ(b->tables.stu.size(), 2) << "one look brings both, in their order";
   EXPECT_EQ(b->tables.stu.key_at(0), "S0");
   EXPECT_EQ(b->db->last_seen(), s1.seq());
+}
+
+// An addition whose table has ample room runs beside the others, so it
+// must be sure of its room whatever the additions running beside it add:
+// one for every session the server allows. Run b, stale, has seen an
+// empty table of ample room; the others have filled it but for one
+// place, and an entry running beside b's takes that one.
+TEST_F(ServerTest, AnAdditionBesideOthersLeavesRoomForEverySessionTheServerAllows) {
+  const int sessions = std::stoi(sql("SHOW max_connections"));
+  const int capacity = 2 * sessions + 50;
+  auto a = start({capacity, std::nullopt});
+  auto b = start();
+  ASSERT_TRUE(a && b);
+  for (int k = 1; k < capacity; ++k)
+    ASSERT_EQ(a->db->add(student("S" + std::to_string(k))), ChangeOutcome::committed) << k;
+  ChangeInFlight last(uri_, store::entered(student("S0")), student_write);
+  ASSERT_TRUE(last.ok());
+  std::thread later([&] {
+    usleep(100 * 1000);
+    EXPECT_TRUE(last.commit());
+  });
+  EXPECT_EQ(b->db->add(student("SB")), ChangeOutcome::table_full);
+  later.join();
+  EXPECT_EQ(sql("SELECT count(*) FROM course_select.student"), std::to_string(capacity));
 }
 
 }  // namespace
