@@ -62,7 +62,8 @@ std::string change_locks(ChangeKind kind, Room room) {
   const std::string writers = std::to_string(server::writers_lock);
   std::string shared = "SELECT pg_advisory_xact_lock_shared(" + writers + ")";
   auto table_lock = [&](int k) {
-    return shared + (room == Room::ample ? ", pg_advisory_xact_lock_shared(" : ", pg_advisory_xact_lock(") +
+    return shared +
+        (room == Room::ample ? ", pg_advisory_xact_lock_shared(" : ", pg_advisory_xact_lock(") +
         std::to_string(server::writers_lock + k) + ")";
   };
   switch (kind) {
@@ -343,11 +344,10 @@ std::optional<std::string> read_records(pg::Connection& db, const std::string& n
 bool numbers_past_records(pg::Connection& db) {
   std::string highest;
   for (const std::string* name : {&student_name, &course_name, &selection_name})
-    highest += (highest.empty() ? "" : ", ") + std::string("(SELECT max(seq) FROM ") +
-        table(*name) + ")";
-  pg::Result r = db.run("SELECT greatest(" + highest + ") > last_value FROM " +
-                            table("change_seq"),
-                        {});
+    highest +=
+        (highest.empty() ? "" : ", ") + std::string("(SELECT max(seq) FROM ") + table(*name) + ")";
+  pg::Result r =
+      db.run("SELECT greatest(" + highest + ") > last_value FROM " + table("change_seq"), {});
   if (!r.ok() || r.rows() != 1) return false;
   if (r.integer(0, 0) != 1) return true;  // false, or no record at all
   return db.run("SELECT setval('" + table("change_seq") + "', greatest(" + highest + "))", {})
@@ -636,11 +636,11 @@ std::vector<std::string> ServerDatabase::look() {
 }
 
 pg::Statement ServerDatabase::catch_up_statement() const {
-  return {"SELECT l.seq, l.run_id, l.change_no, l.kind, l.record_key, l.course_key, l.fields, "
-          "k.pruned_through FROM " +
-              table("change_log") + " l, " + table("log_kept") +
-              " k WHERE l.seq > $1 ORDER BY l.seq",
-          {pg::bigint(place_.through())}};
+  return {
+      "SELECT l.seq, l.run_id, l.change_no, l.kind, l.record_key, l.course_key, l.fields, "
+      "k.pruned_through FROM " +
+          table("change_log") + " l, " + table("log_kept") + " k WHERE l.seq > $1 ORDER BY l.seq",
+      {pg::bigint(place_.through())}};
 }
 
 ServerDatabase::CaughtUp ServerDatabase::catch_up() {
@@ -751,7 +751,8 @@ ServerDatabase::Attempt ServerDatabase::attempt(const LoggedChange& change,
   // after the locks are freed; and the log's rows after the run's place,
   // this change's among them. Nothing under a lock waits for this run.
   std::optional<std::int64_t> size = records_seen(*tables_, change.kind);
-  const Room room = size ? room_of(tables_->limits.capacity - *size, server_sessions_) : Room::scarce;
+  const Room room =
+      size ? room_of(tables_->limits.capacity - *size, server_sessions_) : Room::scarce;
   const RoomSeen seen{tables_, place_.through(), room};
   const std::vector<pg::Statement> then{{change_start, {}},
                                         {change_locks(change.kind, room), {}, true},

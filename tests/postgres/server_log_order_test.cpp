@@ -71,7 +71,8 @@ TEST_F(ServerTest, ARunLookingWhileOthersCommitPassesNoChangeOver) {
 // row), and holds its COMMIT back until the test says.
 class ChangeInFlight {
  public:
-  ChangeInFlight(const std::string& uri, const store::LoggedChange& change, const std::string& write)
+  ChangeInFlight(const std::string& uri, const store::LoggedChange& change,
+                 const std::string& write)
       : c_(PQconnectdb(uri.c_str())) {
     std::string hex;
     static const char digits[] = "0123456789abcdef";
@@ -79,9 +80,8 @@ class ChangeInFlight {
       hex += digits[b >> 4];
       hex += digits[b & 15];
     }
-    const std::string table_lock = change.kind == store::ChangeKind::course_entered
-        ? "1129530436"
-        : "1129530435";
+    const std::string table_lock =
+        change.kind == store::ChangeKind::course_entered ? "1129530436" : "1129530435";
     ok_ = run("BEGIN; SELECT pg_advisory_xact_lock_shared(1129530434), "
               "pg_advisory_xact_lock_shared(" +
               table_lock + ")") &&
@@ -91,8 +91,8 @@ class ChangeInFlight {
         run("INSERT INTO course_select.change_log (seq, run_id, change_no, kind, record_key, "
             "course_key, fields) VALUES (" +
             seq_ + ", 'in flight " + change.key + "', 1, '" +
-            std::string(store::kind_name(change.kind)) + "', '" + change.key + "', '', '\\x" +
-            hex + "')");
+            std::string(store::kind_name(change.kind)) + "', '" + change.key + "', '', '\\x" + hex +
+            "')");
   }
   ~ChangeInFlight() { PQfinish(c_); }
   bool ok() const { return ok_; }
