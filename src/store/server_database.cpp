@@ -464,9 +464,15 @@ std::optional<std::string> ServerDatabase::settle_schema(const RequestedLimits& 
       return "数据库 " + name_ + " 中的 course_select 模式属于另一个程序（course_select.meta 的 " +
           "application 不是 course-select），未作任何改动。";
     std::int64_t v = meta.integer(0, 1);
-    if (v != server::version)
+    if (v != server::version && v != server::upgraded_version)
       return "数据库 " + name_ + " 中 course_select 模式的版本为 " + std::to_string(v) +
           "，本程序只能使用版本 " + std::to_string(server::version) + "。";
+    // The log's numbers are moved past the records' below.
+    if (v == server::upgraded_version &&
+        !db.run("UPDATE " + table("meta") + " SET version = $1::bigint",
+                {pg::bigint(server::version)})
+             .ok())
+      return "无法写入数据库 " + name_ + "（" + db.message() + "）。";
   }
   if (auto refusal = settle_limits(requested)) return refusal;
   if (!numbers_past_records(db)) return "无法写入数据库 " + name_ + "（" + db.message() + "）。";

@@ -15,8 +15,12 @@ namespace store::server {
 
 inline constexpr std::string_view schema = "course_select";
 // course_select.meta's one row: the application and the schema's version.
+// Version 2 numbers an added record by its change's log number; a schema
+// of version 1, whose records took numbers of their own, is brought to 2
+// at the start (a program that knows only 1 then refuses it).
 inline constexpr std::string_view application = "course-select";
-inline constexpr int version = 1;
+inline constexpr int version = 2;
+inline constexpr int upgraded_version = 1;
 // The key of the writers' advisory lock: every change holds it shared;
 // what must have no change beside it holds it whole. The keys after it
 // are the locks of the tables that an entry or a choice adds to.

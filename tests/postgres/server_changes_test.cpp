@@ -338,19 +338,21 @@ TEST_F(ServerTest, AnImportFillsAnEmptyDatabaseAndLaterEntriesFollowIt) {
 }
 
 // A record added takes its change's log number as its sequence number.
-// Records that took numbers of their own, past the log's (an earlier
-// version of this program gave them so), are passed by the log's numbers
-// at the next start, so that an entry still follows them.
-TEST_F(ServerTest, RecordsNumberedPastTheLogAreFollowedByTheNextEntry) {
+// A schema of version 1, whose records took numbers of their own past the
+// log's, is brought to version 2 at the next start, its log's numbers
+// moved past the records', so that an entry still follows them.
+TEST_F(ServerTest, ASchemaOfVersionOneIsBroughtToTwoAndItsRecordsFollowedByTheNextEntry) {
   {
     auto a = start();
     ASSERT_TRUE(a);
     for (const char* key : {"S1", "S2", "S3"})
       ASSERT_EQ(a->db->add(student(key)), ChangeOutcome::committed);
   }
-  sql("UPDATE course_select.student SET seq = seq + 1000");
+  sql("UPDATE course_select.student SET seq = seq + 1000; UPDATE course_select.meta SET version = "
+      "1");
   auto b = start();
   ASSERT_TRUE(b);
+  EXPECT_EQ(sql("SELECT version FROM course_select.meta"), "2");
   ASSERT_EQ(b->db->add(student("S4")), ChangeOutcome::committed);
   auto fresh = start();
   ASSERT_TRUE(fresh);

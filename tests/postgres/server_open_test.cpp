@@ -34,7 +34,7 @@ TEST_F(ServerTest, ANewDatabaseGetsTheSchemaAndTouchesNoOther) {
     EXPECT_FALSE(run->db->holds_records());
     EXPECT_EQ(run->db->add(student("S1")), ChangeOutcome::committed);
   }
-  EXPECT_EQ(sql("SELECT application || ' ' || version FROM course_select.meta"), "course-select 1");
+  EXPECT_EQ(sql("SELECT application || ' ' || version FROM course_select.meta"), "course-select 2");
   EXPECT_EQ(
       sql("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
           "information_schema.tables WHERE table_schema = 'course_select'"),
@@ -67,12 +67,12 @@ TEST_F(ServerTest, ASchemaNotOursIsRefusedAndLeftAsItWas) {
        "属于另一个程序"},
       {"a newer version",
        "CREATE SCHEMA course_select; CREATE TABLE course_select.meta (application text, version "
-       "int); INSERT INTO course_select.meta VALUES ('course-select', 2)",
-       "版本为 2，本程序只能使用版本 1"},
+       "int); INSERT INTO course_select.meta VALUES ('course-select', 3)",
+       "版本为 3，本程序只能使用版本 2"},
       {"an older version",
        "CREATE SCHEMA course_select; CREATE TABLE course_select.meta (application text, version "
        "int); INSERT INTO course_select.meta VALUES ('course-select', 0)",
-       "版本为 0，本程序只能使用版本 1"},
+       "版本为 0，本程序只能使用版本 2"},
   };
   auto query = [this](const std::string& s) { return sql(s); };
   for (const Case& c : cases) {
