@@ -173,10 +173,12 @@ TEST_F(ServerTest, ALookWaitsForANumberOpenBeforeARowItRead) {
   ASSERT_TRUE(s0.ok() && s1.ok());
   ASSERT_TRUE(s1.commit());
   std::thread later([&] {
-    usleep(200 * 1000);
+    usleep(500 * 1000);
     EXPECT_TRUE(s0.commit());
   });
-  usleep(20 * 1000);  // S1's announcement reaches b
+  // Long enough for S1's announcement to reach b, an idle session, which
+  // the server sends at once.
+  usleep(150 * 1000);
   b->db->look();
   later.join();
   ASSERT_EQ(b->tables.stu.size(), 2) << "one look brings both, in their order";
