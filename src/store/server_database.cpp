@@ -617,18 +617,22 @@ bool ServerDatabase::reconnect(std::int64_t deadline) {
   }
 }
 
+bool ServerDatabase::others_announced() {
+  pg::Connection& db = c_->db;
+  if (!db.usable()) return false;
+  bool news = false;
+  pq().PQconsumeInput(db.get());
+  while (PGnotify* n = pq().PQnotifies(db.get())) {
+    news = news || n->be_pid != pq().PQbackendPID(db.get());
+    pq().PQfreemem(n);
+  }
+  return news;
+}
+
 std::vector<std::string> ServerDatabase::look() {
   if (!tables_) return {};
   pg::Connection& db = c_->db;
-  bool news = false;
-  if (db.usable()) {
-    // Reads what the server has sent, without waiting and without asking.
-    pq().PQconsumeInput(db.get());
-    while (PGnotify* n = pq().PQnotifies(db.get())) {
-      if (n->be_pid != pq().PQbackendPID(db.get())) news = true;
-      pq().PQfreemem(n);
-    }
-  }
+  bool news = others_announced();
   // A connection lost between screens is made again at once, once: what
   // was announced meanwhile never reached it.
   if (!db.usable()) news = reconnect(now_ms());
@@ -820,13 +824,7 @@ ServerDatabase::CaughtUp ServerDatabase::catch_up_through(std::int64_t seq) {
     }
     // The change that took the number announces its commit; one that
     // rolled back announces nothing, and is settled once open for long.
-    bool news = false;
-    pq().PQconsumeInput(db.get());
-    while (PGnotify* n = pq().PQnotifies(db.get())) {
-      news = news || n->be_pid != pq().PQbackendPID(db.get());
-      pq().PQfreemem(n);
-    }
-    if (!news) {
+    if (!others_announced()) {
       pollfd socket{pq().PQsocket(db.get()), POLLIN, 0};
       poll(&socket, 1, 5);
     }

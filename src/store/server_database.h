@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -119,6 +118,9 @@ class ServerDatabase {
   // Connects again, trying until `deadline` (ms on the monotonic clock).
   bool reconnect(std::int64_t deadline);
   bool listen();
+  // Reads what the server has sent, without waiting and without asking:
+  // whether another run announced a change among it.
+  bool others_announced();
   enum class CaughtUp { yes, no };
   CaughtUp catch_up();
   // The read of the log's rows after the run's place, and what catch_up() does

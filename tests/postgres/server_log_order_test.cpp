@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,24 @@ class ChangeInFlight {
   bool ok_ = false;
 };
 
+// Ends a session's change (commits it or rolls it back) `ms` later, on a
+// thread of its own, while the test goes on.
+class EndLater {
+ public:
+  EndLater(int ms, std::function<bool()> end)
+      : t_([ms, end = std::move(end)] {
+          usleep(static_cast<useconds_t>(ms) * 1000);
+          EXPECT_TRUE(end());
+        }) {}
+  ~EndLater() { join(); }
+  void join() {
+    if (t_.joinable()) t_.join();
+  }
+
+ private:
+  std::thread t_;
+};
+
 const std::string student_write =
     "INSERT INTO course_select.student (seq, stu_ID, stu_name, sex, age, collage, grade, contact)";
 
@@ -131,10 +150,7 @@ TEST_F(ServerTest, ARunAppliesTheLogInTheOrderOfItsNumbersWhateverOrderTheyCommi
     // S0 takes its number before S1, and commits after it.
     ChangeInFlight s0(uri_, store::entered(student("S0")), student_write);
     ASSERT_TRUE(s0.ok());
-    std::thread later([&] {
-      usleep(100 * 1000);
-      EXPECT_TRUE(s0.commit());
-    });
+    EndLater later(100, [&] { return s0.commit(); });
     ASSERT_EQ(a->db->add(student("S1")), ChangeOutcome::committed);
     later.join();
     ASSERT_EQ(a->tables.stu.size(), 2) << "the run's own change waited for the number before it";
@@ -146,10 +162,7 @@ TEST_F(ServerTest, ARunAppliesTheLogInTheOrderOfItsNumbersWhateverOrderTheyCommi
     // S2's number is taken and rolled back after S3 commits past it.
     ChangeInFlight s2(uri_, store::entered(student("S2")), student_write);
     ASSERT_TRUE(s2.ok());
-    std::thread later([&] {
-      usleep(100 * 1000);
-      EXPECT_TRUE(s2.roll_back());
-    });
+    EndLater later(100, [&] { return s2.roll_back(); });
     ASSERT_EQ(a->db->add(student("S3")), ChangeOutcome::committed);
     later.join();
     EXPECT_EQ(a->tables.stu.size(), 3);
@@ -172,10 +185,7 @@ TEST_F(ServerTest, ALookWaitsForANumberOpenBeforeARowItRead) {
   ChangeInFlight s1(uri_, store::entered(student("S1")), student_write);
   ASSERT_TRUE(s0.ok() && s1.ok());
   ASSERT_TRUE(s1.commit());
-  std::thread later([&] {
-    usleep(500 * 1000);
-    EXPECT_TRUE(s0.commit());
-  });
+  EndLater later(500, [&] { return s0.commit(); });
   // Long enough for S1's announcement to reach b, an idle session, which
   // the server sends at once.
   usleep(150 * 1000);
@@ -201,10 +211,7 @@ TEST_F(ServerTest, AnAdditionBesideOthersLeavesRoomForEverySessionTheServerAllow
     ASSERT_EQ(a->db->add(student("S" + std::to_string(k))), ChangeOutcome::committed) << k;
   ChangeInFlight last(uri_, store::entered(student("S0")), student_write);
   ASSERT_TRUE(last.ok());
-  std::thread later([&] {
-    usleep(100 * 1000);
-    EXPECT_TRUE(last.commit());
-  });
+  EndLater later(100, [&] { return last.commit(); });
   EXPECT_EQ(b->db->add(student("SB")), ChangeOutcome::table_full);
   later.join();
   EXPECT_EQ(sql("SELECT count(*) FROM course_select.student"), std::to_string(capacity));
